@@ -3,7 +3,9 @@
 // image is disk 0 of the image backend and is read as the engine reads a
 // device (unbuffered); PhotoRec reads the image file (buffered).
 //   ratio          = deep-scan MB/s over sequential-read MB/s, both unbuffered,
-//                    each the fastest of five runs in turns
+//                    each the fastest of fifteen runs in turns
+//   ratio_median   = the median over those turns of each scan against the
+//                    read just before it
 //   scan_first_MBps = the first scan of the run alone, fresh buffers and all
 //   vs_photorec    = deep-scan MB/s over PhotoRec MB/s
 //   exact_*        = files given back byte for byte; false_* = files that match none
@@ -148,7 +150,13 @@ std::string image_path(const fs::path& scratch)
     return image;
 }
 
-constexpr int timed_turns = 5;
+constexpr int timed_turns = 15;
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
 
 void deep_scan(benchmark::State& state)
 {
@@ -167,17 +175,21 @@ void deep_scan(benchmark::State& state)
     sequential_read(image); // the same cache state for every reader below
 
     for (auto _ : state) {
-        // Read and scan are timed in turns, five times each; the fastest of
-        // each counts, the run least disturbed by the rest of the machine
-        // and by first touching fresh memory.
+        // Read and scan are timed in turns; the fastest of each counts, the
+        // run least disturbed by the rest of the machine and by first
+        // touching fresh memory.
         double read = read_seconds(device);
         std::vector<found_file> found;
         double scan = scan_seconds(device, found);
         const double first_scan = scan;
+        std::vector<double> turn_ratios{read / scan};
         for (int turn = 1; turn < timed_turns; ++turn) {
-            read = std::min(read, read_seconds(device));
+            const double read_turn = read_seconds(device);
             std::vector<found_file> again;
-            scan = std::min(scan, scan_seconds(device, again));
+            const double scan_turn = scan_seconds(device, again);
+            turn_ratios.push_back(read_turn / scan_turn);
+            read = std::min(read, read_turn);
+            scan = std::min(scan, scan_turn);
         }
         const double read_cached = read_seconds(image);
         std::vector<found_file> found_cached;
@@ -190,6 +202,7 @@ void deep_scan(benchmark::State& state)
         state.counters["scan_MBps"] = megabytes / scan;
         state.counters["scan_first_MBps"] = megabytes / first_scan;
         state.counters["ratio"] = read / scan;
+        state.counters["ratio_median"] = median(turn_ratios);
         state.counters["read_cached_MBps"] = megabytes / read_cached;
         state.counters["scan_cached_MBps"] = megabytes / scan_cached;
         state.counters["files_put"] = double(put.count());

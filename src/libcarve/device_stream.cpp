@@ -29,15 +29,11 @@ uint8_t* aligned_buffer(size_t size)
     return buffer;
 }
 
-// Block buffers outlive a scan for the next one: fresh memory costs more to
+// Buffers outlive a scan for the next one: fresh memory costs more to
 // touch the first time than the reads into it.
 class kept_buffers {
 public:
-    static kept_buffers& instance()
-    {
-        static kept_buffers buffers;
-        return buffers;
-    }
+    kept_buffers(size_t size, size_t most) : size_(size), most_(most) {}
     aligned_bytes take()
     {
         {
@@ -48,19 +44,33 @@ public:
                 return b;
             }
         }
-        return aligned_bytes(aligned_buffer(device_stream::block_size));
+        return aligned_bytes(aligned_buffer(size_));
     }
     void give(aligned_bytes b)
     {
         std::lock_guard lock(mutex_);
-        if (b && kept_.size() < device_stream::blocks_in_hand)
+        if (b && kept_.size() < most_)
             kept_.push_back(std::move(b));
     }
 
 private:
+    const size_t size_, most_;
     std::mutex mutex_;
     std::vector<aligned_bytes> kept_;
 };
+
+kept_buffers& block_buffers()
+{
+    static kept_buffers buffers(device_stream::block_size, device_stream::blocks_in_hand);
+    return buffers;
+}
+
+// Far buffers: one for each walking thread, and a few to spare.
+kept_buffers& far_buffers()
+{
+    static kept_buffers buffers(far_chunk, 4);
+    return buffers;
+}
 
 // Volume length from the device; for a disk or an image file, the length of
 // the file behind it. Unknown otherwise: the scan then runs until a read
@@ -108,7 +118,7 @@ device_stream::~device_stream()
     platform::device::close(sequential_);
     platform::device::close(own_);
     for (slot& s : slots_)
-        kept_buffers::instance().give(std::move(s.data));
+        block_buffers().give(std::move(s.data));
 }
 
 bool device_stream::open(const std::string& path)
@@ -124,7 +134,7 @@ bool device_stream::open(const std::string& path)
     // One buffer now, the others when walks lag behind enough to need them:
     // fresh memory costs more than the reads it would spare.
     slots_.resize(blocks_in_hand);
-    slots_[0].data = kept_buffers::instance().take();
+    slots_[0].data = block_buffers().take();
     if (!slots_[0].data)
         return false;
     thread_ = std::thread(&device_stream::read_ahead, this);
@@ -183,7 +193,7 @@ device_stream::slot* device_stream::free_slot()
             best = &s;
     }
     if (best && !best->data) {
-        best->data = kept_buffers::instance().take();
+        best->data = block_buffers().take();
         if (!best->data) {
             best->unusable = true;
             return free_slot();
@@ -322,6 +332,7 @@ stream_reader::~stream_reader()
 {
     end_walk();
     platform::device::close(handle_);
+    far_buffers().give(std::move(far_));
 }
 
 size_t stream_reader::read(uint64_t offset, void* out, size_t length)
@@ -359,7 +370,7 @@ size_t stream_reader::read_far(uint64_t offset, void* out, size_t length)
             handle_ = platform::device::open(stream_.path(), platform::device::generic_read,
                                              platform::device::no_buffering);
         if (!far_)
-            far_.reset(aligned_buffer(far_chunk));
+            far_ = far_buffers().take();
         if (!handle_ || !far_)
             return 0;
         // Small reads for a hop, growing while a walk reads on.

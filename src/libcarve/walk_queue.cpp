@@ -1,9 +1,18 @@
 #include "libcarve/walk_queue.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace libcarve {
 
 namespace {
 constexpr int walker_count = 2;
+
+// Walks may lag behind; the reading sets the scan's pace. At a lower
+// priority a walker yields the processor to the read-ahead and scanning
+// threads as soon as they wake, yet keeps a share against other programs.
+// Only a hint: if it fails, nothing else changes.
+constexpr int walker_nice = 10;
 }
 
 walk_queue::walk_queue(device_stream& stream, walk w) : walk_(std::move(w))
@@ -59,6 +68,7 @@ void walk_queue::skip_below(uint64_t offset)
 
 void walk_queue::run_walker(device_stream& stream)
 {
+    ::setpriority(PRIO_PROCESS, ::gettid(), walker_nice); // a thread's own nice value
     stream_reader device(stream);
     std::unique_lock lock(mutex_);
     for (;;) {
