@@ -17,16 +17,16 @@ struct bit_window {
     const uint8_t* end = nullptr;
 
     bool eight_bytes_in_hand() const { return end - next >= 8; }
-    // Eight bytes at once; only the whole bytes that fit are taken.
+    // Eight bytes at once; only the whole bytes that fit are counted. The
+    // bits above `count` are always the input's next bits, so loading them
+    // again in the same place changes nothing.
     void refill_fast()
     {
         uint64_t word;
         std::memcpy(&word, next, 8);
-        const int taken = (63 - count) / 8;
         buffer |= word << count;
-        buffer &= (1ULL << (count + taken * 8)) - 1; // bits past the taken bytes stay clear
-        next += taken;
-        count += taken * 8;
+        next += (63 - count) >> 3;
+        count |= 56;
     }
     // At most 56 bits may be taken between refills.
     uint32_t peek(int n) const { return uint32_t(buffer & ((1ULL << n) - 1)); }
@@ -93,17 +93,29 @@ private:
     bit_window w_;
 };
 
-// Canonical Huffman codes: codes of up to `fast_bits` through a table,
-// longer ones by their length counts.
-template <int fast_bits>
+constexpr uint16_t length_base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t length_extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t distance_base[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                        33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t distance_extra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// Canonical Huffman codes: codes of up to `table_bits` through a table of
+// entries the caller makes from (symbol, length), longer ones by their
+// length counts. Bits that begin no code of the table hold `none`.
+template <int table_bits, typename entry>
 struct huffman {
-    std::array<uint16_t, 1 << fast_bits> fast{}; // length << 9 | symbol; 0: longer or no code
+    std::array<entry, 1 << table_bits> table{};
     std::array<uint16_t, 16> count{};
-    std::array<uint16_t, 320> sorted{};           // symbols by code
+    std::array<uint16_t, 320> sorted{}; // symbols by code
 
     // False for an over-subscribed code; incomplete codes are allowed, as
     // deflate permits them for a single code.
-    bool build(const uint8_t* lengths, int n)
+    template <typename make_entry>
+    bool build(const uint8_t* lengths, int n, make_entry entry_of, entry none = 0)
     {
         count.fill(0);
         for (int i = 0; i < n; ++i)
@@ -123,32 +135,29 @@ struct huffman {
             if (len < 15)
                 offsets[len + 1] = uint16_t(offsets[len] + count[len]);
         }
-        fast.fill(0);
+        table.fill(none);
         for (int symbol = 0; symbol < n; ++symbol) {
             const int len = lengths[symbol];
             if (len == 0)
                 continue;
             sorted[offsets[len]++] = uint16_t(symbol);
             const uint32_t code = next[len]++;
-            if (len > fast_bits)
+            if (len > table_bits)
                 continue;
             uint32_t reversed = 0;
             for (int i = 0; i < len; ++i)
                 reversed |= ((code >> i) & 1) << (len - 1 - i);
-            for (uint32_t i = reversed; i < fast.size(); i += 1u << len)
-                fast[i] = uint16_t(len << 9 | symbol);
+            const entry e = entry_of(symbol, len);
+            for (uint32_t i = reversed; i < table.size(); i += 1u << len)
+                table[i] = e;
         }
         return true;
     }
 
-    // The next symbol, or -1 for a code that is not in the table. Takes up
-    // to 15 bits without a refill.
-    int decode(bit_window& in) const
+    // The next symbol by the length counts alone, or -1 for bits that are
+    // no code. Takes up to 15 bits.
+    int decode_long(bit_window& in) const
     {
-        if (const uint16_t entry = fast[in.peek(fast_bits)]) {
-            in.consume(entry >> 9);
-            return entry & 0x1FF;
-        }
         const uint32_t bits = in.peek(15);
         int code = 0, first = 0, index = 0;
         for (int len = 1; len < 16; ++len) {
@@ -166,19 +175,61 @@ struct huffman {
     }
 };
 
-constexpr uint16_t length_base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr uint8_t length_extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t distance_base[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                        33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t distance_extra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// Code length codes are at most 7 bits: all in the table, as length << 9 | symbol.
+using length_code = huffman<7, uint16_t>;
 
-using literal_code = huffman<12>;
-using distance_code = huffman<10>;
-using length_code = huffman<7>; // code length codes are at most 7 bits: all in the table
+int decode_length_code(const length_code& code, bit_window& in)
+{
+    const uint16_t e = code.table[in.peek(7)];
+    if (!e)
+        return -1;
+    in.consume(e >> 9);
+    return e & 0x1FF;
+}
+
+// A literal/length or distance code's table entry tells what the walk does
+// with it, without a branch for the common cases:
+//   bits 0-5    bits to take: the code and its extra bits
+//   bits 6-9    code bits
+//   bit 10      a literal     bit 11     a length: a distance comes next
+//   bit 12      a distance    bit 13     neither: end of block, no symbol,
+//                                        or a code longer than the table (no bits)
+//   bits 16-30  the length or distance base, or the symbol of bit 13
+namespace step {
+constexpr uint32_t literal = 1u << 10, length = 1u << 11, distance = 1u << 12, other = 1u << 13;
+constexpr int table_bits = 12;
+constexpr uint32_t bits(int code_bits, int extra) { return uint32_t(code_bits + extra) | uint32_t(code_bits) << 6; }
+}
+
+uint32_t literal_entry(int symbol, int len)
+{
+    if (symbol < 256)
+        return step::literal | step::bits(len, 0);
+    if (symbol == 256 || symbol >= 257 + 29)
+        return step::other | uint32_t(symbol) << 16 | step::bits(len, 0);
+    const int l = symbol - 257;
+    return step::length | uint32_t(length_base[l]) << 16 | step::bits(len, length_extra[l]);
+}
+
+uint32_t distance_entry(int symbol, int len)
+{
+    if (symbol >= 30)
+        return step::other | uint32_t(symbol) << 16 | step::bits(len, 0);
+    return step::distance | uint32_t(distance_base[symbol]) << 16 | step::bits(len, distance_extra[symbol]);
+}
+
+using step_code = huffman<step::table_bits, uint32_t>;
+
+// A block's literal/length and distance codes.
+struct block_codes {
+    step_code codes[2]; // literal/length, distance
+
+    bool build(const uint8_t* literal_lengths, int nlen, const uint8_t* distance_lengths, int ndist)
+    {
+        return codes[0].build(literal_lengths, nlen, literal_entry, step::other) &&
+               codes[1].build(distance_lengths, ndist, distance_entry, step::other);
+    }
+};
 
 class inflater {
 public:
@@ -220,9 +271,7 @@ private:
         return true;
     }
 
-    struct fixed_codes {
-        literal_code literals;
-        distance_code distances;
+    struct fixed_codes : block_codes {
         fixed_codes()
         {
             uint8_t lengths[288 + 30];
@@ -231,15 +280,14 @@ private:
             std::fill(lengths + 256, lengths + 280, 7);
             std::fill(lengths + 280, lengths + 288, 8);
             std::fill(lengths + 288, lengths + 318, 5);
-            literals.build(lengths, 288);
-            distances.build(lengths + 288, 30);
+            build(lengths, 288, lengths + 288, 30);
         }
     };
 
     bool fixed()
     {
         static const fixed_codes tables;
-        return codes(tables.literals, tables.distances);
+        return codes(tables);
     }
 
     bool dynamic()
@@ -255,12 +303,14 @@ private:
             lengths[order[i]] = uint8_t(in_.take(3));
         }
         length_code code_lengths;
-        if (in_.overrun() || !code_lengths.build(lengths, 19))
+        if (in_.overrun() || !code_lengths.build(lengths, 19, [](int symbol, int len) {
+                return uint16_t(len << 9 | symbol);
+            }))
             return false;
         uint32_t i = 0;
         while (i < nlen + ndist) {
             in_.refill();
-            const int sym = code_lengths.decode(in_.bits());
+            const int sym = decode_length_code(code_lengths, in_.bits());
             if (sym < 0 || in_.overrun())
                 return false;
             if (sym < 16) {
@@ -286,17 +336,19 @@ private:
         }
         if (lengths[256] == 0)
             return false;
-        literal_code literals;
-        distance_code distances;
-        if (!literals.build(lengths, int(nlen)) || !distances.build(lengths + nlen, int(ndist)))
+        block_codes tables;
+        if (!tables.build(lengths, int(nlen), lengths + nlen, int(ndist)))
             return false;
-        return codes(literals, distances);
+        return codes(tables);
     }
 
-    // A refill tops the bits up to 56: enough for several literals, or for
-    // a length and a distance with their extra bits. The bits are worked on
-    // in a local copy, handed back for the slow refill near the end of a window.
-    bool codes(const literal_code& literals, const distance_code& distances)
+    // One step decodes one code and its extra bits: a literal/length code,
+    // or a distance code after a length. Every kind of code takes the same
+    // path, without a branch on which kind came, since that cannot be
+    // foretold; only a block's end, a code longer than the table or a
+    // broken stream leave it. The bits are worked on in a local copy, handed
+    // back for the slow refill near the end of a window.
+    bool codes(const block_codes& tables)
     {
         bit_window w = in_.bits();
         uint64_t output = output_;
@@ -305,42 +357,48 @@ private:
             output_ = output;
             return ok;
         };
-        // Tops the bits up to at least `needed` while the input lasts.
-        auto have = [&](int needed) {
-            if (w.count >= needed)
-                return;
+        const step_code* const literals = &tables.codes[0];
+        const step_code* const distances = &tables.codes[1];
+        const step_code* code = literals; // the code the next bits begin with
+        uint64_t length = 0;              // of the match whose distance comes next
+        for (;;) {
+            // 56 bits for two steps of a code and its extra bits, at most
+            // 28 bits each; false once bits past the input's end were used.
             if (w.eight_bytes_in_hand()) {
                 w.refill_fast();
             } else {
                 in_.bits() = w;
                 in_.refill();
                 w = in_.bits();
-            }
-        };
-        for (;;) {
-            have(15);
-            const int sym = literals.decode(w);
-            if (sym < 256) {
-                if (sym < 0 || w.overrun())
+                if (w.overrun())
                     return done(false);
-                ++output;
-                continue;
             }
-            if (sym == 256)
-                return done(!w.overrun());
-            const int l = sym - 257;
-            if (l >= 29)
-                return done(false);
-            have(5 + 15 + 13);
-            const uint64_t length = length_base[l] + w.take(length_extra[l]);
-            const int d = distances.decode(w);
-            if (d < 0 || d >= 30)
-                return done(false);
-            const uint64_t distance = distance_base[d] + w.take(distance_extra[d]);
-            // A distance reaching before the first byte proves this is not deflate.
-            if (w.overrun() || distance > output)
-                return done(false);
-            output += length;
+            for (int steps = 0; steps < 2; ++steps) {
+                uint32_t e = code->table[w.peek(step::table_bits)];
+                if (e & step::other) {
+                    // Rare: decoded here one symbol at a time.
+                    const int symbol = e & 0x3F ? int(e >> 16) : code->decode_long(w);
+                    w.consume(e & 0x3F);
+                    if (symbol < 0)
+                        return done(false);
+                    if (code == literals && symbol == 256)
+                        return done(!w.overrun());
+                    e = code == literals ? literal_entry(symbol, 0) : distance_entry(symbol, 0);
+                    if (e & step::other)
+                        return done(false);
+                }
+                const uint64_t bits = w.buffer;
+                const int taken = int(e & 0x3F), code_bits = int((e >> 6) & 0xF);
+                w.consume(taken);
+                const uint64_t value = (e >> 16) + ((bits >> code_bits) & ((1ULL << (taken - code_bits)) - 1));
+                const bool is_length = e & step::length, is_distance = e & step::distance;
+                // A distance reaching before the first byte proves this is not deflate.
+                if ((value > output) & is_distance)
+                    return done(false);
+                output += ((e >> 10) & 1) + (length & (0 - uint64_t(is_distance)));
+                length = is_length ? value : length;
+                code = is_length ? distances : literals;
+            }
         }
     }
 
