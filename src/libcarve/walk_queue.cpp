@@ -1,6 +1,10 @@
 #include "libcarve/walk_queue.h"
 
+#include <cstdint>
+
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace libcarve {
@@ -8,11 +12,27 @@ namespace libcarve {
 namespace {
 constexpr int walker_count = 2;
 
-// Walks may lag behind; the reading sets the scan's pace. At a lower
-// priority a walker yields the processor to the read-ahead and scanning
-// threads as soon as they wake, yet keeps a share against other programs.
-// Only a hint: if it fails, nothing else changes.
-constexpr int walker_nice = 10;
+// Walks may lag behind; the reading sets the scan's pace. A walker runs at
+// the lowest priority and asks for the shortest time slice, so that the
+// read-ahead and scanning threads get the processor back the moment they
+// wake; while they wait, the walkers have it. Only hints: where they are
+// refused, nothing else changes.
+void yield_to_the_reading()
+{
+    constexpr int lowest = 19;
+    ::setpriority(PRIO_PROCESS, ::gettid(), lowest); // a thread's own nice value
+    // sched_setattr(2) for this thread: the slice is `runtime`, in
+    // nanoseconds (Linux 6.12 on; earlier kernels ignore it for this policy).
+    struct {
+        uint32_t size, policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime, deadline, period;
+    } attributes{sizeof attributes, SCHED_OTHER, 0, lowest, 0, 100'000, 0, 0};
+    static_assert(sizeof attributes == 48, "the first version of struct sched_attr");
+    ::syscall(SYS_sched_setattr, 0, &attributes, 0);
+}
 }
 
 walk_queue::walk_queue(device_stream& stream, walk w) : walk_(std::move(w))
@@ -68,7 +88,7 @@ void walk_queue::skip_below(uint64_t offset)
 
 void walk_queue::run_walker(device_stream& stream)
 {
-    ::setpriority(PRIO_PROCESS, ::gettid(), walker_nice); // a thread's own nice value
+    yield_to_the_reading();
     stream_reader device(stream);
     std::unique_lock lock(mutex_);
     for (;;) {
