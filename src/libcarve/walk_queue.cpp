@@ -1,6 +1,7 @@
 #include "libcarve/walk_queue.h"
 
 #include <cstdint>
+#include <thread>
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -12,11 +13,18 @@ namespace libcarve {
 namespace {
 constexpr int walker_count = 2;
 
-// Walks may lag behind; the reading sets the scan's pace. A walker runs at
-// the lowest priority and asks for the shortest time slice, so that the
-// read-ahead and scanning threads get the processor back the moment they
-// wake; while they wait, the walkers have it. Only hints: where they are
-// refused, nothing else changes.
+// Walks may lag behind; the reading sets the scan's pace. Where the walkers
+// and the read-ahead and scanning threads must share processors, a walker
+// runs at the lowest priority and asks for the shortest time slice, so that
+// the reading gets the processor back the moment it wakes; while it waits,
+// the walkers have it. With a processor for each thread there is nothing to
+// yield, and a lower priority would only let other programs starve the
+// walks. Only hints: where they are refused, nothing else changes.
+bool shares_processors_with_the_reading()
+{
+    return std::thread::hardware_concurrency() < walker_count + 2;
+}
+
 void yield_to_the_reading()
 {
     constexpr int lowest = 19;
@@ -88,7 +96,8 @@ void walk_queue::skip_below(uint64_t offset)
 
 void walk_queue::run_walker(device_stream& stream)
 {
-    yield_to_the_reading();
+    if (shares_processors_with_the_reading())
+        yield_to_the_reading();
     stream_reader device(stream);
     std::unique_lock lock(mutex_);
     for (;;) {
