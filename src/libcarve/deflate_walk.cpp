@@ -395,7 +395,7 @@ private:
                 // A distance reaching before the first byte proves this is not deflate.
                 if ((value > output) & is_distance)
                     return done(false);
-                output += ((e >> 10) & 1) + (length & (0 - uint64_t(is_distance)));
+                output += (e / step::literal & 1) + (length & (0 - uint64_t(is_distance)));
                 length = is_length ? value : length;
                 code = is_length ? distances : literals;
             }

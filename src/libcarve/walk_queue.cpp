@@ -28,9 +28,9 @@ bool shares_processors_with_the_reading()
 void yield_to_the_reading()
 {
     constexpr int lowest = 19;
-    ::setpriority(PRIO_PROCESS, ::gettid(), lowest); // a thread's own nice value
-    // sched_setattr(2) for this thread: the slice is `runtime`, in
-    // nanoseconds (Linux 6.12 on; earlier kernels ignore it for this policy).
+    // sched_setattr(2) for this thread: the lowest nice value, and the
+    // slice `runtime` in nanoseconds (Linux 6.12 on; earlier kernels ignore
+    // it for this policy).
     struct {
         uint32_t size, policy;
         uint64_t flags;
@@ -39,7 +39,8 @@ void yield_to_the_reading()
         uint64_t runtime, deadline, period;
     } attributes{sizeof attributes, SCHED_OTHER, 0, lowest, 0, 100'000, 0, 0};
     static_assert(sizeof attributes == 48, "the first version of struct sched_attr");
-    ::syscall(SYS_sched_setattr, 0, &attributes, 0);
+    if (::syscall(SYS_sched_setattr, 0, &attributes, 0) != 0)
+        ::setpriority(PRIO_PROCESS, ::gettid(), lowest); // the nice value alone
 }
 }
 

@@ -148,8 +148,8 @@ if gz_a and gz_b:
 for strategy, label in [(zlib.Z_FIXED, "fixed"), (zlib.Z_HUFFMAN_ONLY, "huffman"), (zlib.Z_RLE, "rle")]:
     packer = zlib.compressobj(6, zlib.DEFLATED, 31, 8, strategy)
     add("%s.gz" % label, packer.compress(text_blob(20000) + bytes(3000)) + packer.flush(), "gz")
-# Bytes of very unequal frequency: literal codes longer than 12 bits, and
-# far matches of rare distances.
+# Bytes of very unequal frequency: literal codes longer than 12 bits, alone
+# and between matches.
 skewed = bytes(min(255, int(rng.expovariate(0.35))) for _ in range(60000))
 for strategy, label in [(zlib.Z_HUFFMAN_ONLY, "long-codes"), (zlib.Z_DEFAULT_STRATEGY, "long-codes-matched")]:
     packer = zlib.compressobj(9, zlib.DEFLATED, 31, 9, strategy)
