@@ -1,5 +1,6 @@
 #include "libcarve/device_stream.h"
 
+#include "platform/aligned_buffer.h"
 #include "platform/device.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "partition/boot_sector_tests.h"
-#include "partition/aligned_buffer.h"
+#include "platform/aligned_buffer.h"
 #include "partition/partition_repair.h"
 
 namespace {
@@ -33,7 +33,7 @@ int partition_repair_c::scan(const drive_item_s& drive)
         return -1;
 
     const uint64_t size = drive.size;
-    const aligned_buffer chunk = make_aligned_buffer(chunk_bytes);
+    const platform::aligned_buffer chunk = platform::make_aligned_buffer(chunk_bytes);
     bool stopped = stop_requested_.load();
     uint64_t cur = 0;
     uint32_t got = 0;

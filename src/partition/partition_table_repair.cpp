@@ -1,4 +1,4 @@
-#include "partition/aligned_buffer.h"
+#include "platform/aligned_buffer.h"
 #include "partition/boot_sector_tests.h"
 #include "partition/mbr_backup.h"
 #include "partition/mbr_sector.h"
@@ -34,7 +34,7 @@ int partition_repair_c::repair()
     if (!disk)
         return -1;
 
-    const aligned_buffer sector = make_aligned_buffer(sector_bytes);
+    const platform::aligned_buffer sector = platform::make_aligned_buffer(sector_bytes);
     int result = -1;
     // Without a saved copy of the old sector 0 nothing is written.
     if (sector && read_sector_0(disk, sector.get()) &&

@@ -68,7 +68,4 @@ std::string backing_path(const std::string& path);
 
 } // namespace device
 
-// Buffers for unbuffered transfers are aligned to this.
-constexpr size_t transfer_alignment = 4096;
-
 } // namespace platform

@@ -1,11 +1,17 @@
 // A zeroed buffer aligned for unbuffered transfers.
 #pragma once
 
-#include "platform/device.h"
+#include <cstddef>
+#include <cstdint>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+namespace platform {
+
+// What unbuffered transfers need of their buffers and offsets.
+constexpr size_t transfer_alignment = 4096;
 
 struct aligned_free {
     void operator()(uint8_t* p) const { std::free(p); }
@@ -15,8 +21,10 @@ using aligned_buffer = std::unique_ptr<uint8_t[], aligned_free>;
 // Null when the memory is not there. `bytes` is a multiple of the alignment.
 inline aligned_buffer make_aligned_buffer(size_t bytes)
 {
-    auto* p = static_cast<uint8_t*>(std::aligned_alloc(platform::transfer_alignment, bytes));
+    auto* p = static_cast<uint8_t*>(std::aligned_alloc(transfer_alignment, bytes));
     if (p)
         std::memset(p, 0, bytes);
     return aligned_buffer(p);
 }
+
+} // namespace platform

@@ -1,0 +1,59 @@
+// Where bytes come from: a disk, a volume, a file, or memory in tests and
+// fuzzing. Every reader of on-disk structures reads through this one contract.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+namespace platform {
+
+class byte_source {
+public:
+    virtual ~byte_source() = default;
+    // Reads exactly `length` bytes at `offset`; false when any of them cannot
+    // be read, a range past the end included.
+    virtual bool read(uint64_t offset, void* buffer, size_t length) = 0;
+    // Bytes the source holds.
+    virtual uint64_t size() const = 0;
+    // Logical sector size of the device beneath.
+    virtual uint32_t sector_size() const { return 512; }
+    // The bytes at `offset` in place, with `length` set to how many follow
+    // there, while the source holds them in memory; else null and 0.
+    virtual const uint8_t* view(uint64_t offset, size_t& length)
+    {
+        (void)offset;
+        length = 0;
+        return nullptr;
+    }
+};
+
+// Bytes in memory as a source: tests, fuzzing, and data already read.
+class memory_source final : public byte_source {
+public:
+    explicit memory_source(std::span<const uint8_t> bytes, uint32_t sector = 512)
+        : bytes_(bytes), sector_(sector) {}
+
+    bool read(uint64_t offset, void* buffer, size_t length) override
+    {
+        if (offset > bytes_.size() || length > bytes_.size() - offset)
+            return false;
+        if (length)
+            std::memcpy(buffer, bytes_.data() + offset, length);
+        return true;
+    }
+    uint64_t size() const override { return bytes_.size(); }
+    uint32_t sector_size() const override { return sector_; }
+    const uint8_t* view(uint64_t offset, size_t& length) override
+    {
+        length = offset < bytes_.size() ? bytes_.size() - size_t(offset) : 0;
+        return length ? bytes_.data() + offset : nullptr;
+    }
+
+private:
+    std::span<const uint8_t> bytes_;
+    uint32_t sector_;
+};
+
+} // namespace platform
