@@ -30,14 +30,15 @@ QString date_text(int64_t seconds)
 
 } // namespace
 
-QJsonObject scan_json(scan_session& session, const std::vector<result_folder>& folders)
+QJsonObject scan_json(scan_session& session)
 {
+    const result_tree& tree = session.tree();
     QJsonArray list;
-    for (const result_folder& folder : folders) {
+    for (size_t i = 0; i < tree.folders().size(); ++i) {
         QJsonArray files;
-        for (const recovery_item_s& item : folder.files)
+        for (const recovery_item_s& item : tree.rows(i))
             files.append(row_json(session, item));
-        list.append(QJsonObject{{"path", folder.path}, {"id", qint64(folder.id)}, {"files", files}});
+        list.append(QJsonObject{{"path", tree.path(i)}, {"id", qint64(tree.folders()[i].id)}, {"files", files}});
     }
     recovery_base_c& engine = session.engine();
     return QJsonObject{{"engine", engine_name(session.kind())},
@@ -47,16 +48,17 @@ QJsonObject scan_json(scan_session& session, const std::vector<result_folder>& f
                        {"folders", list}};
 }
 
-void print_scan(scan_session& session, const std::vector<result_folder>& folders)
+void print_scan(scan_session& session)
 {
-    if (folders.empty()) {
+    const result_tree& tree = session.tree();
+    if (tree.empty()) {
         print_line(QStringLiteral("nothing found"));
         return;
     }
-    for (const result_folder& folder : folders) {
-        print_line(folder.path);
+    for (size_t i = 0; i < tree.folders().size(); ++i) {
+        print_line(tree.path(i));
         std::vector<QStringList> rows;
-        for (const recovery_item_s& item : folder.files)
+        for (const recovery_item_s& item : tree.rows(i))
             rows.push_back({QStringLiteral("   "), QString::number(item.id), item.name,
                             format_size(item.size), date_text(item.date1), date_text(item.date2)});
         if (!rows.empty())

@@ -1,14 +1,36 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/result_json.h"
-#include "cli/scan_session.h"
 #include "cli/volume_argument.h"
+#include "disk/format_size.h"
+#include "recovery/fat_disks.h"
 #include "recovery/recover_item.h"
+#include "recovery/scan_session.h"
 
 #include <QDir>
 #include <QSet>
 
 namespace {
+
+// Runs the started scan to its end with progress on the terminal.
+void run_to_end(scan_session& session)
+{
+    progress_line line;
+    recovery_base_c& engine = session.engine();
+    while (!engine.wait(200)) {
+        const double share = engine.progress() * 100.0;
+        if (session.kind() == engine_raw)
+            line.show(QString::asprintf("deep scan: %5.1f%%  %s", share,
+                                        format_size(uint64_t(engine.progress() *
+                                                             double(session.volume().total_bytes)))
+                                            .toLocal8Bit().constData()));
+        else
+            line.show(QString::asprintf("scanning: %5.1f%%  %lld entries read  %lld kept", share,
+                                        static_cast<long long>(engine.entries_read()),
+                                        static_cast<long long>(engine.files_found())));
+    }
+    session.finish();
+}
 
 // Scans the volume that args.positional names; false with the exit status set.
 bool scan_named_volume(const arguments& args, scan_session& session, int& status)
@@ -19,27 +41,30 @@ bool scan_named_volume(const arguments& args, scan_session& session, int& status
     }
     volume_item_s volume;
     QString error;
-    if (!find_volume(args.positional.front(), volume, error) ||
-        !session.choose(volume, args.has("--deep"), error)) {
+    if (!find_volume(args.positional.front(), volume, error)) {
         status = fail(error);
         return false;
     }
-    session.run();
+    if (!session.start(volume, args.has("--deep"))) {
+        const QString name = volume.file_system.isEmpty() ? QStringLiteral("no known file system")
+                                                          : volume.file_system;
+        status = fail(QStringLiteral("%1 holds %2: no file-system scan fits; try --deep").arg(volume.mount_path, name));
+        return false;
+    }
+    run_to_end(session);
     return true;
 }
 
 void print_results(scan_session& session, const arguments& args)
 {
-    const std::vector<result_folder> folders = session.folders();
     if (args.has("--json"))
-        print_json(QJsonDocument(scan_json(session, folders)));
+        print_json(QJsonDocument(scan_json(session)));
     else
-        print_scan(session, folders);
+        print_scan(session);
 }
 
 // The rows --all or the --id values choose; unknown ids are reported.
-std::vector<recovery_item_s> chosen_rows(const std::vector<result_folder>& folders,
-                                         const arguments& args, int& status)
+std::vector<recovery_item_s> chosen_rows(const result_tree& tree, const arguments& args, int& status)
 {
     QSet<qint64> wanted;
     for (const QString& text : args.ids) {
@@ -53,8 +78,8 @@ std::vector<recovery_item_s> chosen_rows(const std::vector<result_folder>& folde
     }
     std::vector<recovery_item_s> rows;
     QSet<qint64> seen;
-    for (const result_folder& folder : folders) {
-        for (const recovery_item_s& item : folder.files) {
+    for (size_t i = 0; i < tree.folders().size(); ++i) {
+        for (const recovery_item_s& item : tree.rows(i)) {
             if ((args.has("--all") || wanted.contains(item.id)) && !seen.contains(item.id)) {
                 seen.insert(item.id);
                 rows.push_back(item);
@@ -70,7 +95,7 @@ std::vector<recovery_item_s> chosen_rows(const std::vector<result_folder>& folde
 int recover_rows(scan_session& session, const arguments& args)
 {
     int status = exit_ok;
-    const std::vector<recovery_item_s> rows = chosen_rows(session.folders(), args, status);
+    const std::vector<recovery_item_s> rows = chosen_rows(session.tree(), args, status);
     if (status == exit_usage)
         return status;
     const QDir folder(args.value("--to"));
@@ -90,6 +115,13 @@ int recover_rows(scan_session& session, const arguments& args)
     return status;
 }
 
+// Loads a scan-result file on the volume it names among those present now.
+bool load_results(scan_session& session, const QString& file, QString& error)
+{
+    enumerate_volumes();
+    return session.load(file, volume_list(), error);
+}
+
 } // namespace
 
 int command_scan(const arguments& args)
@@ -97,6 +129,7 @@ int command_scan(const arguments& args)
     const QString save = args.value("--save");
     if (!save.isEmpty() && !args.has("--deep"))
         return fail(QStringLiteral("only deep-scan results can be saved: add --deep"), exit_usage);
+    open_fat_disks();
     scan_session session;
     int status = exit_ok;
     if (!scan_named_volume(args, session, status))
@@ -111,9 +144,10 @@ int command_load(const arguments& args)
 {
     if (args.positional.size() != 1)
         return fail(QStringLiteral("load takes one FILE.sav"), exit_usage);
+    open_fat_disks();
     scan_session session;
     QString error;
-    if (!session.load(args.positional.front(), error))
+    if (!load_results(session, args.positional.front(), error))
         return fail(error);
     print_results(session, args);
     return exit_ok;
@@ -125,13 +159,14 @@ int command_recover(const arguments& args)
         return fail(QStringLiteral("recover needs --to DIR"), exit_usage);
     if (args.has("--all") == !args.ids.isEmpty())
         return fail(QStringLiteral("recover needs --all or one or more --id ID"), exit_usage);
+    open_fat_disks();
     scan_session session;
     const QString from = args.value("--from");
     if (!from.isEmpty()) {
         if (!args.positional.isEmpty())
             return fail(QStringLiteral("recover --from takes no VOLUME"), exit_usage);
         QString error;
-        if (!session.load(from, error))
+        if (!load_results(session, from, error))
             return fail(error);
         return recover_rows(session, args);
     }

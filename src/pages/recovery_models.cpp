@@ -7,8 +7,8 @@
 #include <algorithm>
 
 tree_node_s::tree_node_s(const QString& node_name, tree_node_s* parent_node,
-                         const void* folder_data)
-    : name(node_name), parent(parent_node), folder(folder_data)
+                         int folder_index)
+    : name(node_name), parent(parent_node), folder(folder_index)
 {
 }
 
@@ -23,7 +23,7 @@ tree_node_s::~tree_node_s()
     }
 }
 
-tree_node_s* tree_node_s::add_child(const QString& child_name, const void* child_folder)
+tree_node_s* tree_node_s::add_child(const QString& child_name, int child_folder)
 {
     auto* child = new tree_node_s(child_name, this, child_folder);
     children.append(child);
@@ -31,11 +31,22 @@ tree_node_s* tree_node_s::add_child(const QString& child_name, const void* child
 }
 
 TreeModel::TreeModel(QObject* parent)
-    : QAbstractItemModel(parent), root(QStringLiteral("Title"), nullptr, nullptr)
+    : QAbstractItemModel(parent), root(QStringLiteral("Title"), nullptr, -1)
 {
 }
 
 TreeModel::~TreeModel() = default;
+
+void add_folders(TreeModel& model, const result_tree& tree)
+{
+    const std::vector<result_folder>& folders = tree.folders();
+    std::vector<tree_node_s*> nodes;
+    nodes.reserve(folders.size());
+    for (size_t i = 0; i < folders.size(); ++i) {
+        tree_node_s* parent = folders[i].parent < 0 ? model.root_node() : nodes[size_t(folders[i].parent)];
+        nodes.push_back(parent->add_child(folders[i].name, int(i)));
+    }
+}
 
 const tree_node_s* TreeModel::node_of(const QModelIndex& index)
 {

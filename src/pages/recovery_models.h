@@ -2,8 +2,8 @@
 // results, and the file table over the page's rows.
 #pragma once
 
-#include "recovery/entry_tree.h"
 #include "recovery/recovery_item.h"
+#include "recovery/result_tree.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractTableModel>
@@ -18,9 +18,9 @@ struct tree_node_s {
     QList<tree_node_s*> children; // owned
     QString name;
     tree_node_s* parent = nullptr;
-    const void* folder = nullptr;
+    int folder = -1; // the folder's index in the results' tree
 
-    tree_node_s(const QString& node_name, tree_node_s* parent_node, const void* folder_data);
+    tree_node_s(const QString& node_name, tree_node_s* parent_node, int folder_index);
     // Deletes the whole subtree without recursing: a crafted volume may nest
     // folders deeper than the stack allows.
     ~tree_node_s();
@@ -28,25 +28,8 @@ struct tree_node_s {
     tree_node_s& operator=(const tree_node_s&) = delete;
 
     // Makes a child of this node and appends it.
-    tree_node_s* add_child(const QString& child_name, const void* child_folder);
+    tree_node_s* add_child(const QString& child_name, int child_folder);
 };
-
-// Adds below `top`, whose folder is a FAT or NTFS directory entry, a node for
-// every folder the tree shows, each below its parent in the entries' order.
-// No recursion: a crafted volume may nest directories far deeper than the
-// stack would take.
-template <class Entry>
-void build_entry_tree(tree_node_s* top)
-{
-    std::vector<tree_node_s*> pending = {top};
-    while (!pending.empty()) {
-        tree_node_s* node = pending.back();
-        pending.pop_back();
-        const auto* entry = static_cast<const Entry*>(node->folder);
-        for (const Entry* child : folder_children(*entry))
-            pending.push_back(node->add_child(entry_name(child->name), child));
-    }
-}
 
 class TreeModel : public QAbstractItemModel {
     Q_OBJECT
@@ -68,6 +51,10 @@ public:
 private:
     tree_node_s root;
 };
+
+// A node for every folder of `tree` below the model's root, each below its
+// parent in the tree's order.
+void add_folders(TreeModel& model, const result_tree& tree);
 
 class recovery_model_c : public QAbstractTableModel {
     Q_OBJECT

@@ -10,7 +10,6 @@
 #include "pages/recovery_models.h"
 #include "pages/recovery_views.h"
 #include "platform/locations.h"
-#include "recovery/engine_choice.h"
 #include "recovery/recover_item.h"
 #include "recovery/recovery_file.h"
 #include "recovery/safe_name.h"
@@ -28,8 +27,6 @@
 
 #include <algorithm>
 
-bool recovery_busy = false;
-
 namespace {
 
 constexpr uint64_t largest_preview = 5 * 1024 * 1024;
@@ -45,24 +42,40 @@ int shared_height(const QWidget& page)
 } // namespace
 
 recovery_window_c::recovery_window_c(QWidget* owner)
-    : QWidget(nullptr), main_window(owner), engine(&null_engine)
+    : QWidget(nullptr), main_window(owner)
 {
     setupUi(this);
+    setup_progress();
+    setup_tree();
+    setup_table();
+    setup_buttons();
+    connect_signals();
+    timer.start(200);
+}
 
+void recovery_window_c::setup_progress()
+{
     movie = new QMovie(QStringLiteral(":/images/recovery/ani.gif"), QByteArray(), this);
     lbl_anime->move(0, 0);
     lbl_anime->resize(130, 86);
     lbl_anime->setMovie(movie);
+    progress_bar.setup(QStringLiteral(":/images/partition_search/loding_on.png"),
+                       QColor(226, 240, 253));
+}
 
-    table = new MyQTableView(this);
-    table->setStyleSheet("QTableView{border-style: none;border: 1px solid #8bb8fe;}");
-
+void recovery_window_c::setup_tree()
+{
     set_tree_model(new TreeModel);
     tv_dirtree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     tv_dirtree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tv_dirtree->header()->setStretchLastSection(false);
     tv_dirtree->header()->hide();
+}
 
+void recovery_window_c::setup_table()
+{
+    table = new MyQTableView(this);
+    table->setStyleSheet("QTableView{border-style: none;border: 1px solid #8bb8fe;}");
     delegate = new recovery_delegate_c;
     table->setItemDelegate(delegate);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -73,7 +86,10 @@ recovery_window_c::recovery_window_c(QWidget* owner)
     header->resizeSection(0, 33);
     table->setHorizontalHeader(header);
     set_table_model();
+}
 
+void recovery_window_c::setup_buttons()
+{
     btn_back->resize(100, 30);
     btn_stop->resize(80, 30);
     btn_pause->resize(80, 30);
@@ -84,11 +100,11 @@ recovery_window_c::recovery_window_c(QWidget* owner)
     btn_pause->setText(lang_text("btn_pause"));
     btn_filter->setText(lang_text("btn_save_result"));
     btn_recovery->setText(lang_text("btn_recovery"));
+}
 
-    for (recovery_base_c* real : {static_cast<recovery_base_c*>(&fat_engine),
-                                  static_cast<recovery_base_c*>(&ntfs_engine),
-                                  static_cast<recovery_base_c*>(&raw_engine)})
-        connect(real, &QThread::finished, this, &recovery_window_c::on_thread_finished);
+void recovery_window_c::connect_signals()
+{
+    connect(&scan, &scan_session::ended, this, &recovery_window_c::on_scan_end);
     connect(tv_dirtree, &QTreeView::clicked, this, &recovery_window_c::on_tree_clicked);
     connect(table, &QTableView::clicked, this, &recovery_window_c::on_list_clicked);
     connect(btn_recovery, &QPushButton::clicked, this, &recovery_window_c::on_recovery_clicked);
@@ -102,11 +118,6 @@ recovery_window_c::recovery_window_c(QWidget* owner)
     connect(header, &MyHeaderView::sort_column, this, &recovery_window_c::on_sort_column);
     // The program may end without destroying its pages.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &recovery_window_c::remove_preview_copy);
-
-    timer.start(200);
-    progress_bar.setup(QStringLiteral(":/images/partition_search/loding_on.png"),
-                       QColor(226, 240, 253));
-    raw_recovery_c::initialise_library();
 }
 
 recovery_window_c::~recovery_window_c()
@@ -124,17 +135,6 @@ bool recovery_window_c::export_running() const
     return export_thread && export_thread->isRunning();
 }
 
-recovery_base_c& recovery_window_c::engine_of(engine_kind kind)
-{
-    switch (kind) {
-    case engine_fat: return fat_engine;
-    case engine_ntfs: return ntfs_engine;
-    case engine_raw: return raw_engine;
-    case engine_none: break;
-    }
-    return null_engine;
-}
-
 int recovery_window_c::scan_volume(const volume_item_s& target, bool deep)
 {
     // An export still writes with the current engine's results.
@@ -145,69 +145,48 @@ int recovery_window_c::scan_volume(const volume_item_s& target, bool deep)
     // Rows of the last scan would name entries of results about to go.
     clear_rows();
     preview_ready = false;
-    deep_scan = deep;
     btn_filter->hide();
-    volume = target;
-    return start_engine();
+    if (!scan.start(target, deep))
+        return -1;
+    started_scan();
+    return 0;
 }
 
-int recovery_window_c::start_engine()
+void recovery_window_c::started_scan()
 {
-    engine->reset();
-    const engine_kind kind = choose_engine(volume.file_system, deep_scan);
-    if (kind == engine_none)
-        return -1;
-    engine_type = kind;
-    engine = &engine_of(kind);
-    engine->reset();
-    engine->set_volume(volume);
-    requested_stop = stop_none;
-    recovery_busy = true;
-    engine->start(QThread::InheritPriority);
     timer.start(200);
     movie->start();
-    return 0;
 }
 
 int recovery_window_c::restart_scan()
 {
     if (recovery_busy || export_running())
         return -1;
-    if (start_engine() != 0)
+    if (!scan.restart())
         return -1;
+    started_scan();
     show_scan_buttons();
     return 0;
 }
 
 void recovery_window_c::abort_if_busy()
 {
-    if (!recovery_busy)
-        return;
-    requested_stop = stop_abandon;
-    engine->set_stop(stop_abandon);
+    scan.abandon();
 }
 
-void recovery_window_c::reset_page()
+void recovery_window_c::clear_results()
 {
     reset_tree();
     clear_rows();
     preview_ready = false;
-    if (!recovery_busy && !export_running())
-        engine->reset();
     progress_bar.set_value(0);
     timer.stop();
 }
 
-void recovery_window_c::finish_abandoned_scan()
+void recovery_window_c::reset_page()
 {
-    if (!recovery_busy)
-        return;
-    engine->set_stop(stop_abandon);
-    engine->wait();
-    engine->reset();
-    requested_stop = stop_none;
-    recovery_busy = false;
-    movie->stop();
+    clear_results();
+    scan.clear(export_running());
 }
 
 int recovery_window_c::load_results()
@@ -215,32 +194,17 @@ int recovery_window_c::load_results()
     if (export_running())
         return -1;
     // A scan left a moment ago may still be ending; the load replaces it.
-    finish_abandoned_scan();
-    reset_tree();
-    clear_rows();
-    preview_ready = false;
-    engine->reset();
-    progress_bar.set_value(0);
-    timer.stop();
+    scan.finish_abandoned();
+    movie->stop();
+    clear_results();
+    scan.clear(false);
 
     const QString file = choose_open_file(this, QStringLiteral("Save"), QDir::currentPath(),
                                           result_file_filter, result_file_selected);
-    if (file.isEmpty())
+    QString error;
+    if (file.isEmpty() || !scan.load(file, volume_list(), error))
         return -1;
-    const QString device_path = raw_engine.read_results(QFile::encodeName(file));
-    if (device_path.isEmpty())
-        return -1;
-    const QList<volume_item_s>& volumes = volume_list();
-    const auto match = std::find_if(volumes.begin(), volumes.end(), [&](const volume_item_s& v) {
-        return v.volume_name.startsWith(device_path);
-    });
-    if (match == volumes.end())
-        return -1;
-    volume = *match;
-    engine_type = engine_raw;
-    engine = &raw_engine;
-    raw_engine.set_volume(volume);
-    handle_scan_end();
+    on_scan_end(scan.finish());
     btn_pause->hide();
     btn_filter->hide();
     return 0;
@@ -281,77 +245,37 @@ void recovery_window_c::show_scan_buttons()
 
 void recovery_window_c::on_timer()
 {
-    progress_bar.set_value(engine->progress());
+    progress_bar.set_value(scan.engine().progress());
 }
 
-void recovery_window_c::on_thread_finished()
-{
-    // An end already handled, or of an engine the page has since left
-    // (a load waits for an abandoned scan itself), changes nothing.
-    if (sender() != engine || !recovery_busy)
-        return;
-    handle_scan_end();
-}
-
-void recovery_window_c::handle_scan_end()
+void recovery_window_c::on_scan_end(scan_end end)
 {
     btn_pause->setText(lang_text("btn_start"));
     btn_stop->hide();
-    const int code = requested_stop != stop_none ? requested_stop : engine->stop_code();
-    requested_stop = stop_none;
-    bool found = false;
-    if (code == stop_abandon) {
-        engine->reset();
-    } else {
-        engine->set_progress(1.0);
-        found = build_tree();
-        if (engine_type == engine_raw)
+    if (end.stop_code != stop_abandon) {
+        show_tree();
+        if (scan.kind() == engine_raw)
             btn_filter->show();
     }
-    recovery_busy = false;
     movie->stop();
-    if (found || code == stop_by_user || deep_scan || !isVisible())
+    if (end.found || end.stop_code == stop_by_user || scan.deep() || !isVisible())
         return;
     if (warning_box(this, "deep_scan_query", warning_buttons::yes_no) != QMessageBox::Yes)
         return;
-    engine->reset();
-    engine = &raw_engine;
-    engine_type = engine_raw;
-    deep_scan = true;
+    scan.choose_deep();
     restart_scan();
 }
 
-bool recovery_window_c::build_tree()
+void recovery_window_c::show_tree()
 {
-    auto* model = new TreeModel;
-    tree_node_s* root = model->root_node();
-    switch (engine_type) {
-    case engine_fat:
-        if (const fat_entry_s* top = root_entry(fat_engine.entries()))
-            build_entry_tree<fat_entry_s>(root->add_child(QStringLiteral("/"), top));
-        break;
-    case engine_ntfs:
-        if (const ntfs_entry_s* top = root_entry(ntfs_engine.entries()))
-            build_entry_tree<ntfs_entry_s>(root->add_child(QStringLiteral("/"), top));
-        break;
-    case engine_raw: {
-        tree_node_s* top = root->add_child(QStringLiteral("/"), nullptr);
-        for (const auto& [extension, indexes] : raw_engine.found_groups())
-            top->add_child(QString::fromLatin1(extension.data(), qsizetype(extension.size())),
-                           &indexes);
-        break;
-    }
-    case engine_none:
-        break;
-    }
-    if (root->children.isEmpty() || root->children.first()->children.isEmpty()) {
-        delete model;
+    if (scan.tree().empty()) {
         reset_tree();
-        return false;
+        return;
     }
+    auto* model = new TreeModel;
+    add_folders(*model, scan.tree());
     set_tree_model(model);
     tv_dirtree->expandToDepth(0);
-    return true;
 }
 
 void recovery_window_c::on_tree_clicked(const QModelIndex& index)
@@ -364,23 +288,7 @@ void recovery_window_c::on_tree_clicked(const QModelIndex& index)
 
 void recovery_window_c::fill_rows(const tree_node_s* node)
 {
-    rows.clear();
-    if (node->folder) {
-        switch (engine_type) {
-        case engine_fat:
-            rows = file_rows(*static_cast<const fat_entry_s*>(node->folder));
-            break;
-        case engine_ntfs:
-            rows = file_rows(*static_cast<const ntfs_entry_s*>(node->folder));
-            break;
-        case engine_raw:
-            rows = file_rows(raw_engine.found_records(),
-                             *static_cast<const std::vector<int64_t>*>(node->folder));
-            break;
-        case engine_none:
-            break;
-        }
-    }
+    rows = node->folder < 0 ? std::vector<recovery_item_s>() : scan.tree().rows(size_t(node->folder));
     set_table_model();
     header->set_all_checked(false);
 }
@@ -403,7 +311,7 @@ void recovery_window_c::on_list_clicked(const QModelIndex& index)
 void recovery_window_c::show_preview(const recovery_item_s& item)
 {
     remove_preview_copy();
-    if (recover_item(engine_type, *engine, QDir::temp(), item) != 0)
+    if (recover_item(scan.kind(), scan.engine(), QDir::temp(), item) != 0)
         return;
     preview_item = item;
     preview_copy = destination_path(QDir::temp(), item.name);
@@ -433,14 +341,14 @@ void recovery_window_c::on_recovery_clicked()
         this, lang_text("recovery_select"), QString::fromStdString(platform::folder_dialog_start()));
     if (folder.isEmpty())
         return;
-    if (folder_on_volume(folder, volume) &&
+    if (folder_on_volume(folder, scan.volume()) &&
         warning_box(this, "recovery_same_volume_warning", warning_buttons::yes_no) != QMessageBox::Yes)
         return;
     if (!export_thread) {
         export_thread = new recovery_file_c;
         connect(export_thread, &recovery_file_c::open_folder, this, &recovery_window_c::on_open_folder);
     }
-    export_thread->start_export(QDir(folder), rows, engine_type, *engine);
+    export_thread->start_export(QDir(folder), rows, scan.kind(), scan.engine());
 }
 
 void recovery_window_c::on_open_folder(const QString& path)
@@ -450,18 +358,14 @@ void recovery_window_c::on_open_folder(const QString& path)
 
 void recovery_window_c::on_stop_clicked()
 {
-    if (recovery_busy && requested_stop != stop_abandon)
-        requested_stop = stop_by_user;
-    engine->set_stop(stop_by_user);
+    scan.stop();
     btn_stop->hide();
 }
 
 void recovery_window_c::on_pause_clicked()
 {
-    if (engine->isRunning()) {
-        const bool resume = engine->paused() != 0;
-        engine->set_paused(resume ? 0 : 1);
-        btn_pause->setText(lang_text(resume ? "btn_pause" : "btn_resume"));
+    if (scan.toggle_pause()) {
+        btn_pause->setText(lang_text(scan.engine().paused() ? "btn_resume" : "btn_pause"));
         return;
     }
     if (recovery_busy || export_running())
@@ -482,7 +386,7 @@ void recovery_window_c::on_save_result_clicked()
     const QString file = choose_save_file(this, QStringLiteral("Save"), QDir::currentPath(),
                                           result_file_filter, result_file_selected);
     if (!file.isEmpty())
-        raw_engine.save_results(QFile::encodeName(file));
+        scan.raw().save_results(QFile::encodeName(file));
 }
 
 void recovery_window_c::on_check_all(bool value)
@@ -526,11 +430,12 @@ void recovery_window_c::paintEvent(QPaintEvent*)
     painter.setPen(Qt::black);
     painter.setFont(QFont(QStringLiteral("Verdana"), 10));
     QString status;
-    if (deep_scan) {
-        const auto bytes = uint64_t(engine->progress() * double(volume.total_bytes));
+    const recovery_base_c& engine = scan.engine();
+    if (scan.deep()) {
+        const auto bytes = uint64_t(engine.progress() * double(scan.volume().total_bytes));
         status = lang_text("raw_progress") + u' ' + format_size(bytes);
     } else {
-        status = lang_text("recovery_reading") + QString::number(engine->entries_read());
+        status = lang_text("recovery_reading") + QString::number(engine.entries_read());
     }
     painter.drawText(90, 30, status);
 
@@ -539,7 +444,7 @@ void recovery_window_c::paintEvent(QPaintEvent*)
     else
         painter.fillRect(QRect(213, 80, w - 223, int(a * 0.4 - 1)), Qt::white);
 
-    const int64_t found = engine->files_found();
+    const int64_t found = engine.files_found();
     if (found > 0) {
         painter.setPen(Qt::red);
         painter.drawText(90, 65, lang_text("recovery_total_files") + u' ' + QString::number(found));

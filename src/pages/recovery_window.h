@@ -7,12 +7,8 @@
 #include "pages/recovery_form.h"
 #include "pages/progress_bar.h"
 #include "pages/recovery_preview.h"
-#include "recovery/engine_kind.h"
-#include "recovery/fat_recovery.h"
-#include "recovery/ntfs_recovery.h"
-#include "recovery/raw_recovery.h"
 #include "recovery/recovery_item.h"
-#include "recovery/recovery_stop.h"
+#include "recovery/scan_session.h"
 
 #include <QModelIndex>
 #include <QString>
@@ -29,10 +25,6 @@ class recovery_file_c;
 class recovery_delegate_c;
 class recovery_model_c;
 struct tree_node_s;
-
-// True from the start of a file scan until the page has handled the engine's
-// end; the main window asks before it leaves the page meanwhile.
-extern bool recovery_busy;
 
 class recovery_window_c : public QWidget, public Ui::RecoveryForm {
     Q_OBJECT
@@ -53,8 +45,9 @@ public:
     void reset_page();
 
     // What the page currently holds, for its owner and for tests.
-    engine_kind current_engine_type() const { return engine_type; }
-    recovery_base_c& current_engine() const { return *engine; }
+    const scan_session& session() const { return scan; }
+    engine_kind current_engine_type() const { return scan.kind(); }
+    recovery_base_c& current_engine() const { return scan.engine(); }
     const std::vector<recovery_item_s>& table_rows() const { return rows; }
     bool has_preview() const { return preview_ready; }
     const recovery_item_s& previewed_item() const { return preview_item; }
@@ -70,7 +63,7 @@ protected:
 
 private slots:
     void on_timer();
-    void on_thread_finished();
+    void on_scan_end(scan_end end);
     void on_tree_clicked(const QModelIndex& index);
     void on_list_clicked(const QModelIndex& index);
     void on_recovery_clicked();
@@ -82,29 +75,26 @@ private slots:
     void on_open_folder(const QString& path);
 
 private:
+    void setup_progress();
+    void setup_tree();
+    void setup_table();
+    void setup_buttons();
+    void connect_signals();
     void reset_tree();
     void clear_rows();
+    void clear_results();
     void show_scan_buttons();
+    void started_scan();
     int restart_scan();
-    int start_engine();
-    void handle_scan_end();
-    void finish_abandoned_scan();
-    bool build_tree();
+    void show_tree();
     void fill_rows(const tree_node_s* node);
     void set_table_model();
     void set_tree_model(TreeModel* model);
     void show_preview(const recovery_item_s& item);
     void remove_preview_copy();
-    recovery_base_c& engine_of(engine_kind kind);
 
     QWidget* main_window;
-    bool deep_scan = false;
-    volume_item_s volume;
-    ntfs_recovery_c ntfs_engine;
-    fat_recovery_c fat_engine;
-    raw_recovery_c raw_engine;
-    recovery_stop_c null_engine;
-    recovery_base_c* engine;
+    scan_session scan;
     MyQTableView* table = nullptr;
     TreeModel* tree_model = nullptr;
     recovery_model_c* table_model = nullptr;
@@ -113,15 +103,10 @@ private:
     recovery_item_s preview_item;
     progress_bar_c progress_bar;
     QTimer timer;
-    engine_kind engine_type = engine_none;
     MyHeaderView* header = nullptr;
     QMovie* movie = nullptr;
     bool preview_ready = false;
     recovery_file_c* export_thread = nullptr;
-    // The stop code the page gave the running scan. An engine's run() starts
-    // by resetting its flags, so a code given in that first instant could be
-    // lost; the end of the scan is judged by this one.
-    int requested_stop = stop_none;
     // The preview's copy in the temporary folder, removed when replaced and
     // when the page goes; and what it draws, read once.
     QString preview_copy;

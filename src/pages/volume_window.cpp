@@ -5,7 +5,7 @@
 #include "pages/page_style.h"
 #include "pages/volume_delegate.h"
 #include "pages/volume_model.h"
-#include "recovery/fat/disk_layer.h"
+#include "recovery/fat_disks.h"
 #include "shell/warning_box.h"
 
 #include <QListView>
@@ -45,7 +45,7 @@ void volume_window_c::set_volume_list(QList<volume_item_s>& list)
 void volume_window_c::refresh_volumes()
 {
     enumerate_volumes();
-    disk_rescan();
+    rescan_fat_disks();
     show_list(volume_list());
 }
 

@@ -124,10 +124,10 @@ TEST(table_model, sorting_nothing_still_reports_a_change)
 TEST(tree_model, indexes_follow_the_nodes)
 {
     TreeModel model;
-    tree_node_s* top = model.root_node()->add_child("/", nullptr);
-    tree_node_s* a = top->add_child("a", nullptr);
-    tree_node_s* b = top->add_child("b", nullptr);
-    b->add_child("b1", nullptr);
+    tree_node_s* top = model.root_node()->add_child("/", 0);
+    tree_node_s* a = top->add_child("a", 1);
+    tree_node_s* b = top->add_child("b", 2);
+    b->add_child("b1", 3);
 
     const QModelIndex slash = model.index(0, 0);
     ASSERT_TRUE(slash.isValid());
@@ -190,8 +190,9 @@ TEST(tree_model, builds_and_frees_trees_deeper_than_the_stack)
     const entry_hash<fat_entry_s> entries = directory_chain(depth);
     uint32_t levels = 0;
     on_small_stack([&] {
+        const result_tree tree = result_tree::of_entries(entries);
         auto model = std::make_unique<TreeModel>();
-        build_entry_tree<fat_entry_s>(model->root_node()->add_child("/", root_entry(entries)));
+        add_folders(*model, tree);
         for (const tree_node_s* node = model->root_node()->children[0]; !node->children.isEmpty();
              node = node->children[0])
             ++levels;
@@ -211,11 +212,12 @@ TEST(tree_model, shows_only_folders_that_lead_to_files)
         e.children.clear(), e.has_files = 0;
     link_entries(entries);
     mark_entries(entries);
+    const result_tree tree = result_tree::of_entries(entries);
     TreeModel model;
-    build_entry_tree<fat_entry_s>(model.root_node()->add_child("/", root_entry(entries)));
+    add_folders(model, tree);
     const tree_node_s* slash = model.root_node()->children[0];
     ASSERT_EQ(slash->children.size(), 1);
-    EXPECT_EQ(static_cast<const fat_entry_s*>(slash->children[0]->folder)->start_cluster, 2u);
+    EXPECT_EQ(tree.folders()[size_t(slash->children[0]->folder)].id, 2);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "fat_image_builder.h"
 #include "recovery/fat/disk_layer.h"
 #include "recovery/fat_recovery.h"
-#include "recovery/result_folders.h"
+#include "recovery/result_tree.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -109,9 +109,9 @@ TEST_F(fat_engine, a_deep_chain_of_deleted_folders_is_walked_without_recursion)
     }
     scan(image);
     EXPECT_EQ(engine.entries().size(), qsizetype(depth + 2));
-    const std::vector<result_folder> folders = entry_result_folders(engine.entries());
-    ASSERT_EQ(folders.size(), size_t(depth + 1));
-    EXPECT_EQ(folders.back().files.size(), 1u);
+    const result_tree tree = result_tree::of_entries(engine.entries());
+    ASSERT_EQ(tree.folders().size(), size_t(depth + 1));
+    EXPECT_EQ(tree.rows(tree.folders().size() - 1).size(), 1u);
     std::wstring where;
     EXPECT_EQ(engine.file_path(3 + depth, &where), 0);
 }

@@ -1,0 +1,81 @@
+// The folder tree of a scan's results as plain data, in display order: "/"
+// first, then every folder depth first in the engine's order, each naming its
+// parent by index; and the file rows a folder lists.
+#pragma once
+
+#include "recovery/entry_tree.h"
+#include "recovery/recovery_item.h"
+
+#include <QString>
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+struct result_folder {
+    QString name;    // "/" for the top, else the folder's own name
+    int parent = -1; // index of the parent folder; -1 for "/"
+    int64_t id = -1; // the directory's key in its engine; -1 where carved
+};
+
+class result_tree {
+public:
+    using carved_groups = std::unordered_map<std::string, std::vector<int64_t>>;
+
+    result_tree() = default;
+    // Empty when the scan found nothing: no root entry, or "/" has no folder.
+    template <class Entry>
+    static result_tree of_entries(const entry_hash<Entry>& entries);
+    // "/" and one folder per group, in the container's order; empty without groups.
+    static result_tree of_carved(const std::vector<raw_file_s>& records, const carved_groups& groups);
+
+    bool empty() const { return folders_.empty(); }
+    const std::vector<result_folder>& folders() const { return folders_; }
+    // "/", "/a", "/a/b": made on demand, as a deep tree's paths would not fit.
+    QString path(size_t index) const;
+    // The file rows of folder `index` in the engine's order; none for "/" of
+    // carved results or an index outside the tree.
+    std::vector<recovery_item_s> rows(size_t index) const;
+
+private:
+    // What lists a folder's files; the engine's results outlive the tree.
+    using content = std::variant<std::monostate, const fat_entry_s*, const ntfs_entry_s*,
+                                 const std::vector<int64_t>*>;
+
+    void add(result_folder folder, content what);
+
+    std::vector<result_folder> folders_;
+    std::vector<content> contents_;
+    const std::vector<raw_file_s>* records_ = nullptr;
+};
+
+template <class Entry>
+result_tree result_tree::of_entries(const entry_hash<Entry>& entries)
+{
+    result_tree tree;
+    const Entry* root = root_entry(entries);
+    if (!root)
+        return tree;
+    struct pending_folder {
+        const Entry* entry;
+        QString name;
+        int parent;
+    };
+    // An explicit stack: a crafted volume may nest folders far deeper than
+    // the thread's stack would allow.
+    std::vector<pending_folder> pending = {{root, QStringLiteral("/"), -1}};
+    while (!pending.empty()) {
+        const pending_folder next = pending.back();
+        pending.pop_back();
+        const int index = int(tree.folders_.size());
+        tree.add({next.name, next.parent, int64_t(entry_traits<Entry>::key(*next.entry))}, next.entry);
+        const QList<const Entry*> children = folder_children(*next.entry);
+        for (auto child = children.crbegin(); child != children.crend(); ++child)
+            pending.push_back({*child, entry_name((*child)->name), index});
+    }
+    if (tree.folders_.size() == 1)
+        return {};
+    return tree;
+}

@@ -1,0 +1,184 @@
+#include "fat_image_builder.h"
+#include "recovery/fat_disks.h"
+#include "recovery/scan_session.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using test_support::scratch_dir;
+
+namespace {
+
+// A FAT16 volume whose root holds a deleted folder with a deleted file: a
+// scan of it finds a tree.
+struct session_fixture : ::testing::Test {
+    scratch_dir dir;
+    std::string path = dir.file("fat.img");
+    volume_item_s fat_volume;
+    volume_item_s unknown_volume;
+
+    void SetUp() override
+    {
+        fat_image_builder image(4096, 1, 16);
+        put_short_entry(image.root_entry(0), "\xE5" "A         ", 0x10, 2, 0);
+        image.set_fat(2, 0xFFFF);
+        put_short_entry(image.cluster(2), "\xE5" "F      TXT", 0x20, 3, 5);
+        image.save(path);
+        test_support::use_disks({path});
+        open_fat_disks();
+        rescan_fat_disks();
+        enumerate_volumes();
+        ASSERT_EQ(volume_list().size(), 2);
+        fat_volume = volume_list()[1];
+        unknown_volume = fat_volume;
+        unknown_volume.file_system = QStringLiteral("exFAT");
+    }
+    void TearDown() override { unsetenv("ZORVANE_DISKS"); }
+
+    // Waits for the scan's thread, then handles its end as the callers do.
+    static scan_end end_of(scan_session& session)
+    {
+        session.engine().wait();
+        return session.finish();
+    }
+};
+
+enum class state { idle, busy, ended };
+
+struct protocol_row {
+    const char* what;
+    state from;
+    std::function<bool(scan_session&, session_fixture&)> event;
+    bool returns;
+    bool busy_after;
+    engine_kind kind_after;
+    // How the scan ends when it is still busy after the event: its stop code
+    // and whether a tree was found; stop_code -1 when it is not waited for.
+    int end_code;
+    bool end_found;
+};
+
+TEST_F(session_fixture, follows_the_protocol_table)
+{
+    using S = scan_session;
+    using F = session_fixture;
+    const protocol_row rows[] = {
+        {"start a FAT scan", state::idle, [](S& s, F& f) { return s.start(f.fat_volume, false); },
+         true, true, engine_fat, stop_none, true},
+        {"no engine fits", state::idle, [](S& s, F& f) { return s.start(f.unknown_volume, false); },
+         false, false, engine_none, -1, false},
+        {"a deep scan fits any volume", state::idle,
+         [](S& s, F& f) { return s.start(f.unknown_volume, true); }, true, true, engine_raw, stop_none, false},
+        {"pause without a scan", state::idle, [](S& s, F&) { return s.toggle_pause(); },
+         false, false, engine_none, -1, false},
+        {"a second start while busy", state::busy, [](S& s, F& f) { return s.start(f.fat_volume, true); },
+         false, true, engine_fat, stop_none, true},
+        {"restart while busy", state::busy, [](S& s, F&) { return s.restart(); },
+         false, true, engine_fat, stop_none, true},
+        {"stop keeps the results", state::busy, [](S& s, F&) { s.stop(); return true; },
+         true, true, engine_fat, stop_by_user, true},
+        {"abandon discards them", state::busy, [](S& s, F&) { s.abandon(); return true; },
+         true, true, engine_fat, stop_abandon, false},
+        {"a stop after abandon", state::busy, [](S& s, F&) { s.abandon(); s.stop(); return true; },
+         true, true, engine_fat, stop_abandon, false},
+        {"an abandoned scan waited for", state::busy,
+         [](S& s, F&) { s.abandon(); s.finish_abandoned(); return true; },
+         true, false, engine_fat, -1, false},
+        {"restart after the end", state::ended, [](S& s, F&) { return s.restart(); },
+         true, true, engine_fat, stop_none, true},
+        {"the offered deep scan", state::ended, [](S& s, F&) { s.choose_deep(); return s.restart(); },
+         true, true, engine_raw, stop_none, false},
+        {"a stop after the end", state::ended, [](S& s, F&) { s.stop(); return true; },
+         true, false, engine_fat, -1, false},
+    };
+    for (const protocol_row& row : rows) {
+        SCOPED_TRACE(row.what);
+        scan_session session;
+        if (row.from != state::idle) {
+            ASSERT_TRUE(session.start(fat_volume, false));
+            if (row.from == state::ended)
+                ASSERT_TRUE(end_of(session).found);
+        }
+        EXPECT_EQ(row.event(session, *this), row.returns);
+        EXPECT_EQ(session.busy(), row.busy_after);
+        EXPECT_EQ(session.kind(), row.kind_after);
+        if (row.end_code >= 0) {
+            const scan_end end = end_of(session);
+            EXPECT_EQ(end.stop_code, row.end_code);
+            EXPECT_EQ(end.found, row.end_found);
+            EXPECT_EQ(session.tree().empty(), !row.end_found);
+        }
+        session.abandon();
+        session.finish_abandoned();
+        EXPECT_FALSE(session.busy());
+    }
+}
+
+TEST_F(session_fixture, an_end_is_handled_once)
+{
+    scan_session session;
+    ASSERT_TRUE(session.start(fat_volume, false));
+    session.stop();
+    EXPECT_EQ(end_of(session).stop_code, stop_by_user);
+    // The engine's own code now: the user's stop was for that one scan.
+    const scan_end again = session.finish();
+    EXPECT_TRUE(again.found);
+    EXPECT_NE(again.stop_code, stop_abandon);
+    EXPECT_EQ(session.tree().folders().size(), 2u);
+    // A deleted name has lost its first letter.
+    EXPECT_EQ(session.tree().path(1), QStringLiteral("/#"));
+    EXPECT_EQ(session.tree().rows(1).size(), 1u);
+}
+
+TEST_F(session_fixture, clearing_keeps_results_an_export_still_writes)
+{
+    scan_session session;
+    ASSERT_TRUE(session.start(fat_volume, false));
+    ASSERT_TRUE(end_of(session).found);
+    const int64_t found = session.engine().files_found();
+    ASSERT_GT(found, 0);
+
+    session.clear(true);
+    EXPECT_TRUE(session.tree().empty());
+    EXPECT_EQ(session.engine().files_found(), found);
+    session.clear(false);
+    EXPECT_EQ(session.engine().files_found(), 0);
+}
+
+TEST_F(session_fixture, a_load_finds_its_volume_or_says_why)
+{
+    const QString saved = QString::fromStdString(dir.file("found.sav"));
+    {
+        raw_recovery_c carver;
+        carver.set_volume(fat_volume);
+        carver.on_found("jpg", 1024, 5000);
+        ASSERT_EQ(carver.save_results(saved.toLocal8Bit()), 0);
+    }
+    const QString not_a_result = QString::fromStdString(path);
+
+    scan_session session;
+    QString error;
+    EXPECT_FALSE(session.load(not_a_result, volume_list(), error));
+    EXPECT_EQ(error, not_a_result + " is not a scan-result file");
+    EXPECT_FALSE(session.load(saved, {}, error));
+    EXPECT_TRUE(error.startsWith("the volume ")) << error.toStdString();
+
+    // A scan left running is ended first; the load replaces its results.
+    ASSERT_TRUE(session.start(fat_volume, false));
+    session.abandon();
+    ASSERT_TRUE(session.load(saved, volume_list(), error));
+    EXPECT_FALSE(session.busy());
+    EXPECT_EQ(session.kind(), engine_raw);
+    EXPECT_EQ(session.volume().volume_name, fat_volume.volume_name);
+    EXPECT_EQ(session.finish().found, true);
+    ASSERT_EQ(session.tree().folders().size(), 2u);
+    EXPECT_EQ(session.tree().path(1), QStringLiteral("/jpg"));
+    ASSERT_EQ(session.tree().rows(1).size(), 1u);
+    EXPECT_EQ(session.tree().rows(1)[0].name, QStringLiteral("00000000.jpg"));
+    EXPECT_TRUE(session.tree().rows(0).empty());
+}
+
+} // namespace
