@@ -9,7 +9,7 @@ export ZORVANE_DISKS="$root/build/demo/lost-partitions.img:$root/build/demo/reco
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   # The program reads language.ini and keeps Zorvane.ini in its current folder.
-  cd "$root/build/src/shell"
+  cd "$root/build/src/shell/app"
   exec ./zorvane
 fi
 

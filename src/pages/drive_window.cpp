@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-drive_window_c::drive_window_c(QWidget* owner) : QWidget(nullptr), owner_(owner)
+drive_window_c::drive_window_c(page_owner* owner) : QWidget(nullptr), owner_(owner)
 {
     setupUi(this);
     lv_drives->setItemDelegate(new drive_delegate_c(lv_drives));
@@ -23,9 +23,9 @@ drive_window_c::drive_window_c(QWidget* owner) : QWidget(nullptr), owner_(owner)
         button->setText(lang_text(key));
     }
 
-    connect(btn_refresh, SIGNAL(clicked()), owner_, SLOT(on_click_drive_refresh()));
-    connect(btn_back, SIGNAL(clicked()), owner_, SLOT(on_click_drive_back()));
-    connect(btn_scan, SIGNAL(clicked()), owner_, SLOT(on_click_drive_scan()));
+    connect(btn_refresh, &QPushButton::clicked, this, [this] { owner_->on_click_drive_refresh(); });
+    connect(btn_back, &QPushButton::clicked, this, [this] { owner_->on_click_drive_back(); });
+    connect(btn_scan, &QPushButton::clicked, this, [this] { owner_->on_click_drive_scan(); });
 }
 
 void drive_window_c::set_drive_list(QList<drive_item_s>& list)

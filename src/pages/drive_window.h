@@ -4,6 +4,7 @@
 
 #include "disk/drive_list.h"
 #include "pages/drive_form.h"
+#include "pages/page_owner.h"
 
 #include <QList>
 #include <QWidget>
@@ -16,7 +17,7 @@ class drive_window_c : public QWidget, public Ui::DriveForm {
 public:
     // `owner` receives on_click_drive_back(), on_click_drive_refresh() and
     // on_click_drive_scan().
-    explicit drive_window_c(QWidget* owner);
+    explicit drive_window_c(page_owner* owner);
 
     // A new model over `list` (referenced, not copied); the first disk,
     // row 1, becomes current.
@@ -34,6 +35,6 @@ protected:
 private:
     void show_list(QList<drive_item_s>& list);
 
-    QObject* owner_;
+    page_owner* owner_;
     drive_model_c* model_ = nullptr;
 };

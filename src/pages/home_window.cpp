@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-home_window_c::home_window_c(QWidget* owner) : QWidget(nullptr), owner_(owner)
+home_window_c::home_window_c(page_owner* owner) : QWidget(nullptr), owner_(owner)
 {
     setupUi(this);
 
@@ -21,8 +21,8 @@ home_window_c::home_window_c(QWidget* owner) : QWidget(nullptr), owner_(owner)
     btn_resume->setStyleSheet(image_button_style(lang_image::resume_recovery(1), lang_image::resume_recovery(2),
                                                  lang_image::resume_recovery(3)));
 
-    connect(btn_start, SIGNAL(clicked()), owner_, SLOT(on_click_home_start()));
-    connect(btn_resume, SIGNAL(clicked()), owner_, SLOT(on_click_home_resume()));
+    connect(btn_start, &QPushButton::clicked, this, [this] { owner_->on_click_home_start(); });
+    connect(btn_resume, &QPushButton::clicked, this, [this] { owner_->on_click_home_resume(); });
 
     lbl_wenzi->hide();
 }

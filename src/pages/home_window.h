@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pages/home_form.h"
+#include "pages/page_owner.h"
 
 #include <QWidget>
 
@@ -11,12 +12,12 @@ class home_window_c : public QWidget, public Ui::HomeForm {
 public:
     // `owner` receives the buttons' clicks in on_click_home_start() and
     // on_click_home_resume(); the page is adopted by the owner's layout.
-    explicit home_window_c(QWidget* owner);
+    explicit home_window_c(page_owner* owner);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QObject* owner_;
+    page_owner* owner_;
 };

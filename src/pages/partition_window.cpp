@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-partition_window_c::partition_window_c(QWidget* owner) : QWidget(nullptr), owner_(owner)
+partition_window_c::partition_window_c(page_owner* owner) : QWidget(nullptr), owner_(owner)
 {
     setupUi(this);
 
@@ -30,7 +30,7 @@ partition_window_c::partition_window_c(QWidget* owner) : QWidget(nullptr), owner
     connect(&worker_, &QThread::finished, this, &partition_window_c::on_thread_finished);
     connect(btn_stop, &QPushButton::clicked, this, &partition_window_c::on_stop_clicked);
     connect(&timer_, &QTimer::timeout, this, &partition_window_c::on_timer);
-    connect(btn_back, SIGNAL(clicked()), owner_, SLOT(on_click_partition_back()));
+    connect(btn_back, &QPushButton::clicked, this, [this] { owner_->on_click_partition_back(); });
     connect(btn_repair, &QPushButton::clicked, this, &partition_window_c::on_repair_clicked);
 
     timer_.start(400);

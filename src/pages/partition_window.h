@@ -3,6 +3,7 @@
 #pragma once
 
 #include "disk/drive_list.h"
+#include "pages/page_owner.h"
 #include "pages/partition_form.h"
 #include "pages/progress_bar.h"
 #include "partition/partition_repair.h"
@@ -17,7 +18,7 @@ class partition_window_c : public QWidget, public Ui::PartitionForm {
 
 public:
     // `owner` receives on_click_partition_back().
-    explicit partition_window_c(QWidget* owner);
+    explicit partition_window_c(page_owner* owner);
     ~partition_window_c() override;
 
     // Starts the search on a copy of `drive`. A search still running (the
@@ -49,7 +50,7 @@ private:
     partition_repair_c worker_;
     progress_bar_c progress_bar_;
     QTimer timer_;
-    QObject* owner_;
+    page_owner* owner_;
     partition_model_c* model_ = nullptr;
     // Every run reports finished() once, queued; a report is the latest
     // run's only when the counts meet, so a stale one never relabels the

@@ -6,7 +6,7 @@
 #include "pages/open_folder.h"
 #include "pages/page_style.h"
 #include "pages/recovery_delegate.h"
-#include "pages/recovery_destination.h"
+#include "recovery/folder_on_volume.h"
 #include "pages/recovery_models.h"
 #include "pages/recovery_views.h"
 #include "platform/locations.h"
@@ -41,8 +41,8 @@ int shared_height(const QWidget& page)
 
 } // namespace
 
-recovery_window_c::recovery_window_c(QWidget* owner)
-    : QWidget(nullptr), main_window(owner)
+recovery_window_c::recovery_window_c(page_owner* owner)
+    : QWidget(nullptr), owner_(owner)
 {
     setupUi(this);
     setup_progress();
@@ -111,8 +111,8 @@ void recovery_window_c::connect_signals()
     connect(btn_pause, &QPushButton::clicked, this, &recovery_window_c::on_pause_clicked);
     connect(btn_stop, &QPushButton::clicked, this, &recovery_window_c::on_stop_clicked);
     connect(btn_filter, &QPushButton::clicked, this, &recovery_window_c::on_save_result_clicked);
-    if (main_window)
-        connect(btn_back, SIGNAL(clicked()), main_window, SLOT(on_click_recovery_back()));
+    if (owner_)
+        connect(btn_back, &QPushButton::clicked, this, [this] { owner_->on_click_recovery_back(); });
     connect(&timer, &QTimer::timeout, this, &recovery_window_c::on_timer);
     connect(header, &MyHeaderView::check_all, this, &recovery_window_c::on_check_all);
     connect(header, &MyHeaderView::sort_column, this, &recovery_window_c::on_sort_column);

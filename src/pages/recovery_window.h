@@ -4,8 +4,9 @@
 #pragma once
 
 #include "disk/volume_list.h"
-#include "pages/recovery_form.h"
+#include "pages/page_owner.h"
 #include "pages/progress_bar.h"
+#include "pages/recovery_form.h"
 #include "pages/recovery_preview.h"
 #include "recovery/recovery_item.h"
 #include "recovery/scan_session.h"
@@ -30,7 +31,7 @@ class recovery_window_c : public QWidget, public Ui::RecoveryForm {
     Q_OBJECT
 public:
     // `owner` receives the Back button's click in its slot on_click_recovery_back().
-    explicit recovery_window_c(QWidget* owner);
+    explicit recovery_window_c(page_owner* owner);
     ~recovery_window_c() override;
 
     // Starts a scan of `target`, a deep (carving) one when `deep` is set.
@@ -93,7 +94,7 @@ private:
     void show_preview(const recovery_item_s& item);
     void remove_preview_copy();
 
-    QWidget* main_window;
+    page_owner* owner_;
     scan_session scan;
     MyQTableView* table = nullptr;
     TreeModel* tree_model = nullptr;

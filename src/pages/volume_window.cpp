@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-volume_window_c::volume_window_c(QWidget* owner) : QWidget(nullptr), owner_(owner)
+volume_window_c::volume_window_c(page_owner* owner) : QWidget(nullptr), owner_(owner)
 {
     setupUi(this);
     lv_volumes->setItemDelegate(new volume_delegate_c(lv_volumes));
@@ -25,10 +25,10 @@ volume_window_c::volume_window_c(QWidget* owner) : QWidget(nullptr), owner_(owne
         button->setText(lang_text(key));
     }
 
-    connect(btn_scan, SIGNAL(clicked()), owner_, SLOT(on_click_volume_scan()));
-    connect(this, SIGNAL(start_scan()), owner_, SLOT(on_click_volume_scan()));
-    connect(btn_back, SIGNAL(clicked()), owner_, SLOT(on_click_volume_back()));
-    connect(btn_refresh, SIGNAL(clicked()), owner_, SLOT(on_click_volume_refresh()));
+    connect(btn_scan, &QPushButton::clicked, this, [this] { owner_->on_click_volume_scan(); });
+    connect(this, &volume_window_c::start_scan, this, [this] { owner_->on_click_volume_scan(); });
+    connect(btn_back, &QPushButton::clicked, this, [this] { owner_->on_click_volume_back(); });
+    connect(btn_refresh, &QPushButton::clicked, this, [this] { owner_->on_click_volume_refresh(); });
     connect(lv_volumes, &QListView::doubleClicked, this, &volume_window_c::on_double_clicked);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "disk/volume_list.h"
+#include "pages/page_owner.h"
 #include "pages/volume_form.h"
 
 #include <QList>
@@ -16,7 +17,7 @@ class volume_window_c : public QWidget, public Ui::VolumeForm {
 public:
     // `owner` receives on_click_volume_back(), on_click_volume_refresh() and
     // on_click_volume_scan() (from the scan button and from start_scan()).
-    explicit volume_window_c(QWidget* owner);
+    explicit volume_window_c(page_owner* owner);
 
     // A new model over `list` (referenced, not copied); no row is current.
     void set_volume_list(QList<volume_item_s>& list);
@@ -41,5 +42,5 @@ protected:
 private:
     void show_list(QList<volume_item_s>& list);
 
-    QObject* owner_;
+    page_owner* owner_;
 };

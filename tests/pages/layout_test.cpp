@@ -1,5 +1,5 @@
 // Where the pages put their widgets in the main window's page area.
-#include "page_owner.h"
+#include "recording_owner.h"
 #include "pages/drive_window.h"
 #include "pages/home_window.h"
 #include "pages/partition_window.h"
@@ -37,7 +37,7 @@ TEST(HomePage, ButtonBottomsStayAtFortyFivePercentOfTheHeight)
         int button_y;
     };
     for (const case_s c : {case_s{496, 117}, case_s{610, 168}, case_s{1001, 344}}) {
-        page_owner owner;
+        recording_owner owner;
         home_window_c page(&owner);
         show_at(page, 794, c.height);
         EXPECT_EQ(geometry_of(page, "btn_start"), QRect(40, c.button_y, 330, 106)) << c.height;
@@ -49,7 +49,7 @@ TEST(HomePage, ButtonBottomsStayAtFortyFivePercentOfTheHeight)
 
 TEST(ListPages, FollowThePageSize)
 {
-    using make_page = std::function<std::unique_ptr<QWidget>(QWidget*)>;
+    using make_page = std::function<std::unique_ptr<QWidget>(page_owner*)>;
     struct case_s {
         const char* page;
         make_page make;
@@ -57,9 +57,9 @@ TEST(ListPages, FollowThePageSize)
         QRect at_794_496;
         QRect at_1000_700;
     };
-    const make_page drive = [](QWidget* o) { return std::make_unique<drive_window_c>(o); };
-    const make_page volume = [](QWidget* o) { return std::make_unique<volume_window_c>(o); };
-    const make_page partition = [](QWidget* o) { return std::make_unique<partition_window_c>(o); };
+    const make_page drive = [](page_owner* o) { return std::make_unique<drive_window_c>(o); };
+    const make_page volume = [](page_owner* o) { return std::make_unique<volume_window_c>(o); };
+    const make_page partition = [](page_owner* o) { return std::make_unique<partition_window_c>(o); };
     const case_s cases[] = {
         {"drive", drive, "btn_back", {175, 442, 100, 30}, {175, 646, 100, 30}},
         {"drive", drive, "btn_refresh", {347, 442, 100, 30}, {450, 646, 100, 30}},
@@ -75,7 +75,7 @@ TEST(ListPages, FollowThePageSize)
         {"partition", partition, "lv_volumes", {25, 120, 744, 316}, {25, 120, 950, 520}},
     };
     for (const auto& c : cases) {
-        page_owner owner;
+        recording_owner owner;
         auto page = c.make(&owner);
         show_at(*page, 794, 496);
         EXPECT_EQ(geometry_of(*page, c.widget), c.at_794_496) << c.page << " " << c.widget;

@@ -1,6 +1,6 @@
 // The drive and volume pages: their current rows, their refresh, and the
 // clicks they pass to the main window.
-#include "page_owner.h"
+#include "recording_owner.h"
 #include "qt_printers.h"
 #include "pages/drive_window.h"
 #include "pages/home_window.h"
@@ -75,16 +75,16 @@ void double_click(QWidget* widget, QPoint at)
 
 TEST(PageButtons, ReachTheMainWindowSlots)
 {
-    using make_page = std::function<std::unique_ptr<QWidget>(QWidget*)>;
+    using make_page = std::function<std::unique_ptr<QWidget>(page_owner*)>;
     struct case_s {
         make_page make;
         const char* button;
         const char* call;
     };
-    const make_page home = [](QWidget* o) { return std::make_unique<home_window_c>(o); };
-    const make_page drive = [](QWidget* o) { return std::make_unique<drive_window_c>(o); };
-    const make_page volume = [](QWidget* o) { return std::make_unique<volume_window_c>(o); };
-    const make_page partition = [](QWidget* o) { return std::make_unique<partition_window_c>(o); };
+    const make_page home = [](page_owner* o) { return std::make_unique<home_window_c>(o); };
+    const make_page drive = [](page_owner* o) { return std::make_unique<drive_window_c>(o); };
+    const make_page volume = [](page_owner* o) { return std::make_unique<volume_window_c>(o); };
+    const make_page partition = [](page_owner* o) { return std::make_unique<partition_window_c>(o); };
     const case_s cases[] = {
         {home, "btn_start", "home_start"},         {home, "btn_resume", "home_resume"},
         {drive, "btn_back", "drive_back"},         {drive, "btn_refresh", "drive_refresh"},
@@ -93,7 +93,7 @@ TEST(PageButtons, ReachTheMainWindowSlots)
         {partition, "btn_back", "partition_back"},
     };
     for (const auto& c : cases) {
-        page_owner owner;
+        recording_owner owner;
         auto page = c.make(&owner);
         page->resize(794, 496);
         page->show();
@@ -106,7 +106,7 @@ TEST(PageButtons, ReachTheMainWindowSlots)
 
 TEST(DrivePage, FirstDiskIsCurrentAfterTheListArrives)
 {
-    page_owner owner;
+    recording_owner owner;
     drive_window_c page(&owner);
     EXPECT_TRUE(page.current_drive().path.isEmpty()) << "no list yet";
 
@@ -131,7 +131,7 @@ TEST(DrivePage, RefreshShowsTheRebuiltListWithoutCurrentRow)
     test_support::make_sparse_file(dir.file("b.img"), 16 << 20);
     test_support::use_disks({dir.file("a.img"), dir.file("b.img")});
 
-    page_owner owner;
+    recording_owner owner;
     drive_window_c page(&owner);
     QList<drive_item_s> stale = header_and_disks(5);
     page.set_drive_list(stale);
@@ -145,7 +145,7 @@ TEST(DrivePage, RefreshShowsTheRebuiltListWithoutCurrentRow)
 TEST(VolumePage, ScanWithoutCurrentRowTellsTheUserAndGivesNothing)
 {
     box_recorder boxes;
-    page_owner owner;
+    recording_owner owner;
     volume_window_c page(&owner);
     QList<volume_item_s> list = header_and_volumes();
     page.set_volume_list(list);
@@ -171,7 +171,7 @@ TEST(VolumePage, RefreshShowsTheVolumesOfTheDisksNow)
     ASSERT_EQ(test_support::run("mkfs.fat -F 32 -n STICK '" + image + "' >/dev/null"), 0);
     test_support::use_disks({image});
 
-    page_owner owner;
+    recording_owner owner;
     volume_window_c page(&owner);
     QList<volume_item_s> stale = header_and_volumes();
     page.set_volume_list(stale);
@@ -186,7 +186,7 @@ TEST(VolumePage, RefreshShowsTheVolumesOfTheDisksNow)
 
 TEST(VolumePage, DoubleClickAsksTheMainWindowToScanThatRow)
 {
-    page_owner owner;
+    recording_owner owner;
     volume_window_c page(&owner);
     QList<volume_item_s> list = header_and_volumes();
     page.set_volume_list(list);

@@ -1,5 +1,5 @@
 // The partition road on disk images: search, stop and restart, repair.
-#include "page_owner.h"
+#include "recording_owner.h"
 #include "qt_printers.h"
 #include "pages/partition_window.h"
 #include "i18n/language_table.h"
@@ -96,7 +96,7 @@ TEST_F(PartitionPage, FindsTheLostPartitionsAndWritesThemAfterYes)
     ASSERT_FALSE(image.empty());
     test_support::use_disks({image});
 
-    page_owner owner;
+    recording_owner owner;
     partition_window_c page(&owner);
     page.resize(794, 496);
     page.show();
@@ -143,7 +143,7 @@ TEST_F(PartitionPage, StopEndsTheSearchAtOnceAndRestartKeepsItsLabel)
     test_support::make_sparse_file(dir.file("big.img"), 64ull << 30);
     test_support::use_disks({dir.file("big.img")});
 
-    page_owner owner;
+    recording_owner owner;
     partition_window_c page(&owner);
     page.start_search(disk(0));
     ASSERT_TRUE(page.worker().isRunning());
@@ -182,7 +182,7 @@ TEST_F(PartitionPage, StopEndsTheSearchAtOnceAndRestartKeepsItsLabel)
 TEST_F(PartitionPage, DiskThatCannotBeOpenedEndsAtOnceAndCannotBeRepaired)
 {
     test_support::use_disks({""});
-    page_owner owner;
+    recording_owner owner;
     partition_window_c page(&owner);
     drive_item_s missing;
     missing.path = "\\\\.\\PhysicalDrive0";

@@ -8,6 +8,7 @@
 #include "pages/recovery_views.h"
 #include "pages/recovery_window.h"
 #include "recovery/fat/disk_layer.h"
+#include "recording_owner.h"
 #include "recovery_disks.h"
 #include "shell/file_dialogs.h"
 #include "shell/warning_box.h"
@@ -31,13 +32,6 @@
 
 namespace {
 
-class back_receiver : public QWidget {
-    Q_OBJECT
-public:
-    int backs = 0;
-public slots:
-    void on_click_recovery_back() { ++backs; }
-};
 
 // Spins the event loop until `done`; false if that takes unreasonably long.
 bool wait_for(const std::function<bool()>& done)
@@ -190,7 +184,7 @@ protected:
 
     const recovery_disks* disks = nullptr;
     test_support::scratch_dir scratch;
-    back_receiver owner;
+    recording_owner owner;
     std::unique_ptr<recovery_window_c> page;
     QStringList asked;
     QStringList opened;
@@ -357,7 +351,7 @@ TEST_F(recovery_page, warnings_before_recovery)
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
 
     click(page->btn_back);
-    EXPECT_EQ(owner.backs, 1);
+    EXPECT_EQ(owner.calls, QStringList{"recovery_back"});
 }
 
 TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
@@ -507,4 +501,3 @@ TEST_F(recovery_page, load_right_after_leaving_a_scan)
 
 } // namespace
 
-#include "recovery_page_test.moc"

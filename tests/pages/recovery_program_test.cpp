@@ -11,7 +11,7 @@
 #include "recovery_disks.h"
 #include "shell/file_dialogs.h"
 #include "shell/init_worker.h"
-#include "shell/main_window.h"
+#include "shell/app/main_window.h"
 #include "shell/warning_box.h"
 #include "test_support.h"
 

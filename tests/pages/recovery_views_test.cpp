@@ -1,7 +1,7 @@
 // The file table's header zones, the cell dates, the preview's decoding and
 // where a destination folder counts as the scanned volume.
 #include "pages/recovery_delegate.h"
-#include "pages/recovery_destination.h"
+#include "recovery/folder_on_volume.h"
 #include "pages/recovery_models.h"
 #include "pages/recovery_preview.h"
 #include "pages/recovery_views.h"

@@ -9,7 +9,7 @@
 #include "pages/volume_window.h"
 #include "shell/file_dialogs.h"
 #include "shell/init_worker.h"
-#include "shell/main_window.h"
+#include "shell/app/main_window.h"
 
 #include "test_support.h"
 

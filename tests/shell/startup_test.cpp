@@ -1,7 +1,7 @@
 #include "shell_fixture.h"
 
 #include "i18n/settings.h"
-#include "shell/main_window.h"
+#include "shell/app/main_window.h"
 
 #include "test_support.h"
 

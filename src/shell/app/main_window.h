@@ -2,7 +2,8 @@
 // of every way from one page to another.
 #pragma once
 
-#include "shell/main_form.h"
+#include "pages/page_owner.h"
+#include "shell/app/main_form.h"
 #include "shell/skin_widget.h"
 
 class drive_window_c;
@@ -11,7 +12,7 @@ class partition_window_c;
 class recovery_window_c;
 class volume_window_c;
 
-class main_window_c : public QSkinWidget, public Ui::MainForm {
+class main_window_c : public QSkinWidget, public Ui::MainForm, public page_owner {
     Q_OBJECT
 
 public:
@@ -30,17 +31,18 @@ public:
     QWidget* page(int index) const;
     QWidget* shown_page() const { return current_page; }
 
+    void on_click_home_start() override;
+    void on_click_home_resume() override;
+    void on_click_volume_back() override;
+    void on_click_recovery_back() override;
+    void on_click_volume_refresh() override;
+    void on_click_volume_scan() override;
+    void on_click_drive_scan() override;
+    void on_click_drive_refresh() override;
+    void on_click_drive_back() override;
+    void on_click_partition_back() override;
+
 public slots:
-    void on_click_home_start();
-    void on_click_home_resume();
-    void on_click_volume_back();
-    void on_click_recovery_back();
-    void on_click_volume_refresh();
-    void on_click_volume_scan();
-    void on_click_drive_scan();
-    void on_click_drive_refresh();
-    void on_click_drive_back();
-    void on_click_partition_back();
     void on_init_finished();
 
 private:

@@ -1,7 +1,7 @@
 #include "i18n/settings.h"
 #include "shell/init_worker.h"
 #include "shell/instance_lock.h"
-#include "shell/main_window.h"
+#include "shell/app/main_window.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "shell/main_window.h"
+#include "shell/app/main_window.h"
 
 #include "disk/drive_list.h"
 #include "disk/volume_list.h"

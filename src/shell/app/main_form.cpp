@@ -1,4 +1,4 @@
-#include "shell/main_form.h"
+#include "shell/app/main_form.h"
 
 #include <QGridLayout>
 #include <QWidget>

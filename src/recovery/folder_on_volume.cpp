@@ -1,4 +1,4 @@
-#include "pages/recovery_destination.h"
+#include "recovery/folder_on_volume.h"
 
 #include "platform/device.h"
 #include "platform/volumes.h"

@@ -1,0 +1,20 @@
+// What the pages ask of the window that shows them: one call per button that
+// leaves a page; the window decides which page comes next.
+#pragma once
+
+class page_owner {
+public:
+    virtual void on_click_home_start() = 0;
+    virtual void on_click_home_resume() = 0;
+    virtual void on_click_drive_refresh() = 0;
+    virtual void on_click_drive_back() = 0;
+    virtual void on_click_drive_scan() = 0;
+    virtual void on_click_partition_back() = 0;
+    virtual void on_click_volume_scan() = 0;
+    virtual void on_click_volume_back() = 0;
+    virtual void on_click_volume_refresh() = 0;
+    virtual void on_click_recovery_back() = 0;
+
+protected:
+    ~page_owner() = default;
+};
