@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -29,13 +30,17 @@ QString entry_name(const char16_t (&name)[N])
     return QString::fromUtf16(name, qsizetype(length));
 }
 
-// Link pass: appends each entry to its parent's children. Pointers go into the
-// hash's own storage, so nothing may be inserted or removed afterwards.
+// Link pass: appends each entry to its parent's children, in key order (the
+// hash's own order changes from run to run). Pointers go into the hash's own
+// storage, so nothing may be inserted or removed afterwards.
 template <class Entry>
 void link_entries(entry_hash<Entry>& entries)
 {
     using traits = entry_traits<Entry>;
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
+    QList<entry_key_t<Entry>> keys = entries.keys();
+    std::sort(keys.begin(), keys.end());
+    for (const auto& key : keys) {
+        const auto it = entries.find(key);
         if (!traits::linked(*it))
             continue;
         const auto parent = entries.find(traits::parent(*it));
