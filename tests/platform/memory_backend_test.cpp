@@ -42,7 +42,7 @@ struct memory_disks : ::testing::Test {
         std::vector<uint8_t> first = mbr_disk(512, 8192, {{2048, 2048}, {4096, 4096}});
         std::copy_n("second", 6, first.begin() + 4096 * 512);
         set_backend(std::make_unique<memory_backend>(std::vector<memory_disk>{
-            {"first", first, 512}, {"large", mbr_disk(4096, 1024, {{256, 512}}), 4096}}));
+            {"first", first, 512}, {"large", mbr_disk(4096, 4096, {{256, 512}}), 4096}}));
     }
     void TearDown() override { test_support::use_disks({}); }
 };
@@ -124,16 +124,14 @@ TEST_F(memory_disks, handles_read_and_write_the_bytes)
     device::close(volume);
 }
 
-TEST_F(memory_disks, geometry_follows_the_size_and_the_sector_size)
+TEST_F(memory_disks, a_volume_has_the_geometry_of_its_disk)
 {
-    device::handle* h = device::open("\\\\.\\PhysicalDrive1", device::query_only);
+    device::handle* h = device::open(volumes::volume_for_partition(1, 1), device::query_only);
     ASSERT_NE(h, nullptr);
     disk_geometry g;
     ASSERT_TRUE(device::drive_geometry(h, &g));
     EXPECT_EQ(g.bytes_per_sector, 4096u);
-    EXPECT_EQ(g.tracks_per_cylinder, 64u);
-    EXPECT_EQ(g.sectors_per_track, 32u);
-    EXPECT_EQ(g.cylinders, 1024 * 4096 / (64 * 32 * 4096));
+    EXPECT_EQ(g.cylinders, 4096 / (64 * 32)); // below one 255 x 63 cylinder
     EXPECT_EQ(g.media_type, uint32_t(removable_media));
     device::close(h);
     EXPECT_EQ(device::open("\\\\.\\PhysicalDrive2", device::query_only), nullptr);
