@@ -13,6 +13,8 @@
 // ZORVANE_BENCH_IMAGE names an image to use instead (with <image>.files).
 #include "libcarve/libcarve.h"
 #include "platform/device.h"
+#include "platform/device_table.h"
+#include "platform/image_backend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -169,7 +171,7 @@ void deep_scan(benchmark::State& state)
     }
     const originals put(image + ".files");
     libcarve::initialise("./Zorvane.conf");
-    ::setenv("ZORVANE_DISKS", image.c_str(), 1);
+    platform::set_backend(platform::image_backend::from_list(image));
     const std::string device = "\\\\.\\PhysicalDrive0";
     const double megabytes = double(fs::file_size(image)) / 1e6;
     sequential_read(image); // the same cache state for every reader below

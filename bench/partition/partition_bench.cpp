@@ -9,6 +9,8 @@
 // ZORVANE_BENCH_GIB (default 4).
 #include "partition/aligned_buffer.h"
 #include "partition/partition_repair.h"
+#include "platform/device_table.h"
+#include "platform/image_backend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -122,7 +124,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", image.c_str());
         return 1;
     }
-    setenv("ZORVANE_DISKS", image.c_str(), 1);
+    platform::set_backend(platform::image_backend::from_list(image));
     enumerate_drives();
     if (drive_list().size() < 2) {
         std::fprintf(stderr, "the image backend does not offer %s\n", image.c_str());

@@ -4,6 +4,8 @@
 
 #include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_volume.h"
+#include "platform/device_table.h"
+#include "platform/image_backend.h"
 
 #include <unistd.h>
 
@@ -34,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static const std::string path = "/tmp/zorvane-fat-path-fuzz-" + std::to_string(getpid()) + ".img";
     build_volume(path);
-    setenv("ZORVANE_DISKS", path.c_str(), 1);
+    platform::set_backend(platform::image_backend::from_list(path));
     unsetenv("ZORVANE_DEBUG_LOG");
     if (disk_startup() != 1)
         std::abort();

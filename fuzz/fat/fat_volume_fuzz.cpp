@@ -5,6 +5,8 @@
 
 #include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_volume.h"
+#include "platform/device_table.h"
+#include "platform/image_backend.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     image_path = "/tmp/zorvane-fat-fuzz-" + std::to_string(getpid()) + ".img";
     write_image(nullptr, 0);
-    setenv("ZORVANE_DISKS", image_path.c_str(), 1);
+    platform::set_backend(platform::image_backend::from_list(image_path));
     unsetenv("ZORVANE_DEBUG_LOG");
     if (disk_startup() != 1)
         std::abort();

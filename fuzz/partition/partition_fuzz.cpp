@@ -3,54 +3,19 @@
 // does not lie in a whole chunk of the image. Inputs need to pass 128 KiB to
 // reach past the first read: run with -max_len=1048576.
 #include "partition/partition_repair.h"
+#include "platform/device_table.h"
+#include "platform/memory_backend.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
-
-#include <unistd.h>
-
-namespace {
-
-const std::string& image_path()
-{
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/zorvane-partition-fuzz-" +
-                        std::to_string(getpid()) + ".img";
-        setenv("ZORVANE_DISKS", p.c_str(), 1);
-        return p;
-    }();
-    return path;
-}
-
-bool write_image(const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(image_path().c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-std::vector<uint8_t> read_image(size_t size)
-{
-    std::vector<uint8_t> bytes(size + 1);
-    FILE* f = std::fopen(image_path().c_str(), "rb");
-    if (!f)
-        return {};
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-    std::fclose(f);
-    return bytes;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!write_image(data, size))
-        return 0;
+    const std::vector<uint8_t> image(data, data + size);
+    auto disks = std::make_unique<platform::memory_backend>(
+        std::vector<platform::memory_disk>{{"fuzz.img", image}});
+    const platform::memory_backend& disk = *disks;
+    platform::set_backend(std::move(disks));
     drive_item_s drive;
     drive.path = QStringLiteral("\\\\.\\PhysicalDrive0");
     drive.size = size;
@@ -71,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (worker.progress() != 1.0)
         std::abort();
-    if (read_image(size) != std::vector<uint8_t>(data, data + size))
+    if (disk.bytes(0) != image)
         std::abort();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "platform/device_table.h"
 
 #include <QCoreApplication>
 
@@ -47,6 +48,7 @@ const std::map<QString, command_fn> commands = {
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    platform::choose_backend();
     QStringList words = app.arguments();
     words.removeFirst();
     if (words.isEmpty() || words.front() == "--help" || words.front() == "help") {

@@ -4,48 +4,42 @@
 #include "platform/linux_backend.h"
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
+#include <mutex>
 
-namespace platform::detail {
+namespace platform {
 
-bool image_backend()
+namespace {
+
+std::mutex installed_mutex;
+
+std::shared_ptr<const device_backend>& installed()
 {
-    return std::getenv("ZORVANE_DISKS") != nullptr;
+    static std::shared_ptr<const device_backend> backend =
+        std::make_shared<image_backend>(std::vector<std::string>{});
+    return backend;
 }
 
-std::vector<disk_entry> current_disks()
+} // namespace
+
+void set_backend(std::unique_ptr<device_backend> backend)
 {
-    return image_backend() ? image_disks() : linux_disks();
+    std::shared_ptr<const device_backend> replacement = std::move(backend);
+    std::lock_guard lock(installed_mutex);
+    installed().swap(replacement);
 }
 
-bool disk_size(const disk_entry& disk, uint64_t& size)
+void choose_backend()
 {
-    return image_backend() ? image_disk_size(disk, size) : linux_disk_size(disk, size);
+    if (const char* list = std::getenv("ZORVANE_DISKS"))
+        set_backend(image_backend::from_list(list));
+    else
+        set_backend(std::make_unique<linux_backend>());
 }
 
-std::vector<volume_entry> current_volumes()
+std::shared_ptr<const device_backend> current_backend()
 {
-    return image_backend() ? image_volumes() : linux_volumes();
+    std::lock_guard lock(installed_mutex);
+    return installed();
 }
 
-byte_reader disk_reader(const disk_entry& disk)
-{
-    return [path = disk.backing](uint64_t offset, void* buffer, size_t length) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        size_t done = 0;
-        while (done < length) {
-            const ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, length - done,
-                                      off_t(offset + done));
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
-        ::close(fd);
-        return done == length;
-    };
-}
-
-} // namespace platform::detail
+} // namespace platform

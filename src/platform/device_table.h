@@ -1,46 +1,30 @@
-// The devices the Windows-shaped names resolve to, filled by one of two
-// backends: disk images named by ZORVANE_DISKS, or the machine's block devices.
+// The device table the Windows-shaped names resolve against: one backend,
+// installed once at start.
 #pragma once
 
-#include <cstdint>
+#include "platform/device_backend.h"
+
 #include <functional>
-#include <string>
-#include <vector>
+#include <memory>
 
-namespace platform::detail {
+namespace platform {
 
-struct disk_entry {
-    std::string backing;        // image file or block device node; empty if absent
-    uint32_t sector_size = 512; // logical sector size
-    std::string sysfs_dir;      // Linux backend: /sys/block/<name>
-    bool removable = true;
-};
+// Installs the backend every device and volume call resolves against.
+void set_backend(std::unique_ptr<device_backend> backend);
 
-struct volume_entry {
-    std::string volume_name; // \\?\Volume{GUID}\ .
-    std::string device_name; // \Device\HarddiskVolumeK
-    std::vector<std::string> mount_paths;
-    unsigned drive_type = 0;
-    uint32_t disk_number = 0;
-    uint32_t partition_number = 0;
-    uint64_t start = 0;  // bytes from the start of the disk
-    uint64_t length = 0; // bytes
-};
+// Installs the backend for this run: the disk images that ZORVANE_DISKS
+// lists when it is set, the machine's block devices otherwise.
+void choose_backend();
 
-// True when the image backend is in use (ZORVANE_DISKS is set).
-bool image_backend();
+// The installed backend, one without disks until one is installed. A caller
+// holds it for the whole of one call, so that the call sees one backend.
+std::shared_ptr<const device_backend> current_backend();
 
-// The disks as entry N = \\.\PhysicalDriveN, listed afresh on every call.
-std::vector<disk_entry> current_disks();
+namespace detail {
 
-// Size in bytes of a disk, or false when it cannot be queried.
-bool disk_size(const disk_entry& disk, uint64_t& size);
-
-// Every volume of every disk, listed afresh on every call.
-std::vector<volume_entry> current_volumes();
-
-// Reads `length` bytes at `offset` of a disk's backing; false on any failure.
+// How the file-system probe reads a volume: `length` bytes at `offset`.
 using byte_reader = std::function<bool(uint64_t offset, void* buffer, size_t length)>;
-byte_reader disk_reader(const disk_entry& disk);
 
-} // namespace platform::detail
+} // namespace detail
+
+} // namespace platform

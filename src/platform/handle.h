@@ -1,11 +1,12 @@
-// What a device handle holds: the backing file descriptors and the window of
-// the backing that the opened name covers.
+// What a device handle holds: the bytes it reads and writes, the window of
+// them that the opened name covers, and the disk beneath.
 #pragma once
 
 #include "platform/device.h"
+#include "platform/device_backend.h"
 
 #include <cstdint>
-#include <string>
+#include <memory>
 
 namespace platform::device {
 
@@ -15,17 +16,13 @@ public:
 
     kind_t kind = file;
     unsigned access = query_only;
-    int fd = -1;        // buffered descriptor; -1 for query-only opens
-    int direct_fd = -1; // O_DIRECT descriptor when the backing allows it
-    uint64_t base = 0;  // where the window starts on the backing
+    std::unique_ptr<device_bytes> bytes; // null for query-only opens
+    uint64_t base = 0;   // where the window starts in the bytes
     uint64_t length = 0; // window size; ordinary files are unbounded
     uint64_t position = 0;
-    std::string backing;
-    uint32_t sector_size = 512;
+    disk_entry disk_info; // disks and volumes: the disk beneath
     uint32_t disk_number = 0;
     uint32_t partition_number = 0;
-    bool removable = true;
-    std::string sysfs_dir;
 };
 
 } // namespace platform::device

@@ -1,14 +1,15 @@
 #include "platform/image_backend.h"
 
-#include "platform/partition_table.h"
-#include "platform/volume_naming.h"
-#include "platform/volumes.h"
+#include "platform/file_bytes.h"
+#include "platform/table_volumes.h"
+#include "platform/volume_probe.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
-namespace platform::detail {
+namespace platform {
 
 namespace {
 
@@ -39,25 +40,31 @@ disk_entry parse_entry(const std::string& text)
 
 } // namespace
 
-std::vector<disk_entry> image_disks()
+image_backend::image_backend(const std::vector<std::string>& entries)
 {
-    std::vector<disk_entry> disks;
-    const char* list = std::getenv("ZORVANE_DISKS");
-    if (!list || !*list)
-        return disks;
-    std::string text = list;
-    size_t from = 0;
-    while (true) {
-        const size_t colon = text.find(':', from);
-        disks.push_back(parse_entry(text.substr(from, colon - from)));
+    for (const std::string& entry : entries)
+        disks_.push_back(parse_entry(entry));
+}
+
+std::unique_ptr<image_backend> image_backend::from_list(const std::string& list)
+{
+    std::vector<std::string> entries;
+    for (size_t from = 0; !list.empty();) {
+        const size_t colon = list.find(':', from);
+        entries.push_back(list.substr(from, colon - from));
         if (colon == std::string::npos)
             break;
         from = colon + 1;
     }
-    return disks;
+    return std::make_unique<image_backend>(entries);
 }
 
-bool image_disk_size(const disk_entry& disk, uint64_t& size)
+std::vector<disk_entry> image_backend::disks() const
+{
+    return disks_;
+}
+
+bool image_backend::disk_size(const disk_entry& disk, uint64_t& size) const
 {
     struct stat st;
     if (disk.backing.empty() || ::stat(disk.backing.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -66,29 +73,32 @@ bool image_disk_size(const disk_entry& disk, uint64_t& size)
     return true;
 }
 
-std::vector<volume_entry> image_volumes()
+std::vector<volume_entry> image_backend::volumes() const
 {
-    std::vector<volume_entry> result;
-    const std::vector<disk_entry> disks = image_disks();
-    for (uint32_t n = 0; n < disks.size(); ++n) {
-        uint64_t size = 0;
-        if (!image_disk_size(disks[n], size))
-            continue;
-        for (const partition_entry& p :
-             read_partition_table(disk_reader(disks[n]), size, disks[n].sector_size)) {
-            volume_entry v;
-            v.volume_name = volume_guid_path(disks[n].backing, p.start);
-            v.device_name = volume_device_name(unsigned(result.size() + 1));
-            v.mount_paths = {disks[n].backing + '#' + std::to_string(p.number)};
-            v.drive_type = volumes::drive_removable;
-            v.disk_number = n;
-            v.partition_number = p.number;
-            v.start = p.start;
-            v.length = p.length;
-            result.push_back(std::move(v));
-        }
-    }
-    return result;
+    return partition_table_volumes(*this);
 }
 
-} // namespace platform::detail
+bool image_backend::check_verify(const disk_entry& disk) const
+{
+    uint64_t size = 0;
+    return disk_size(disk, size);
+}
+
+bool image_backend::is_writable(const disk_entry& disk) const
+{
+    return ::access(disk.backing.c_str(), W_OK) == 0;
+}
+
+bool image_backend::free_space(const volume_entry& volume, const std::string&,
+                               uint64_t& total_bytes, uint64_t& free_bytes) const
+{
+    return probed_free_space(*this, volume, total_bytes, free_bytes);
+}
+
+std::unique_ptr<device_bytes> image_backend::open(const disk_entry& disk, unsigned desired_access,
+                                                  unsigned flags) const
+{
+    return file_bytes::open_disk(disk.backing, desired_access, flags, disk.sector_size);
+}
+
+} // namespace platform

@@ -1,12 +1,31 @@
-// Disks and volumes from the disk image files named by ZORVANE_DISKS.
+// Disks that are disk image files, each entry "path" or "path@4096" (an image
+// of 4096-byte logical sectors). Their volumes are the partitions the images'
+// partition tables hold.
 #pragma once
 
-#include "platform/device_table.h"
+#include "platform/device_backend.h"
 
-namespace platform::detail {
+namespace platform {
 
-std::vector<disk_entry> image_disks();
-bool image_disk_size(const disk_entry& disk, uint64_t& size);
-std::vector<volume_entry> image_volumes();
+class image_backend final : public device_backend {
+public:
+    // Entry N is \\.\PhysicalDriveN; an empty entry is a disk that is absent.
+    explicit image_backend(const std::vector<std::string>& entries);
+    // The ':'-separated list ZORVANE_DISKS holds; an empty list names no disk.
+    static std::unique_ptr<image_backend> from_list(const std::string& list);
 
-} // namespace platform::detail
+    std::vector<disk_entry> disks() const override;
+    bool disk_size(const disk_entry& disk, uint64_t& size) const override;
+    std::vector<volume_entry> volumes() const override;
+    bool check_verify(const disk_entry& disk) const override;
+    bool is_writable(const disk_entry& disk) const override;
+    bool free_space(const volume_entry& volume, const std::string& mount_path,
+                    uint64_t& total_bytes, uint64_t& free_bytes) const override;
+    std::unique_ptr<device_bytes> open(const disk_entry& disk, unsigned desired_access,
+                                       unsigned flags) const override;
+
+private:
+    std::vector<disk_entry> disks_;
+};
+
+} // namespace platform

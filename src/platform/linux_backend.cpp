@@ -1,17 +1,19 @@
 #include "platform/linux_backend.h"
 
+#include "platform/file_bytes.h"
 #include "platform/volume_naming.h"
 #include "platform/volumes.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
-namespace platform::detail {
+namespace platform {
 
 namespace {
 
@@ -47,11 +49,11 @@ bool is_listed_disk(const std::string& name, const fs::path& dir)
     return starts_with(name, "sd") || starts_with(name, "nvme") || starts_with(name, "vd");
 }
 
-// /proc/self/mountinfo: mount points by "major:minor", in the order mounted.
-std::map<std::string, std::vector<std::string>> mount_points()
+// mountinfo: mount points by "major:minor", in the order mounted.
+std::map<std::string, std::vector<std::string>> mount_points(const fs::path& mountinfo)
 {
     std::map<std::string, std::vector<std::string>> points;
-    std::ifstream in("/proc/self/mountinfo");
+    std::ifstream in(mountinfo);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -76,11 +78,18 @@ std::map<std::string, std::vector<std::string>> mount_points()
 
 } // namespace
 
-std::vector<disk_entry> linux_disks()
+linux_backend::linux_backend(linux_roots roots) : roots_(std::move(roots)) {}
+
+fs::path linux_backend::sysfs_dir(const disk_entry& disk) const
+{
+    return roots_.sys / "block" / fs::path(disk.backing).filename();
+}
+
+std::vector<disk_entry> linux_backend::disks() const
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/sys/block", ec)) {
+    for (const auto& entry : fs::directory_iterator(roots_.sys / "block", ec)) {
         const std::string name = entry.path().filename().string();
         if (is_listed_disk(name, entry.path()))
             names.push_back(name);
@@ -89,45 +98,46 @@ std::vector<disk_entry> linux_disks()
     std::vector<disk_entry> disks;
     for (const std::string& name : names) {
         disk_entry disk;
-        disk.backing = "/dev/" + name;
-        disk.sysfs_dir = "/sys/block/" + name;
-        const uint64_t logical = read_number(disk.sysfs_dir + "/queue/logical_block_size");
+        disk.backing = (roots_.dev / name).string();
+        const fs::path dir = sysfs_dir(disk);
+        const uint64_t logical = read_number(dir / "queue" / "logical_block_size");
         disk.sector_size = logical ? uint32_t(logical) : 512;
-        disk.removable = read_number(disk.sysfs_dir + "/removable") != 0;
+        disk.removable = read_number(dir / "removable") != 0;
         disks.push_back(std::move(disk));
     }
     return disks;
 }
 
-bool linux_disk_size(const disk_entry& disk, uint64_t& size)
+bool linux_backend::disk_size(const disk_entry& disk, uint64_t& size) const
 {
-    if (disk.sysfs_dir.empty() || !fs::exists(disk.sysfs_dir + "/size"))
+    const fs::path file = sysfs_dir(disk) / "size";
+    if (disk.backing.empty() || !fs::exists(file))
         return false;
-    size = read_number(disk.sysfs_dir + "/size") * 512; // sysfs counts 512-byte units
+    size = read_number(file) * 512; // sysfs counts 512-byte units
     return true;
 }
 
-std::vector<volume_entry> linux_volumes()
+std::vector<volume_entry> linux_backend::volumes() const
 {
     std::vector<volume_entry> result;
-    const auto mounts = mount_points();
-    const std::vector<disk_entry> disks = linux_disks();
+    const auto mounts = mount_points(roots_.proc / "self" / "mountinfo");
+    const std::vector<disk_entry> disks = this->disks();
     for (uint32_t n = 0; n < disks.size(); ++n) {
         std::vector<fs::path> parts;
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(disks[n].sysfs_dir, ec))
+        for (const auto& entry : fs::directory_iterator(sysfs_dir(disks[n]), ec))
             if (fs::exists(entry.path() / "partition"))
                 parts.push_back(entry.path());
         std::sort(parts.begin(), parts.end());
         for (const fs::path& part : parts) {
             volume_entry v;
-            const std::string node = "/dev/" + part.filename().string();
+            const std::string node = (roots_.dev / part.filename()).string();
             v.partition_number = uint32_t(read_number(part / "partition"));
             v.start = read_number(part / "start") * 512;
             v.length = read_number(part / "size") * 512;
             v.disk_number = n;
-            v.volume_name = volume_guid_path(node, v.start);
-            v.device_name = volume_device_name(unsigned(result.size() + 1));
+            v.volume_name = detail::volume_guid_path(node, v.start);
+            v.device_name = detail::volume_device_name(unsigned(result.size() + 1));
             const auto mounted = mounts.find(read_line(part / "dev"));
             if (mounted != mounts.end())
                 v.mount_paths = mounted->second;
@@ -138,4 +148,32 @@ std::vector<volume_entry> linux_volumes()
     return result;
 }
 
-} // namespace platform::detail
+bool linux_backend::check_verify(const disk_entry& disk) const
+{
+    uint64_t size = 0;
+    return disk_size(disk, size) && size > 0;
+}
+
+bool linux_backend::is_writable(const disk_entry& disk) const
+{
+    return ::access(disk.backing.c_str(), W_OK) == 0;
+}
+
+bool linux_backend::free_space(const volume_entry&, const std::string& mount_path,
+                               uint64_t& total_bytes, uint64_t& free_bytes) const
+{
+    struct statvfs st;
+    if (::statvfs(mount_path.c_str(), &st) != 0)
+        return false;
+    total_bytes = uint64_t(st.f_blocks) * st.f_frsize;
+    free_bytes = uint64_t(st.f_bfree) * st.f_frsize;
+    return true;
+}
+
+std::unique_ptr<device_bytes> linux_backend::open(const disk_entry& disk, unsigned desired_access,
+                                                  unsigned flags) const
+{
+    return file_bytes::open_disk(disk.backing, desired_access, flags, disk.sector_size);
+}
+
+} // namespace platform

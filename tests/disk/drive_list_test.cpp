@@ -15,7 +15,7 @@ struct drives : ::testing::Test {
         test_support::make_sparse_file(path, size);
         return path;
     }
-    void TearDown() override { unsetenv("ZORVANE_DISKS"); }
+    void TearDown() override { test_support::use_disks({}); }
 };
 
 QStringList paths()
@@ -36,7 +36,7 @@ TEST_F(drives, the_header_entry_comes_first_and_a_missing_disk_ends_the_list)
     EXPECT_EQ(drive_list()[0].size, 0u);
     EXPECT_FALSE(drive_list()[0].geometry);
 
-    setenv("ZORVANE_DISKS", "", 1);
+    test_support::use_disks({});
     enumerate_drives();
     EXPECT_EQ(paths(), QStringList{""});
 }

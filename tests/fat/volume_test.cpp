@@ -1,18 +1,17 @@
 // The volume layer over small hand-built volumes read through the disk layer.
 #include "fat_image_builder.h"
 
+#include "platform/device_table.h"
+#include "platform/memory_backend.h"
 #include "recovery/fat/code_page.h"
 #include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_volume.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-
-using test_support::scratch_dir;
 
 struct row {
     std::u16string short_name;
@@ -42,8 +41,8 @@ protected:
     // Makes `image` disk 0 and attaches a fresh file-system object.
     void use(const fat_image_builder& image, uint8_t partition = 0, uint32_t start = 0)
     {
-        image.save(dir_.file("disk.img"));
-        test_support::use_disks({dir_.file("disk.img")});
+        platform::set_backend(std::make_unique<platform::memory_backend>(
+            std::vector<platform::memory_disk>{{"disk.img", image.bytes}}));
         ASSERT_EQ(disk_rescan(), 1);
         fat_volume_table()[0] = {0, partition, start};
         ASSERT_EQ(f_attach(0, &fs_), fat_ok);
@@ -101,7 +100,6 @@ protected:
         }
     }
 
-    scratch_dir dir_;
     fat_fs_s fs_;
 };
 

@@ -27,8 +27,8 @@ const edges allowed = {
     {"recovery", {"disk", "libcarve", "libntscan", "platform", "recovery/fat"}},
     {"shell", {"disk", "i18n", "recovery"}},
     {"pages", {"disk", "i18n", "partition", "platform", "recovery", "shell"}},
-    {"shell/app", {"disk", "i18n", "pages", "shell"}},
-    {"cli", {"disk", "partition", "recovery"}},
+    {"shell/app", {"disk", "i18n", "pages", "platform", "shell"}},
+    {"cli", {"disk", "partition", "platform", "recovery"}},
 };
 
 // Every folder's includes of other folders, from the quoted includes of its

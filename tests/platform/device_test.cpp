@@ -25,7 +25,7 @@ struct image_disk : ::testing::Test {
         test_support::write_bytes(image, 1024 * 1024, pattern);
         test_support::use_disks({image});
     }
-    void TearDown() override { unsetenv("ZORVANE_DISKS"); }
+    void TearDown() override { test_support::use_disks({}); }
 };
 
 } // namespace
@@ -138,7 +138,7 @@ TEST(image_geometry, follows_the_size_and_the_sector_size)
         EXPECT_EQ(g.cylinders, r.cylinders) << r.size;
         device::close(h);
     }
-    unsetenv("ZORVANE_DISKS");
+    test_support::use_disks({});
 }
 
 TEST(ordinary_files, are_created_and_read_back)

@@ -1,3 +1,5 @@
+#include "platform/device.h"
+#include "platform/image_backend.h"
 #include "platform/partition_table.h"
 #include "test_support.h"
 
@@ -8,11 +10,12 @@ using test_support::scratch_dir;
 
 namespace {
 
-std::vector<partition_entry> table_of(const std::string& image, uint32_t sector_size = 512)
+std::vector<partition_entry> table_of(const std::string& image)
 {
-    disk_entry disk;
-    disk.backing = image;
-    return read_partition_table(disk_reader(disk), std::filesystem::file_size(image), sector_size);
+    const platform::image_backend images({image});
+    const auto disk = images.open(images.disks()[0], platform::device::generic_read,
+                                  platform::device::normal);
+    return read_partition_table(*disk);
 }
 
 struct expected {

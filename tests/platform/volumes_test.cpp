@@ -27,7 +27,7 @@ struct two_disks : ::testing::Test {
         test_support::write_bytes(second, 8192 * 512, {'h', 'e', 'r', 'e'});
         test_support::use_disks({first, second});
     }
-    void TearDown() override { unsetenv("ZORVANE_DISKS"); }
+    void TearDown() override { test_support::use_disks({}); }
 };
 
 } // namespace
@@ -85,9 +85,8 @@ TEST_F(two_disks, a_volume_handle_sees_only_its_partition)
 
 TEST(no_disks, no_volume_is_found)
 {
-    setenv("ZORVANE_DISKS", "", 1);
+    test_support::use_disks({});
     std::vector<std::string> names;
     EXPECT_FALSE(volumes::find_volumes(names));
     EXPECT_EQ(device::open("\\\\.\\PhysicalDrive0", device::query_only), nullptr);
-    unsetenv("ZORVANE_DISKS");
 }

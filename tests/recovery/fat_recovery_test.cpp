@@ -47,7 +47,7 @@ struct fat_engine : ::testing::Test {
         const auto it = engine.entries().constFind(key);
         return it == engine.entries().cend() ? nullptr : &*it;
     }
-    void TearDown() override { unsetenv("ZORVANE_DISKS"); }
+    void TearDown() override { test_support::use_disks({}); }
 };
 
 } // namespace

@@ -48,6 +48,6 @@ TEST(ntfs_engine, a_volume_the_library_cannot_open_is_logged_and_leaves_nothing)
               std::string::npos)
         << text.str();
     EXPECT_EQ(text.str().back(), '\n');
-    unsetenv("ZORVANE_DISKS");
+    test_support::use_disks({});
     unsetenv("XDG_DATA_HOME");
 }

@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include "platform/device_table.h"
+#include "platform/image_backend.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -92,7 +95,7 @@ void use_disks(const std::vector<std::string>& images)
     std::string list;
     for (size_t i = 0; i < images.size(); ++i)
         list += (i ? ":" : "") + images[i];
-    setenv("ZORVANE_DISKS", list.c_str(), 1);
+    platform::set_backend(platform::image_backend::from_list(list));
 }
 
 void unpack_test_data(const std::string& gz_name, const std::string& to)

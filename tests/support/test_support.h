@@ -36,7 +36,8 @@ void write_bytes(const std::string& path, uint64_t offset, const std::vector<uin
 std::vector<uint8_t> read_bytes(const std::string& path, uint64_t offset, size_t length);
 std::vector<uint8_t> read_file(const std::string& path);
 
-// Points the image backend at these images: entry N is \\.\PhysicalDriveN.
+// Installs an image backend of these images: entry N is \\.\PhysicalDriveN.
+// No images, or only one empty name, installs one without disks.
 void use_disks(const std::vector<std::string>& images);
 
 // Copies a gzipped file from the test data folder, unpacked, to `to`.

@@ -1,4 +1,5 @@
 #include "i18n/settings.h"
+#include "platform/device_table.h"
 #include "shell/init_worker.h"
 #include "shell/instance_lock.h"
 #include "shell/app/main_window.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     if (!take_instance_lock())
         return -1;
     load_settings();
+    platform::choose_backend();
 
     int result = 0;
     {

@@ -1,0 +1,56 @@
+// What the device and volume calls need of a machine: its disks in
+// \\.\PhysicalDriveN order, their volumes and their bytes. One backend is
+// installed at start (device_table.h): disk images, the machine's block
+// devices, or disks in memory.
+#pragma once
+
+#include "platform/device_bytes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct disk_entry {
+    std::string backing;        // image file, block device node or memory disk name; empty if absent
+    uint32_t sector_size = 512; // logical sector size
+    bool removable = true;
+};
+
+struct volume_entry {
+    std::string volume_name; // \\?\Volume{GUID}\ .
+    std::string device_name; // \Device\HarddiskVolumeK
+    std::vector<std::string> mount_paths;
+    unsigned drive_type = 0;
+    uint32_t disk_number = 0;
+    uint32_t partition_number = 0;
+    uint64_t start = 0;  // bytes from the start of the disk
+    uint64_t length = 0; // bytes
+};
+
+class device_backend {
+public:
+    virtual ~device_backend() = default;
+
+    // Entry N is \\.\PhysicalDriveN.
+    virtual std::vector<disk_entry> disks() const = 0;
+    // Bytes the disk holds; false when it cannot be queried.
+    virtual bool disk_size(const disk_entry& disk, uint64_t& size) const = 0;
+    // Every volume of every disk, listed afresh on every call.
+    virtual std::vector<volume_entry> volumes() const = 0;
+    // IOCTL_STORAGE_CHECK_VERIFY: the disk's medium is still there.
+    virtual bool check_verify(const disk_entry& disk) const = 0;
+    // IOCTL_DISK_IS_WRITABLE.
+    virtual bool is_writable(const disk_entry& disk) const = 0;
+    // GetDiskFreeSpaceExW of a volume reached through one of its mount paths.
+    virtual bool free_space(const volume_entry& volume, const std::string& mount_path,
+                            uint64_t& total_bytes, uint64_t& free_bytes) const = 0;
+    // The disk's bytes opened with device::open's access and flags (never
+    // query-only); null when they cannot be opened.
+    virtual std::unique_ptr<device_bytes> open(const disk_entry& disk, unsigned desired_access,
+                                               unsigned flags) const = 0;
+};
+
+} // namespace platform

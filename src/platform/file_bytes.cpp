@@ -1,0 +1,117 @@
+#include "platform/file_bytes.h"
+
+#include "platform/device.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+int open_flags(unsigned desired_access)
+{
+    const bool writing = desired_access & device::generic_write;
+    return (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+}
+
+bool aligned(const void* buffer, uint64_t offset, size_t length, uint32_t alignment)
+{
+    return reinterpret_cast<uintptr_t>(buffer) % alignment == 0 && offset % alignment == 0 &&
+           length % alignment == 0;
+}
+
+ssize_t transfer_once(int fd, bool writing, void* buffer, size_t length, uint64_t offset)
+{
+    return writing ? ::pwrite(fd, buffer, length, off_t(offset))
+                   : ::pread(fd, buffer, length, off_t(offset));
+}
+
+} // namespace
+
+std::unique_ptr<file_bytes> file_bytes::open_disk(const std::string& path, unsigned desired_access,
+                                                  unsigned flags, uint32_t sector_size)
+{
+    const int fd = ::open(path.c_str(), open_flags(desired_access));
+    if (fd < 0)
+        return nullptr;
+    const int direct_fd = (flags & device::no_buffering)
+                              ? ::open(path.c_str(), open_flags(desired_access) | O_DIRECT)
+                              : -1;
+    return std::unique_ptr<file_bytes>(new file_bytes(fd, direct_fd, sector_size, true));
+}
+
+std::unique_ptr<file_bytes> file_bytes::open_file(const std::string& path, unsigned desired_access,
+                                                  unsigned creation)
+{
+    int mode = open_flags(desired_access);
+    if (creation == device::create_always)
+        mode = (desired_access & device::generic_read ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC |
+               O_CLOEXEC;
+    const int fd = ::open(path.c_str(), mode, 0644);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<file_bytes>(new file_bytes(fd, -1, 512, false));
+}
+
+file_bytes::~file_bytes()
+{
+    ::close(fd_);
+    if (direct_fd_ >= 0)
+        ::close(direct_fd_);
+}
+
+bool file_bytes::read_some(uint64_t offset, void* buffer, size_t length, size_t& done)
+{
+    return transfer(false, offset, buffer, length, done);
+}
+
+bool file_bytes::write(uint64_t offset, const void* buffer, size_t length, size_t& done)
+{
+    return transfer(true, offset, const_cast<void*>(buffer), length, done) &&
+           (!sync_writes_ || ::fdatasync(fd_) == 0);
+}
+
+uint64_t file_bytes::size() const
+{
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    return end < 0 ? 0 : uint64_t(end);
+}
+
+// The unbuffered descriptor takes the transfer when it meets the alignment,
+// the buffered one otherwise or when the unbuffered one refuses it.
+bool file_bytes::transfer(bool writing, uint64_t offset, void* buffer, size_t length, size_t& done)
+{
+    done = 0;
+    size_t total = 0;
+    bool direct = direct_fd_ >= 0 && aligned(buffer, offset, length, sector_size_);
+    while (total < length) {
+        const ssize_t n = transfer_once(direct ? direct_fd_ : fd_, writing,
+                                        static_cast<char*>(buffer) + total, length - total,
+                                        offset + total);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && direct && errno == EINVAL) {
+            direct = false;
+            continue;
+        }
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        total += size_t(n);
+        if (direct && total % sector_size_ != 0)
+            direct = false;
+    }
+    done = total;
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,41 @@
+// Disks held in memory, for tests: each a name, its bytes and a sector size.
+// Their volumes are found as an image's are, from the partition table in the
+// bytes. Writes through device handles change the bytes.
+#pragma once
+
+#include "platform/device_backend.h"
+
+namespace platform {
+
+struct memory_disk {
+    std::string name; // stands where an image's path would: distinct for each disk
+    std::vector<uint8_t> bytes;
+    uint32_t sector_size = 512;
+};
+
+class memory_backend final : public device_backend {
+public:
+    explicit memory_backend(std::vector<memory_disk> disks);
+
+    // The bytes of disk `number` as they are now.
+    const std::vector<uint8_t>& bytes(size_t number) const;
+
+    std::vector<disk_entry> disks() const override;
+    bool disk_size(const disk_entry& disk, uint64_t& size) const override;
+    std::vector<volume_entry> volumes() const override;
+    bool check_verify(const disk_entry& disk) const override;
+    bool is_writable(const disk_entry& disk) const override;
+    bool free_space(const volume_entry& volume, const std::string& mount_path,
+                    uint64_t& total_bytes, uint64_t& free_bytes) const override;
+    std::unique_ptr<device_bytes> open(const disk_entry& disk, unsigned desired_access,
+                                       unsigned flags) const override;
+
+private:
+    // Null when no disk has that name.
+    std::shared_ptr<memory_disk> find(const disk_entry& disk) const;
+
+    // Shared with the open handles, which may outlive the backend.
+    std::vector<std::shared_ptr<memory_disk>> disks_;
+};
+
+} // namespace platform

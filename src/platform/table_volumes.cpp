@@ -1,0 +1,38 @@
+#include "platform/table_volumes.h"
+
+#include "platform/device.h"
+#include "platform/partition_table.h"
+#include "platform/volume_naming.h"
+#include "platform/volumes.h"
+
+namespace platform {
+
+std::vector<volume_entry> partition_table_volumes(const device_backend& backend)
+{
+    std::vector<volume_entry> result;
+    const std::vector<disk_entry> disks = backend.disks();
+    for (uint32_t n = 0; n < disks.size(); ++n) {
+        uint64_t size = 0;
+        if (!backend.disk_size(disks[n], size))
+            continue;
+        const std::unique_ptr<device_bytes> disk =
+            backend.open(disks[n], device::generic_read, device::normal);
+        if (!disk)
+            continue;
+        for (const detail::partition_entry& p : detail::read_partition_table(*disk)) {
+            volume_entry v;
+            v.volume_name = detail::volume_guid_path(disks[n].backing, p.start);
+            v.device_name = detail::volume_device_name(unsigned(result.size() + 1));
+            v.mount_paths = {disks[n].backing + '#' + std::to_string(p.number)};
+            v.drive_type = volumes::drive_removable;
+            v.disk_number = n;
+            v.partition_number = p.number;
+            v.start = p.start;
+            v.length = p.length;
+            result.push_back(std::move(v));
+        }
+    }
+    return result;
+}
+
+} // namespace platform

@@ -1,0 +1,18 @@
+// What a volume's own file-system structures say of it, read through the
+// backend that holds its disk.
+#pragma once
+
+#include "platform/device_backend.h"
+#include "platform/fs_probe.h"
+
+namespace platform {
+
+// False when the disk cannot be read or holds no file system the probe knows.
+bool probe_volume(const device_backend& backend, const volume_entry& volume, detail::fs_info& info);
+
+// GetDiskFreeSpaceExW from the file system's own counts, for volumes that are
+// not mounted on this machine.
+bool probed_free_space(const device_backend& backend, const volume_entry& volume,
+                       uint64_t& total_bytes, uint64_t& free_bytes);
+
+} // namespace platform
