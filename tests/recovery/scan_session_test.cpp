@@ -36,7 +36,7 @@ struct session_fixture : ::testing::Test {
         unknown_volume = fat_volume;
         unknown_volume.file_system = QStringLiteral("exFAT");
     }
-    void TearDown() override { unsetenv("ZORVANE_DISKS"); }
+    void TearDown() override { test_support::use_disks({}); }
 
     // Waits for the scan's thread, then handles its end as the callers do.
     static scan_end end_of(scan_session& session)
