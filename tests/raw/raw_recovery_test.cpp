@@ -1,5 +1,5 @@
 #include "recovery/raw_recovery.h"
-#include "recovery/recover_item.h"
+#include "recovery/export_item.h"
 #include "recovery/recovery_item.h"
 #include "test_support.h"
 #include "volume_image.h"
@@ -208,7 +208,7 @@ TEST(RawScan, FindsPicturesAndRecoversThemWhole)
         const std::vector<recovery_item_s> rows =
             file_rows(engine.found_records(), engine.found_groups().at(group));
         ASSERT_EQ(rows.size(), 1u);
-        ASSERT_EQ(recover_item(engine_raw, engine, folder, rows[0]), 0);
+        ASSERT_EQ(export_item(engine_raw, engine, folder, rows[0]), 0);
         EXPECT_EQ(read_file(folder.filePath(rows[0].name).toStdString()), *content) << group;
     }
     EXPECT_EQ(read_file(image), before) << "the volume was written";
