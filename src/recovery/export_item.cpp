@@ -7,8 +7,7 @@
 
 namespace {
 
-int export_ntfs_item(recovery_base_c& engine, const recovery_item_s& item,
-                      const QString& destination)
+int export_ntfs_item(recovery_base_c& engine, const recovery_item_s& item, const QString& destination)
 {
     if (item.attributes & ntfs_flag_deleted)
         return engine.recover_file(item.id, destination);
@@ -20,8 +19,7 @@ int export_ntfs_item(recovery_base_c& engine, const recovery_item_s& item,
 
 } // namespace
 
-int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder,
-                 const recovery_item_s& item)
+int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder, const recovery_item_s& item)
 {
     const QString destination = destination_path(folder, item.name);
     switch (kind) {
