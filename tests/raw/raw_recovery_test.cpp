@@ -28,7 +28,7 @@ std::vector<std::string> names_of(const raw_recovery_c& engine, const std::strin
     return names;
 }
 
-TEST(RawEngineRecords, FollowDiscoveryOrderAndGroupByWholeExtension)
+TEST(raw_engine_records, follow_discovery_order_and_group_by_whole_extension)
 {
     raw_recovery_c engine;
     const char* reported[] = {"jpg", "png", "jpg", "abcdefgh", "abcdefghij",
@@ -57,7 +57,7 @@ TEST(RawEngineRecords, FollowDiscoveryOrderAndGroupByWholeExtension)
     EXPECT_EQ(names_of(engine, "abcdefghij"), (std::vector<std::string>{"00000004.abcdefgh"}));
 }
 
-TEST(RawEngineControl, FlagsLiveInTheControlBlockAndResetClearsAllButTheDevice)
+TEST(raw_engine_control, flags_live_in_the_control_block_and_reset_clears_all_but_the_device)
 {
     raw_recovery_c engine;
     volume_item_s volume;
@@ -86,7 +86,7 @@ TEST(RawEngineControl, FlagsLiveInTheControlBlockAndResetClearsAllButTheDevice)
     EXPECT_EQ(path, L"kept");
 }
 
-class RawRecoverFile : public ::testing::Test {
+class raw_recover_file : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -106,7 +106,7 @@ protected:
     std::vector<uint8_t> original;
 };
 
-TEST_F(RawRecoverFile, CopiesExactlyTheRecordedBytes)
+TEST_F(raw_recover_file, copies_exactly_the_recorded_bytes)
 {
     struct extent {
         int64_t offset;
@@ -131,7 +131,7 @@ TEST_F(RawRecoverFile, CopiesExactlyTheRecordedBytes)
     }
 }
 
-TEST_F(RawRecoverFile, FailsWithoutCreatingAFile)
+TEST_F(raw_recover_file, fails_without_creating_a_file)
 {
     engine.on_found("bin", 0, 100);
     engine.on_found("bin", -1, 100); // cannot be positioned
@@ -163,7 +163,7 @@ TEST_F(RawRecoverFile, FailsWithoutCreatingAFile)
 
 // Real pictures laid at sector starts of an empty volume are found with their
 // true offsets and sizes and come back byte for byte under their names.
-TEST(RawScan, FindsPicturesAndRecoversThemWhole)
+TEST(raw_scan, finds_pictures_and_recovers_them_whole)
 {
     if (!test_support::have_program("convert"))
         GTEST_SKIP() << "ImageMagick's convert is missing";
