@@ -58,7 +58,7 @@ TEST(short_name, segments_become_the_entries_they_stand_for)
         {u"abcdefg" + zhong + u".txt", "ABCDEFG TXT", true},
         {u"x." + zhong + wen, "X       \xD6\xD0 ", true},
         // A first byte of E5 would read as a deleted entry: it is kept as 05.
-        {gbk(0xE5A1) + u"B.TXT", "\x05\xA1" "B     TXT", false},
+        {gbk(0xE5A1) + u"Z.TXT", "\x05\xA1Z     TXT", false},
     };
     for (const short_name_case& c : cases) {
         SCOPED_TRACE(narrow(c.segment));
