@@ -2,7 +2,7 @@
 
 #include "cli/output.h"
 #include "disk/format_size.h"
-#include "recovery/recover_item.h"
+#include "recovery/recovery_item.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -3,8 +3,8 @@
 #include "cli/result_json.h"
 #include "cli/volume_argument.h"
 #include "disk/format_size.h"
+#include "recovery/export_item.h"
 #include "recovery/fat_disks.h"
-#include "recovery/recover_item.h"
 #include "recovery/scan_session.h"
 
 #include <QDir>
@@ -103,7 +103,7 @@ int recover_rows(scan_session& session, const arguments& args)
         return fail(QStringLiteral("cannot create the folder %1").arg(folder.path()));
     int written = 0;
     for (const recovery_item_s& item : rows) {
-        if (recover_item(session.kind(), session.engine(), folder, item) == 0)
+        if (export_item(session.kind(), session.engine(), folder, item) == 0)
             ++written;
         else
             status = fail(QStringLiteral("could not recover %1 (id %2)").arg(item.name).arg(item.id));

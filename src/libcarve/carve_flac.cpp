@@ -5,6 +5,7 @@
 #include "libcarve/checksums.h"
 
 #include <cstring>
+#include <optional>
 
 namespace libcarve {
 
@@ -54,82 +55,137 @@ uint32_t frame_samples(reader& r, uint64_t at)
 
 constexpr uint64_t max_frame = 16u << 20;
 
-found_file measure(reader& r)
-{
-    // STREAMINFO: frame size bounds and the total sample count.
-    const uint64_t min_frame = uint64_t(r.u8(8 + 4)) << 16 | r.be16(8 + 5);
-    const uint64_t max_frame_size = uint64_t(r.u8(8 + 7)) << 16 | r.be16(8 + 8);
-    const uint64_t total_samples = r.be64(8 + 10) & ((1ULL << 36) - 1);
-    if (!r || r.be16(8 + 2) < 16)
-        return {};
+// What STREAMINFO says of the stream; 0 where it does not know.
+struct stream_info {
+    uint64_t min_frame = 0; // bytes
+    uint64_t max_frame = 0;
+    uint64_t total_samples = 0;
+
     // A frame shorter or longer than the stream says it can be is a false match.
-    auto plausible = [&](uint64_t length) {
-        return (min_frame == 0 || length >= min_frame) && (max_frame_size == 0 || length <= max_frame_size);
-    };
+    bool plausible(uint64_t length) const
+    {
+        return (min_frame == 0 || length >= min_frame) && (max_frame == 0 || length <= max_frame);
+    }
+};
+
+// STREAMINFO, unless it is cut off or its largest block is below 16 samples.
+std::optional<stream_info> read_stream_info(reader& r)
+{
+    stream_info info;
+    info.min_frame = uint64_t(r.u8(8 + 4)) << 16 | r.be16(8 + 5);
+    info.max_frame = uint64_t(r.u8(8 + 7)) << 16 | r.be16(8 + 8);
+    info.total_samples = r.be64(8 + 10) & ((1ULL << 36) - 1);
+    if (!r || r.be16(8 + 2) < 16)
+        return std::nullopt;
+    return info;
+}
+
+// Offset of the first frame: past the metadata blocks, up to the one flagged
+// last; 0 when they are broken.
+uint64_t first_frame(reader& r)
+{
     uint64_t at = 4;
     for (int blocks = 0;; ++blocks) {
         const uint8_t type = r.u8(at);
         const uint64_t length = uint64_t(r.u8(at + 1)) << 16 | r.be16(at + 2);
         if (!r || (type & 0x7F) == 127 || blocks > 1024)
-            return {};
+            return 0;
         at += 4 + length;
         if (type & 0x80)
-            break;
+            return at;
     }
-    uint64_t samples = 0;
+}
+
+// What must follow a frame for its end to be found.
+enum class what_follows {
+    nothing,            // the stream's last frame
+    a_frame,            // more samples are due
+    a_frame_or_the_end, // the sample count is unknown
+};
+
+what_follows after_frame(const stream_info& info, uint64_t samples_so_far)
+{
+    if (info.total_samples == 0)
+        return what_follows::a_frame_or_the_end;
+    return samples_so_far >= info.total_samples ? what_follows::nothing : what_follows::a_frame;
+}
+
+// The CRC-16 of a frame, two bytes behind what was pushed: the frame may end
+// where it equals the last two bytes pushed.
+class trailing_crc {
+public:
+    bool matches() const { return uint16_t(last_[0] << 8 | last_[1]) == crc_; }
+    void push(uint8_t byte)
+    {
+        const uint8_t shifted_out = last_[0];
+        last_[0] = last_[1];
+        last_[1] = byte;
+        if (pushed_++ >= 2)
+            crc_ = crc16_flac(crc_, &shifted_out, 1);
+    }
+
+private:
+    uint16_t crc_ = 0;
+    uint8_t last_[2] = {0, 0};
+    uint64_t pushed_ = 0;
+};
+
+// Where a frame ends, and the block size of the frame after it (0: none).
+struct frame_end {
+    uint64_t at = 0; // 0: not found
+    uint32_t next_block = 0;
+};
+
+// The end of the frame at `at`: the first offset of a plausible length where
+// its CRC-16 matches and what must follow does; the device or the limit may
+// end right after a frame that needs no next frame.
+frame_end find_frame_end(reader& r, const stream_info& info, uint64_t at, what_follows follows)
+{
+    trailing_crc crc;
+    const uint64_t stop = std::min(at + max_frame, r.limit());
+    uint64_t p = at;
+    while (p < stop) {
+        size_t got = 0;
+        const uint8_t* data = r.window(p, 1 << 16, got);
+        if (!data)
+            break;
+        for (size_t i = 0; i < got; ++i) {
+            const uint64_t length = p + i - at;
+            if (length >= 6 && crc.matches() && info.plausible(length)) {
+                if (follows == what_follows::nothing)
+                    return {p + i, 0};
+                if (const uint32_t next_block = frame_samples(r, p + i))
+                    return {p + i, next_block};
+            }
+            crc.push(data[i]);
+        }
+        p += got;
+    }
+    if (follows != what_follows::a_frame && p == r.limit() && crc.matches())
+        return {p, 0};
+    return {};
+}
+
+// The stream ends after the first frame that no frame follows.
+found_file measure(reader& r)
+{
+    const std::optional<stream_info> info = read_stream_info(r);
+    if (!info)
+        return {};
+    uint64_t at = first_frame(r);
+    if (at == 0)
+        return {};
     uint32_t block = frame_samples(r, at);
     if (block == 0)
         return {};
-    for (;;) {
-        samples += block;
-        const bool last = total_samples != 0 && samples >= total_samples;
-        // The frame ends where its running CRC-16 equals the two bytes that follow.
-        uint16_t crc = 0;
-        uint64_t p = at;
-        uint64_t end = 0;
-        uint32_t next_block = 0;
-        uint8_t previous[2] = {0, 0};
-        const uint64_t stop = std::min(at + max_frame, r.limit());
-        while (p < stop && end == 0) {
-            size_t got = 0;
-            const uint8_t* data = r.window(p, 1 << 16, got);
-            if (!data)
-                break;
-            for (size_t i = 0; i < got; ++i) {
-                // CRC of [at, p - 2) is compared with the bytes at p - 2 and p - 1.
-                if (p + i >= at + 6 && uint16_t(previous[0] << 8 | previous[1]) == crc &&
-                    plausible(p + i - at)) {
-                    const uint64_t candidate = p + i;
-                    if (last) {
-                        end = candidate;
-                        break;
-                    }
-                    next_block = frame_samples(r, candidate);
-                    if (next_block) {
-                        end = candidate;
-                        break;
-                    }
-                }
-                const uint8_t shifted_out = previous[0];
-                previous[0] = previous[1];
-                previous[1] = data[i];
-                if (p + i >= at + 2)
-                    crc = crc16_flac(crc, &shifted_out, 1);
-            }
-            p += got;
-        }
-        if (end == 0) {
-            // The device or the limit may end right after the last frame.
-            if (last || total_samples == 0) {
-                if (p == r.limit() && uint16_t(previous[0] << 8 | previous[1]) == crc)
-                    return {p, "flac"};
-            }
+    for (uint64_t samples = block;; samples += block) {
+        const frame_end end = find_frame_end(r, *info, at, after_frame(*info, samples));
+        if (end.at == 0)
             return {};
-        }
-        if (last || next_block == 0)
-            return {end, "flac"};
-        at = end;
-        block = next_block;
+        if (end.next_block == 0)
+            return {end.at, "flac"};
+        at = end.at;
+        block = end.next_block;
     }
 }
 

@@ -10,7 +10,7 @@
 #include "pages/recovery_models.h"
 #include "pages/recovery_views.h"
 #include "platform/locations.h"
-#include "recovery/recover_item.h"
+#include "recovery/export_item.h"
 #include "recovery/recovery_file.h"
 #include "recovery/safe_name.h"
 #include "shell/file_dialogs.h"
@@ -311,7 +311,7 @@ void recovery_window_c::on_list_clicked(const QModelIndex& index)
 void recovery_window_c::show_preview(const recovery_item_s& item)
 {
     remove_preview_copy();
-    if (recover_item(scan.kind(), scan.engine(), QDir::temp(), item) != 0)
+    if (export_item(scan.kind(), scan.engine(), QDir::temp(), item) != 0)
         return;
     preview_item = item;
     preview_copy = destination_path(QDir::temp(), item.name);

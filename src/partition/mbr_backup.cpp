@@ -1,6 +1,6 @@
 #include "partition/mbr_backup.h"
 
-#include "partition/boot_sector_tests.h"
+#include "partition/boot_sector_checks.h"
 #include "platform/locations.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "recovery/recovery_file.h"
 
-#include "recovery/recover_item.h"
+#include "recovery/export_item.h"
 
 recovery_file_c::~recovery_file_c()
 {
@@ -27,6 +27,6 @@ void recovery_file_c::run()
 {
     // A row that cannot be written is skipped; the others still go.
     for (const recovery_item_s& item : items)
-        recover_item(kind, *engine, destination, item);
+        export_item(kind, *engine, destination, item);
     emit open_folder(destination.path());
 }

@@ -34,7 +34,7 @@ std::ostream& operator<<(std::ostream& out, const row& r)
                << unsigned(r.attributes) << std::dec << " | " << r.cluster << " | " << r.size;
 }
 
-class volume_test : public ::testing::Test {
+class fat_volume : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { disk_startup(); }
 
@@ -108,7 +108,7 @@ fat_image_builder floppy()
     return fat_image_builder(2880, 1, 224);
 }
 
-TEST_F(volume_test, BadBootRecordsAreNotMounted)
+TEST_F(fat_volume, bad_boot_records_are_not_mounted)
 {
     struct mutation {
         const char* what;
@@ -147,7 +147,7 @@ TEST_F(volume_test, BadBootRecordsAreNotMounted)
     EXPECT_EQ(fs_.fat_type, fat12);
 }
 
-TEST_F(volume_test, MountFindsTheVolumeAtItsStartSector)
+TEST_F(fat_volume, mount_finds_the_volume_at_its_start_sector)
 {
     struct mount_case {
         const char* what;
@@ -181,7 +181,7 @@ TEST_F(volume_test, MountFindsTheVolumeAtItsStartSector)
     }
 }
 
-TEST_F(volume_test, DirectoryListsDeletedEntriesAndDecodesShortNames)
+TEST_F(fat_volume, directory_lists_deleted_entries_and_decodes_short_names)
 {
     fat_image_builder image = floppy();
     auto e = [&](unsigned i) { return image.root_entry(i); };
@@ -234,7 +234,7 @@ TEST_F(volume_test, DirectoryListsDeletedEntriesAndDecodesShortNames)
     EXPECT_EQ(list(dir), expected);
 }
 
-TEST_F(volume_test, LongNamesUpTo255UnitsAreKept)
+TEST_F(fat_volume, long_names_up_to_255_units_are_kept)
 {
     const size_t lengths[] = {1, 12, 13, 14, 253, 254, 255, 256};
     fat_image_builder image(2880, 1, 512);
@@ -272,7 +272,7 @@ TEST_F(volume_test, LongNamesUpTo255UnitsAreKept)
 
 // A directory ends at index 65,535, and soon after its chain comes back to
 // a cluster it has passed: every entry once, a few perhaps twice.
-TEST_F(volume_test, DirectoryReadsAreBounded)
+TEST_F(fat_volume, directory_reads_are_bounded)
 {
     struct chain_case {
         const char* what;
@@ -311,7 +311,7 @@ TEST_F(volume_test, DirectoryReadsAreBounded)
 // Walking a deleted directory by its start cluster, as the FAT engine does:
 // its chain is cleared, so it ends in a broken chain after its first cluster,
 // but the last entry of that cluster is still handed out first.
-TEST_F(volume_test, DeletedDirectoryKeepsTheLastEntryOfItsCluster)
+TEST_F(fat_volume, deleted_directory_keeps_the_last_entry_of_its_cluster)
 {
     fat_image_builder image = floppy();
     put_short_entry(image.root_entry(0), "\xE5" "LD        ", 0x10, 10, 0);
@@ -334,7 +334,7 @@ TEST_F(volume_test, DeletedDirectoryKeepsTheLastEntryOfItsCluster)
     EXPECT_EQ(f_readdir(&dir, nullptr), fat_internal_error);
 }
 
-TEST_F(volume_test, PathsAreFollowedByShortOrLongName)
+TEST_F(fat_volume, paths_are_followed_by_short_or_long_name)
 {
     fat_image_builder image = floppy();
     put_short_entry(image.root_entry(1), "SUB        ", 0x10, 5, 0);
@@ -386,7 +386,7 @@ TEST_F(volume_test, PathsAreFollowedByShortOrLongName)
     }
 }
 
-TEST_F(volume_test, ObjectsOfAnEarlierMountAreRefused)
+TEST_F(fat_volume, objects_of_an_earlier_mount_are_refused)
 {
     use(floppy());
     EXPECT_EQ(f_attach(10, &fs_), fat_invalid_volume);
@@ -409,7 +409,7 @@ TEST_F(volume_test, ObjectsOfAnEarlierMountAreRefused)
     EXPECT_EQ(f_readdata(&file, buffer, sizeof buffer, &got, 0), fat_not_open);
 }
 
-TEST_F(volume_test, FilesAreReadAlongTheirChainOrContiguously)
+TEST_F(fat_volume, files_are_read_along_their_chain_or_contiguously)
 {
     fat_image_builder image(2880, 4, 224); // 2 KiB clusters
     const uint32_t last = image.cluster_count() + 1;
@@ -455,6 +455,70 @@ TEST_F(volume_test, FilesAreReadAlongTheirChainOrContiguously)
     file = open_file(0, 10);
     EXPECT_EQ(read_all(file, 1, 4096, result).size(), 0u);
     EXPECT_EQ(result, fat_internal_error);
+}
+
+// Sectors the disk cannot give fail the read, whether they go straight to the
+// caller or through the file's buffer; what came before them stays read.
+TEST_F(fat_volume, a_read_past_the_end_of_the_disk_fails_after_what_it_could_read)
+{
+    fat_image_builder image(2880, 4, 224); // 2 KiB clusters
+    const size_t cb = image.cluster_bytes();
+    const auto content = pattern(cb * 3, 4);
+    image.write_file({100, 101, 102}, content);
+    // The disk ends halfway through the run's second cluster.
+    image.bytes.resize(size_t(image.cluster(101) - image.bytes.data()) + cb / 2);
+    use(image);
+    fat_dir_s dir;
+    ASSERT_EQ(f_opendir(&dir, u"/"), fat_ok);
+
+    struct cut_case {
+        const char* what;
+        uint32_t chunk;
+        size_t read; // bytes delivered before the failure
+    };
+    const cut_case cases[] = {
+        {"whole sectors: the cluster's read fails whole", 4096, cb},
+        {"through the buffer: up to the missing sector", 100, cb + cb / 2},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fat_file_s file = open_file(100, uint32_t(content.size()));
+        int result;
+        EXPECT_EQ(read_all(file, 1, c.chunk, result),
+                  std::vector<uint8_t>(content.begin(), content.begin() + ptrdiff_t(c.read)));
+        EXPECT_EQ(result, fat_disk_error);
+        uint32_t got = 1;
+        char byte;
+        EXPECT_EQ(f_readdata(&file, &byte, 1, &got, 1), fat_internal_error);
+        EXPECT_EQ(got, 0u);
+    }
+}
+
+// A read that starts inside a sector takes it from the file's buffer; with
+// nothing buffered there is nothing to take.
+TEST_F(fat_volume, a_read_inside_a_sector_needs_that_sector_buffered)
+{
+    fat_image_builder image = floppy();
+    const auto content = pattern(1500, 5);
+    image.write_file({20, 21, 22}, content);
+    use(image);
+    fat_dir_s dir;
+    ASSERT_EQ(f_opendir(&dir, u"/"), fat_ok);
+
+    fat_file_s file = open_file(20, uint32_t(content.size()));
+    char buffer[200];
+    uint32_t got = 0;
+    ASSERT_EQ(f_readdata(&file, buffer, 100, &got, 1), fat_ok);
+    ASSERT_EQ(got, 100u);
+    ASSERT_EQ(f_readdata(&file, buffer, 200, &got, 1), fat_ok);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + got),
+              std::vector<uint8_t>(content.begin() + 100, content.begin() + 300));
+
+    fat_file_s unbuffered = open_file(20, uint32_t(content.size()));
+    unbuffered.position = 100;
+    got = 1;
+    EXPECT_EQ(f_readdata(&unbuffered, buffer, 10, &got, 1), fat_internal_error);
+    EXPECT_EQ(got, 0u);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 """Writes one small real file per carved type into a folder, and a manifest
 line "<file> <extension>" for each. Files come from real tools where the
 machine has them (ImageMagick, gzip, bzip2, xz, zip, g++) and are built by
-hand after their format otherwise. A tool that is missing leaves its files out.
+hand after their format otherwise. A tool that is missing leaves its files out;
+samples_test.cpp then names each carver left without a sample.
 
 usage: make_samples.py <folder> [seed]
 """

@@ -26,6 +26,15 @@ const std::vector<sample>& samples()
     return all;
 }
 
+const libcarve::carver* carver_for(const std::vector<uint8_t>& bytes)
+{
+    for (const libcarve::carver* c : libcarve::all_carvers())
+        if (!bytes.empty() && c->first_bytes.find(char(bytes[0])) != std::string_view::npos &&
+            c->header(bytes.data(), bytes.size()))
+            return c;
+    return nullptr;
+}
+
 std::vector<uint8_t> junk(size_t length, uint32_t seed)
 {
     std::mt19937 random(seed);

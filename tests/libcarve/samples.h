@@ -2,6 +2,8 @@
 // make_samples.py, and disk images that lay them out at sector starts.
 #pragma once
 
+#include "libcarve/carver.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +18,10 @@ struct sample {
 
 // Every sample; empty when python3 is missing (callers skip).
 const std::vector<sample>& samples();
+
+// The first carver whose header test accepts `bytes`, as a scan tries them;
+// null when none does.
+const libcarve::carver* carver_for(const std::vector<uint8_t>& bytes);
 
 // Random bytes, the same for the same seed.
 std::vector<uint8_t> junk(size_t length, uint32_t seed);

@@ -11,20 +11,11 @@
 #include <set>
 
 using namespace libcarve;
+using libcarve_test::carver_for;
 using libcarve_test::sample;
 using libcarve_test::samples;
 
 namespace {
-
-// The first carver whose header test accepts the bytes, as the scan tries them.
-const carver* carver_for(const std::vector<uint8_t>& bytes)
-{
-    for (const carver* c : all_carvers())
-        if (!bytes.empty() && c->first_bytes.find(char(bytes[0])) != std::string_view::npos &&
-            c->header(bytes.data(), bytes.size()))
-            return c;
-    return nullptr;
-}
 
 // What a scan's walker sees of a device whose blocks come and go: stretches
 // handed out in place, ending at odd offsets, and stretches only copied.

@@ -1,5 +1,5 @@
 #include "recovery/copy_file.h"
-#include "recovery/recover_item.h"
+#include "recovery/export_item.h"
 #include "recovery/recovery_file.h"
 #include "test_support.h"
 
@@ -85,7 +85,7 @@ QDir folder_of(const scratch_dir& dir)
     return QDir(QString::fromStdString(dir.path().string()));
 }
 
-TEST(RecoverItem, DispatchesByEngineKind)
+TEST(export_item, dispatches_by_engine_kind)
 {
     scratch_dir dir;
     const QDir folder = folder_of(dir);
@@ -119,7 +119,7 @@ TEST(RecoverItem, DispatchesByEngineKind)
         const QString destination = folder.filePath("out.txt");
         QFile::remove(destination);
 
-        EXPECT_EQ(recover_item(c.kind, engine, folder, row("out.txt", c.id, c.attributes)), c.result);
+        EXPECT_EQ(export_item(c.kind, engine, folder, row("out.txt", c.id, c.attributes)), c.result);
         ASSERT_EQ(engine.recovered.size(), c.engine_writes ? 1u : 0u);
         if (c.engine_writes) {
             EXPECT_EQ(engine.recovered[0].first, c.id);
@@ -132,7 +132,7 @@ TEST(RecoverItem, DispatchesByEngineKind)
     }
 }
 
-TEST(RecoverItem, NamesNeverLeaveTheFolder)
+TEST(export_item, names_never_leave_the_folder)
 {
     scratch_dir dir;
     const QDir folder(QString::fromStdString(dir.file("dest")));
@@ -140,7 +140,7 @@ TEST(RecoverItem, NamesNeverLeaveTheFolder)
     for (const char* name : {"../escape", "..", ".", "a/b", "a\\b", "/etc/passwd", "bad\x01name", ""}) {
         SCOPED_TRACE(name);
         scripted_engine engine;
-        EXPECT_EQ(recover_item(engine_fat, engine, folder, row(QString::fromLatin1(name), 1)), 0);
+        EXPECT_EQ(export_item(engine_fat, engine, folder, row(QString::fromLatin1(name), 1)), 0);
         ASSERT_EQ(engine.recovered.size(), 1u);
         const QFileInfo written(engine.recovered[0].second);
         EXPECT_EQ(written.absolutePath(), folder.absolutePath());
@@ -149,7 +149,7 @@ TEST(RecoverItem, NamesNeverLeaveTheFolder)
     EXPECT_EQ(QDir(QString::fromStdString(dir.path().string())).entryList(QDir::Files).size(), 0);
 }
 
-TEST(CopyFile, CopiesEveryByte)
+TEST(copy_file, copies_every_byte)
 {
     scratch_dir dir;
     for (const size_t size : {size_t(0), size_t(1), size_t(131072), size_t(300001)}) {
@@ -168,7 +168,7 @@ TEST(CopyFile, CopiesEveryByte)
     }
 }
 
-TEST(CopyFile, ReportsEveryFailure)
+TEST(copy_file, reports_every_failure)
 {
     scratch_dir dir;
     const std::string source = dir.file("source");
@@ -203,7 +203,7 @@ TEST(CopyFile, ReportsEveryFailure)
     EXPECT_EQ(read_file(source), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 }
 
-TEST(RecoveryFileExport, WritesTheCheckedRowsOfItsOwnCopyAndNamesTheFolder)
+TEST(recovery_file_export, writes_the_checked_rows_of_its_own_copy_and_names_the_folder)
 {
     scratch_dir dir;
     const QDir folder = folder_of(dir);
@@ -231,7 +231,7 @@ TEST(RecoveryFileExport, WritesTheCheckedRowsOfItsOwnCopyAndNamesTheFolder)
     EXPECT_EQ(opened, std::vector<QString>{folder.path()});
 }
 
-TEST(RecoveryFileExport, APressWhileRunningStartsNothing)
+TEST(recovery_file_export, a_press_while_running_starts_nothing)
 {
     scratch_dir dir;
     QSemaphore hold;

@@ -1,5 +1,5 @@
 #include "recovery/raw_recovery.h"
-#include "recovery/recover_item.h"
+#include "recovery/export_item.h"
 #include "recovery/recovery_item.h"
 #include "test_support.h"
 #include "volume_image.h"
@@ -28,7 +28,7 @@ std::vector<std::string> names_of(const raw_recovery_c& engine, const std::strin
     return names;
 }
 
-TEST(RawEngineRecords, FollowDiscoveryOrderAndGroupByWholeExtension)
+TEST(raw_engine_records, follow_discovery_order_and_group_by_whole_extension)
 {
     raw_recovery_c engine;
     const char* reported[] = {"jpg", "png", "jpg", "abcdefgh", "abcdefghij",
@@ -57,7 +57,7 @@ TEST(RawEngineRecords, FollowDiscoveryOrderAndGroupByWholeExtension)
     EXPECT_EQ(names_of(engine, "abcdefghij"), (std::vector<std::string>{"00000004.abcdefgh"}));
 }
 
-TEST(RawEngineControl, FlagsLiveInTheControlBlockAndResetClearsAllButTheDevice)
+TEST(raw_engine_control, flags_live_in_the_control_block_and_reset_clears_all_but_the_device)
 {
     raw_recovery_c engine;
     volume_item_s volume;
@@ -86,7 +86,7 @@ TEST(RawEngineControl, FlagsLiveInTheControlBlockAndResetClearsAllButTheDevice)
     EXPECT_EQ(path, L"kept");
 }
 
-class RawRecoverFile : public ::testing::Test {
+class raw_recover_file : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -106,7 +106,7 @@ protected:
     std::vector<uint8_t> original;
 };
 
-TEST_F(RawRecoverFile, CopiesExactlyTheRecordedBytes)
+TEST_F(raw_recover_file, copies_exactly_the_recorded_bytes)
 {
     struct extent {
         int64_t offset;
@@ -131,7 +131,7 @@ TEST_F(RawRecoverFile, CopiesExactlyTheRecordedBytes)
     }
 }
 
-TEST_F(RawRecoverFile, FailsWithoutCreatingAFile)
+TEST_F(raw_recover_file, fails_without_creating_a_file)
 {
     engine.on_found("bin", 0, 100);
     engine.on_found("bin", -1, 100); // cannot be positioned
@@ -163,7 +163,7 @@ TEST_F(RawRecoverFile, FailsWithoutCreatingAFile)
 
 // Real pictures laid at sector starts of an empty volume are found with their
 // true offsets and sizes and come back byte for byte under their names.
-TEST(RawScan, FindsPicturesAndRecoversThemWhole)
+TEST(raw_scan, finds_pictures_and_recovers_them_whole)
 {
     if (!test_support::have_program("convert"))
         GTEST_SKIP() << "ImageMagick's convert is missing";
@@ -208,7 +208,7 @@ TEST(RawScan, FindsPicturesAndRecoversThemWhole)
         const std::vector<recovery_item_s> rows =
             file_rows(engine.found_records(), engine.found_groups().at(group));
         ASSERT_EQ(rows.size(), 1u);
-        ASSERT_EQ(recover_item(engine_raw, engine, folder, rows[0]), 0);
+        ASSERT_EQ(export_item(engine_raw, engine, folder, rows[0]), 0);
         EXPECT_EQ(read_file(folder.filePath(rows[0].name).toStdString()), *content) << group;
     }
     EXPECT_EQ(read_file(image), before) << "the volume was written";

@@ -12,12 +12,9 @@ int fail(fat_file_s* file, int result)
     return result;
 }
 
-} // namespace
-
-int f_readdata(fat_file_s* file, void* destination, uint32_t count, uint32_t* bytes_read,
-               int contiguous)
+// fat_ok for an open file of the current mount that has not failed before.
+int check_readable(const fat_file_s* file)
 {
-    *bytes_read = 0;
     const int valid = validate_object(file->fs, file->mount_id);
     if (valid)
         return valid;
@@ -25,62 +22,118 @@ int f_readdata(fat_file_s* file, void* destination, uint32_t count, uint32_t* by
         return fat_internal_error;
     if (!(file->flags & fat_file_read))
         return fat_not_open;
-    fat_fs_s* fs = file->fs;
-    count = file->position < file->size ? std::min(count, file->size - file->position) : 0;
+    return fat_ok;
+}
+
+// `count` cut to what is left of the file from its position.
+uint32_t bytes_left(const fat_file_s* file, uint32_t count)
+{
+    return file->position < file->size ? std::min(count, file->size - file->position) : 0;
+}
+
+bool at_sector_start(const fat_file_s* file)
+{
+    return file->position % fat_sector_size == 0;
+}
+
+uint32_t sector_in_cluster(const fat_file_s* file)
+{
+    return (file->position / fat_sector_size) & (file->fs->sectors_per_cluster - 1u);
+}
+
+// Makes current_cluster the cluster the position has just entered: the start
+// cluster first, then the next cluster number of a contiguous run or the FAT's
+// next link.
+int enter_next_cluster(fat_file_s* file, int contiguous)
+{
+    uint32_t cluster;
+    if (file->position == 0) {
+        cluster = file->start_cluster;
+    } else if (contiguous) {
+        cluster = file->current_cluster + 1;
+    } else {
+        cluster = next_cluster(file->fs, file->current_cluster);
+        if (cluster == cluster_read_failed)
+            return fat_disk_error;
+    }
+    if (cluster < 2)
+        return fat_internal_error;
+    file->current_cluster = cluster;
+    return fat_ok;
+}
+
+// The sector holding the position. At a sector start it comes from the
+// current cluster (entered anew at a cluster start); inside a sector it is the
+// buffered one, which must be there.
+int sector_at_position(fat_file_s* file, int contiguous, uint32_t& sector)
+{
+    if (!at_sector_start(file)) {
+        sector = file->buffered_sector;
+        return sector ? fat_ok : fat_internal_error;
+    }
+    const uint32_t in_cluster = sector_in_cluster(file);
+    if (in_cluster == 0) {
+        const int entered = enter_next_cluster(file, contiguous);
+        if (entered)
+            return entered;
+    }
+    sector = cluster_to_sector(file->fs, file->current_cluster);
+    if (!sector)
+        return fat_internal_error;
+    sector += in_cluster;
+    return fat_ok;
+}
+
+// Whole sectors go straight to the caller, up to the cluster's end; `step`
+// gets the bytes read.
+int read_whole_sectors(fat_file_s* file, uint32_t sector, uint32_t count, uint8_t* out, uint32_t& step)
+{
+    const uint32_t sectors =
+        std::min(count / fat_sector_size, file->fs->sectors_per_cluster - sector_in_cluster(file));
+    if (disk_read_sectors(file->fs->disk, out, sector, sectors) != disk_done)
+        return fat_disk_error;
+    step = sectors * fat_sector_size;
+    return fat_ok;
+}
+
+// Part of a sector is copied from the file's buffer, which is filled with
+// that sector first unless it holds it already; `step` gets the bytes copied.
+int read_through_buffer(fat_file_s* file, uint32_t sector, uint32_t count, uint8_t* out, uint32_t& step)
+{
+    if (sector != file->buffered_sector) {
+        if (disk_read_sectors(file->fs->disk, file->buffer, sector, 1) != disk_done)
+            return fat_disk_error;
+        file->buffered_sector = sector;
+    }
+    const uint32_t offset = file->position % fat_sector_size;
+    step = std::min(fat_sector_size - offset, count);
+    std::memcpy(out, file->buffer + offset, step);
+    return fat_ok;
+}
+
+} // namespace
+
+int f_readdata(fat_file_s* file, void* destination, uint32_t count, uint32_t* bytes_read, int contiguous)
+{
+    *bytes_read = 0;
+    const int readable = check_readable(file);
+    if (readable)
+        return readable;
     auto* out = static_cast<uint8_t*>(destination);
-
-    while (count > 0) {
-        const uint32_t offset = file->position % fat_sector_size;
-        uint32_t sector = file->buffered_sector;
-        if (offset == 0) {
-            const uint32_t in_cluster = (file->position / fat_sector_size) & (fs->sectors_per_cluster - 1u);
-            if (in_cluster == 0) {
-                uint32_t cluster;
-                if (file->position == 0) {
-                    cluster = file->start_cluster;
-                } else if (contiguous) {
-                    cluster = file->current_cluster + 1;
-                } else {
-                    cluster = next_cluster(fs, file->current_cluster);
-                    if (cluster == cluster_read_failed)
-                        return fail(file, fat_disk_error);
-                }
-                if (cluster < 2)
-                    return fail(file, fat_internal_error);
-                file->current_cluster = cluster;
-            }
-            sector = cluster_to_sector(fs, file->current_cluster);
-            if (!sector)
-                return fail(file, fat_internal_error);
-            sector += in_cluster;
-
-            if (count >= fat_sector_size) {
-                // Whole sectors go straight to the caller, up to the cluster's end.
-                const uint32_t sectors = std::min(count / fat_sector_size,
-                                                  fs->sectors_per_cluster - in_cluster);
-                if (disk_read_sectors(fs->disk, out, sector, sectors) != disk_done)
-                    return fail(file, fat_disk_error);
-                const uint32_t step = sectors * fat_sector_size;
-                file->position += step;
-                out += step;
-                *bytes_read += step;
-                count -= step;
-                continue;
-            }
-        } else if (!sector) {
-            return fail(file, fat_internal_error); // mid-sector with nothing buffered
-        }
-        if (sector != file->buffered_sector) {
-            if (disk_read_sectors(fs->disk, file->buffer, sector, 1) != disk_done)
-                return fail(file, fat_disk_error);
-            file->buffered_sector = sector;
-        }
-        const uint32_t step = std::min(fat_sector_size - offset, count);
-        std::memcpy(out, file->buffer + offset, step);
+    for (uint32_t left = bytes_left(file, count); left > 0;) {
+        uint32_t sector = 0;
+        uint32_t step = 0;
+        int result = sector_at_position(file, contiguous, sector);
+        if (result == fat_ok)
+            result = at_sector_start(file) && left >= fat_sector_size
+                         ? read_whole_sectors(file, sector, left, out, step)
+                         : read_through_buffer(file, sector, left, out, step);
+        if (result)
+            return fail(file, result);
         file->position += step;
         out += step;
         *bytes_read += step;
-        count -= step;
+        left -= step;
     }
     return fat_ok;
 }

@@ -1,5 +1,5 @@
 #include "platform/aligned_buffer.h"
-#include "partition/boot_sector_tests.h"
+#include "partition/boot_sector_checks.h"
 #include "partition/mbr_backup.h"
 #include "partition/mbr_sector.h"
 #include "partition/partition_repair.h"

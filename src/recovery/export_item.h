@@ -12,5 +12,4 @@
 // that name. 0 when the file was written, else -1 (or the NTFS library's code).
 // An NTFS row without the deleted flag is a live file, copied from the
 // mounted volume.
-int recover_item(engine_kind kind, recovery_base_c& engine, const QDir& folder,
-                 const recovery_item_s& item);
+int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder, const recovery_item_s& item);

@@ -1,4 +1,4 @@
-// The two boot-sector tests of the partition search and the hit they make.
+// The two boot-sector checks of the partition search and the hit they make.
 #pragma once
 
 #include <cstddef>

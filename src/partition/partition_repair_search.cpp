@@ -1,4 +1,4 @@
-#include "partition/boot_sector_tests.h"
+#include "partition/boot_sector_checks.h"
 #include "platform/aligned_buffer.h"
 #include "partition/partition_repair.h"
 

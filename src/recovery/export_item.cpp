@@ -1,4 +1,4 @@
-#include "recovery/recover_item.h"
+#include "recovery/export_item.h"
 
 #include "recovery/copy_file.h"
 #include "recovery/safe_name.h"
@@ -7,8 +7,7 @@
 
 namespace {
 
-int recover_ntfs_item(recovery_base_c& engine, const recovery_item_s& item,
-                      const QString& destination)
+int export_ntfs_item(recovery_base_c& engine, const recovery_item_s& item, const QString& destination)
 {
     if (item.attributes & ntfs_flag_deleted)
         return engine.recover_file(item.id, destination);
@@ -20,13 +19,12 @@ int recover_ntfs_item(recovery_base_c& engine, const recovery_item_s& item,
 
 } // namespace
 
-int recover_item(engine_kind kind, recovery_base_c& engine, const QDir& folder,
-                 const recovery_item_s& item)
+int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder, const recovery_item_s& item)
 {
     const QString destination = destination_path(folder, item.name);
     switch (kind) {
     case engine_ntfs:
-        return recover_ntfs_item(engine, item, destination);
+        return export_ntfs_item(engine, item, destination);
     case engine_fat:
     case engine_raw:
         return engine.recover_file(item.id, destination);

@@ -1,4 +1,4 @@
-#include "partition/boot_sector_tests.h"
+#include "partition/boot_sector_checks.h"
 
 #include "disk_fixtures.h"
 
@@ -24,7 +24,7 @@ struct boot_sector_case {
     bool fat32;
 };
 
-TEST(BootSectorTests, AcceptOnlyTheSignaturesTheyName)
+TEST(boot_sector_checks, accept_only_the_signatures_they_name)
 {
     bytes ntfs_without_55aa = ntfs_boot_sector(100);
     ntfs_without_55aa[511] = 0;
@@ -49,7 +49,7 @@ TEST(BootSectorTests, AcceptOnlyTheSignaturesTheyName)
     }
 }
 
-TEST(BootSectorTests, HitCarriesTheCountOfItsFileSystem)
+TEST(boot_sector_checks, a_hit_carries_the_count_of_its_file_system)
 {
     bytes buffer(4 * sector, 0);
     const bytes fat = fat32_boot_sector("MSWIN4.1", 500000);
