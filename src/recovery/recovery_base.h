@@ -3,9 +3,9 @@
 #pragma once
 
 #include "disk/volume_list.h"
+#include "recovery/recovery_thread.h"
 
 #include <QString>
-#include <QThread>
 
 #include <cstdint>
 #include <string>
@@ -18,10 +18,10 @@ enum recovery_stop : int {
     stop_by_user = 3,  // the Stop button: results so far are shown
 };
 
-class recovery_base_c : public QThread {
+class recovery_base_c : public recovery_thread_c {
     Q_OBJECT
 public:
-    using QThread::QThread;
+    using recovery_thread_c::recovery_thread_c;
 
     virtual void set_volume(const volume_item_s& volume) = 0;
     virtual double progress() const = 0;
