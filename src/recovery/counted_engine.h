@@ -41,7 +41,6 @@ protected:
     }
     void count_entry() { entries_read_.fetch_add(1, std::memory_order_relaxed); }
     void count_file() { files_found_.fetch_add(1, std::memory_order_relaxed); }
-    bool stop_requested() const { return stop_code() != 0; }
 
     // For the scan thread, between steps: returns at once unless paused, else
     // when resumed or stopped. False when the scan must end.
@@ -54,7 +53,7 @@ protected:
                        stop_code_.load(std::memory_order_relaxed) != 0;
             });
         }
-        return !stop_requested();
+        return stop_code() == 0;
     }
 
     volume_item_s volume_;
