@@ -2,6 +2,7 @@
 // the device back byte for byte. Six operations, called by the raw engine.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,7 +13,9 @@ namespace libcarve {
 using found_callback = void (*)(void* user, const char* extension, int64_t offset, int64_t size);
 
 // Shared with the caller during a scan. The caller writes `paused` and `stop`
-// and reads `progress` from another thread while the scan runs.
+// and reads `progress` from another thread while the scan runs: both sides
+// reach those three only through load_shared and store_shared below. The
+// fields stay plain, so that the layout is the contract.
 struct carve_control_s {
     void* user = nullptr;
 #if UINTPTR_MAX == 0xFFFFFFFF
@@ -31,6 +34,24 @@ static_assert(offsetof(carve_control_s, progress) == 8);
 static_assert(offsetof(carve_control_s, paused) == 16);
 static_assert(offsetof(carve_control_s, stop) == 20);
 static_assert(offsetof(carve_control_s, callback) == 24);
+
+// A relaxed atomic access to a shared field of the control block: the fields
+// carry flags and a progress figure only, nothing is published through them.
+// Lock-free, so each access is the plain aligned load or store the layout
+// promises.
+template <class T>
+T load_shared(const T& field)
+{
+    static_assert(std::atomic_ref<T>::is_always_lock_free);
+    return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
+
+template <class T>
+void store_shared(T& field, T value)
+{
+    static_assert(std::atomic_ref<T>::is_always_lock_free);
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
 
 // Reads the configuration file (types on or off, size limits); built-in
 // defaults when it is missing. 0, or -1 when the file could not be read.

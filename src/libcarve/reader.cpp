@@ -1,7 +1,8 @@
 #include "libcarve/reader.h"
 
+#include "libcarve/libcarve.h"
+
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -20,7 +21,7 @@ reader::reader(byte_source& source, uint64_t start, uint64_t limit)
 
 bool reader::stopped() const
 {
-    auto flag = [](int32_t* f) { return f && std::atomic_ref<int32_t>(*f).load(std::memory_order_relaxed) != 0; };
+    auto flag = [](int32_t* f) { return f && load_shared(*f) != 0; };
     while (flag(paused_) && !flag(stop_))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return flag(stop_);

@@ -4,7 +4,6 @@
 #include "libcarve/device_stream.h"
 #include "libcarve/walk_queue.h"
 
-#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -19,19 +18,18 @@ constexpr uint64_t sector = 512;
 // The flags the caller writes from another thread.
 bool stop_requested(carve_control_s& control)
 {
-    return std::atomic_ref<int32_t>(control.stop).load(std::memory_order_relaxed) != 0;
+    return load_shared(control.stop) != 0;
 }
 
 void wait_while_paused(carve_control_s& control)
 {
-    while (std::atomic_ref<int32_t>(control.paused).load(std::memory_order_relaxed) != 0 &&
-           !stop_requested(control))
+    while (load_shared(control.paused) != 0 && !stop_requested(control))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void set_progress(carve_control_s& control, double value)
 {
-    std::atomic_ref<double>(control.progress).store(value, std::memory_order_relaxed);
+    store_shared(control.progress, value);
 }
 
 // An enabled carver with the bounds the configuration gives it.

@@ -68,7 +68,7 @@ fat_recovery_c::~fat_recovery_c()
 
 void fat_recovery_c::reset()
 {
-    reset_counters();
+    reset_state();
     entries_.clear();
 }
 
@@ -88,7 +88,9 @@ int64_t fat_recovery_c::fat_time(uint16_t date, uint16_t time)
 
 void fat_recovery_c::run()
 {
-    reset();
+    // Not reset(): a pause or a stop given before this first step holds.
+    reset_counters();
+    entries_.clear();
     volume_slot_s slot;
     if (locate_volume(volume_.volume_name, slot))
         fat_volume_table()[0] = slot;
@@ -123,22 +125,13 @@ bool fat_recovery_c::open_subdirectory(open_directory& frame)
     return f_readdir(&frame.dir, nullptr) == fat_ok;
 }
 
-bool fat_recovery_c::wait_while_paused()
-{
-    while (paused_) {
-        if (stop_code_ != 0)
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
 int fat_recovery_c::next_entry(open_directory& frame, fat_info_s& info)
 {
-    const double p = double(entries_read_) / 2000.0;
-    progress_ = p <= 1.0 ? p : 0.99;
-    entries_read_ = entries_read_ + 1;
-    platform::debug_log("file count:%d\n", int(entries_read_));
+    const int64_t read = entries_read();
+    const double p = double(read) / 2000.0;
+    set_progress(p <= 1.0 ? p : 0.99);
+    count_entry();
+    platform::debug_log("file count:%d\n", int(read + 1));
     if (f_readdir(&frame.dir, &info) != fat_ok) {
         platform::debug_log("f_readdir failed 1.\n");
         return 0;
@@ -157,7 +150,7 @@ void fat_recovery_c::walk_volume()
         return;
     while (!stack.empty()) {
         open_directory& frame = stack.back();
-        if (stop_code_ != 0 || !wait_while_paused()) {
+        if (!wait_while_paused()) {
             stack.pop_back();
             continue;
         }
@@ -204,7 +197,7 @@ bool fat_recovery_c::store(const fat_entry_s& n)
     const auto found = entries_.find(n.start_cluster);
     if (found == entries_.end()) {
         entries_.insert(n.start_cluster, n);
-        files_found_ = files_found_ + 1;
+        count_file();
         return true;
     }
     fat_entry_s& e = *found;

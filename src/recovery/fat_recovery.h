@@ -36,7 +36,6 @@ private:
     void walk_volume();
     // Reads one entry of `dir`: 1 for an entry, 0 at the end or on a failure.
     int next_entry(open_directory& dir, fat_info_s& info);
-    bool wait_while_paused();
     // True when N is stored newly under its key (the only case that is walked).
     bool store(const fat_entry_s& entry);
 

@@ -39,7 +39,7 @@ ntfs_recovery_c::~ntfs_recovery_c()
 
 void ntfs_recovery_c::reset()
 {
-    reset_counters();
+    reset_state();
     entries_.clear();
 }
 
@@ -75,7 +75,9 @@ void ntfs_recovery_c::log_startup_failure(int result) const
 
 void ntfs_recovery_c::run()
 {
-    reset();
+    // Not reset(): a pause or a stop given before this first step holds.
+    reset_counters();
+    entries_.clear();
     const QByteArray name = device_name(volume_);
     if (context_.open) {
         ntscan::ntfs_scan_release(&context_);
@@ -87,18 +89,7 @@ void ntfs_recovery_c::run()
         return;
     }
 
-    while (stop_code_ == 0) {
-        bool stopped_while_paused = false;
-        while (paused_) {
-            QThread::msleep(100);
-            if (stop_code_ != 0) {
-                stopped_while_paused = true;
-                break;
-            }
-        }
-        if (stopped_while_paused)
-            break;
-
+    while (wait_while_paused()) {
         ntscan::ntfs_entry_s record{};
         if (!ntscan::ntfs_scan_next(&context_, &record))
             break;
@@ -106,10 +97,10 @@ void ntfs_recovery_c::run()
         const int32_t done = int32_t(context_.c3 + 8 * (context_.c1 + context_.c2));
         // A library that reports no total leaves the progress at 0 until the end.
         if (context_.total != 0)
-            progress_ = double(done) / double(context_.total);
-        entries_read_ = entries_read_ + 1;
+            set_progress(double(done) / double(context_.total));
+        count_entry();
         if ((entry.flags & ntfs_flag_deleted) || !(entry.flags & ntfs_flag_file)) {
-            files_found_ = files_found_ + 1;
+            count_file();
             entries_.insert(entry.id, entry);
         }
     }

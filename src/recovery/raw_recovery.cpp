@@ -5,7 +5,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -13,20 +12,6 @@ namespace {
 
 constexpr int32_t copy_chunk = 8192;
 constexpr const char* library_configuration = "./Zorvane.conf";
-
-// The control block's progress and flags are shared with the library's scan
-// thread; both sides go through atomic references to the plain fields.
-template <class T>
-T load_shared(const T& field)
-{
-    return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
-}
-
-template <class T>
-void store_shared(T& field, T value)
-{
-    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
-}
 
 void found_file(void* user, const char* extension, int64_t offset, int64_t size)
 {
@@ -66,6 +51,12 @@ int copy_extent(libcarve::carve_handle* device, int64_t size, QFile& out)
 }
 
 } // namespace
+
+// The control block's progress and flags are shared with the library's scan
+// thread: this side too reaches them only through the library's own
+// load_shared and store_shared.
+using libcarve::load_shared;
+using libcarve::store_shared;
 
 raw_recovery_c::~raw_recovery_c()
 {
@@ -117,15 +108,20 @@ void raw_recovery_c::set_paused(int flag)
 
 void raw_recovery_c::reset()
 {
-    control = libcarve::carve_control_s{};
+    store_shared(control.progress, 0.0);
+    store_shared(control.paused, int32_t(0));
+    store_shared(control.stop, int32_t(0));
     groups.clear();
     records.clear();
 }
 
 void raw_recovery_c::run()
 {
-    reset();
-    control.user = this;
+    // Not reset(): a pause or a stop given before this first step holds.
+    store_shared(control.progress, 0.0);
+    groups.clear();
+    records.clear();
+    control.user = this; // read by the library on this thread only
     control.callback = &found_file;
     libcarve::scan(&control, device_path.toLocal8Bit().constData());
 }

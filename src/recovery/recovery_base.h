@@ -3,9 +3,9 @@
 #pragma once
 
 #include "disk/volume_list.h"
+#include "recovery/recovery_thread.h"
 
 #include <QString>
-#include <QThread>
 
 #include <cstdint>
 #include <string>
@@ -18,10 +18,14 @@ enum recovery_stop : int {
     stop_by_user = 3,  // the Stop button: results so far are shown
 };
 
-class recovery_base_c : public QThread {
+// The page (or the command line) sets the flags and reads the progress and
+// the counters while the scan thread runs; the scan thread only reads the
+// flags. reset() and the results belong to whichever side the thread is not:
+// the caller before start() and after wait(), the scan thread in between.
+class recovery_base_c : public recovery_thread_c {
     Q_OBJECT
 public:
-    using QThread::QThread;
+    using recovery_thread_c::recovery_thread_c;
 
     virtual void set_volume(const volume_item_s& volume) = 0;
     virtual double progress() const = 0;
@@ -32,6 +36,9 @@ public:
     virtual void set_paused(int flag) = 0;
     virtual int64_t entries_read() const = 0;
     // Progress, flags and counters to 0; results emptied; the volume kept.
+    // Called with the engine idle. A scan clears its progress, counters and
+    // results as it starts but keeps the flags: a pause or a stop given
+    // between reset() and the scan's first step holds.
     virtual void reset() = 0;
     // Writes entry `id` to `path`, creating or truncating it; 0 on success.
     virtual int recover_file(int64_t id, QString path) = 0;

@@ -5,17 +5,17 @@
 #include "recovery/engine_kind.h"
 #include "recovery/recovery_base.h"
 #include "recovery/recovery_item.h"
+#include "recovery/recovery_thread.h"
 
 #include <QDir>
 #include <QString>
-#include <QThread>
 
 #include <vector>
 
-class recovery_file_c : public QThread {
+class recovery_file_c : public recovery_thread_c {
     Q_OBJECT
 public:
-    using QThread::QThread;
+    using recovery_thread_c::recovery_thread_c;
     ~recovery_file_c() override;
 
     // Takes its own copy of the checked rows, so that the page may rebuild its

@@ -2,6 +2,7 @@
 #include "fat_image_builder.h"
 #include "recovery/fat/disk_layer.h"
 #include "recovery/fat_recovery.h"
+#include "recovery/raw_recovery.h"
 #include "recovery/result_tree.h"
 #include "test_support.h"
 
@@ -29,7 +30,8 @@ struct fat_engine : ::testing::Test {
     std::string path = dir.file("fat.img");
     fat_recovery_c engine;
 
-    void scan(const fat_image_builder& image)
+    // The image as the only disk, the engine reset and given its volume.
+    void prepare(const fat_image_builder& image)
     {
         image.save(path);
         test_support::use_disks({path});
@@ -39,6 +41,10 @@ struct fat_engine : ::testing::Test {
         ASSERT_EQ(volume_list().size(), 2);
         engine.reset();
         engine.set_volume(volume_list()[1]);
+    }
+    void scan(const fat_image_builder& image)
+    {
+        prepare(image);
         engine.start();
         ASSERT_TRUE(engine.wait(120000));
     }
@@ -126,6 +132,40 @@ TEST_F(fat_engine, a_folder_pointing_back_at_its_ancestor_is_not_walked_again)
     scan(image);
     EXPECT_EQ(engine.entries().size(), 3);
     EXPECT_LT(engine.entries_read(), 10);
+}
+
+// The page may pause or stop the moment it has started a scan: the flags it
+// set between reset() and the scan's first step hold, and a stopped scan,
+// paused or not, makes no progress. The FAT engine stands for the NTFS one,
+// whose flags are the same; the deep scan's live in the carver's control block.
+TEST_F(fat_engine, flags_given_before_the_first_step_hold_in_every_engine)
+{
+    fat_image_builder image(4096, 1, 16);
+    put_short_entry(image.root_entry(0), "\xE5" "F      TXT", 0x20, 3, 5);
+    put_short_entry(image.root_entry(1), "\xE5" "G      TXT", 0x20, 4, 5);
+    prepare(image);
+    raw_recovery_c::initialise_library();
+    raw_recovery_c deep;
+    deep.set_volume(volume_list()[1]);
+    const struct {
+        int paused;
+        int stop;
+    } cases[] = {{0, stop_none}, {0, stop_by_user}, {1, stop_abandon}};
+    recovery_base_c* const scans[] = {&engine, &deep};
+    for (recovery_base_c* scan : scans) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (scan == &engine ? "FAT" : "deep") << " scan, paused "
+                                            << c.paused << ", stop " << c.stop);
+            scan->reset();
+            scan->set_paused(c.paused);
+            scan->set_stop(c.stop);
+            scan->start();
+            ASSERT_TRUE(scan->wait(120000));
+            EXPECT_EQ(scan->paused(), c.paused);
+            EXPECT_EQ(scan->stop_code(), c.stop);
+            EXPECT_EQ(scan->progress() > 0.0, c.stop == stop_none);
+        }
+    }
 }
 
 TEST(fat_time, converts_the_date_and_time_fields_as_local_time)

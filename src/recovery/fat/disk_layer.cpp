@@ -22,6 +22,40 @@ namespace device = platform::device;
 
 constexpr size_t transfer_size = 65536;
 
+// A mutex whose waits may be bounded, as std::timed_mutex's are, made of a
+// plain mutex and a condition variable.
+class bounded_mutex {
+public:
+    void lock()
+    {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return !held_; });
+        held_ = true;
+    }
+    template <class Rep, class Period>
+    bool try_lock_for(std::chrono::duration<Rep, Period> how_long)
+    {
+        std::unique_lock lock(mutex_);
+        if (!released_.wait_for(lock, how_long, [this] { return !held_; }))
+            return false;
+        held_ = true;
+        return true;
+    }
+    void unlock()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
+};
+
 struct disk_slot_s {
     std::atomic<uint8_t> status{0};
     uint16_t sector_size = 0;
@@ -48,7 +82,8 @@ private:
 
     std::array<disk_slot_s, max_disks> table_;
     std::atomic<unsigned> disk_count_{0};
-    std::timed_mutex mutex_;
+    // Not std::timed_mutex: libstdc++ times its lock with pthread_mutex_clocklock, unseen by TSan.
+    bounded_mutex mutex_;
     void* transfer_ = nullptr;
 
     std::thread watcher_;
