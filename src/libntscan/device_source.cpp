@@ -27,7 +27,7 @@ device_source::~device_source() { platform::device::close(handle_); }
 
 bool device_source::read(uint64_t offset, void* buffer, size_t length)
 {
-    if (size_ != 0 && (offset > size_ || length > size_ - offset)) return false;
+    if (offset > size_ || length > size_ - offset) return false;
     if (!platform::device::seek(handle_, offset)) return false;
     auto* out = static_cast<uint8_t*>(buffer);
     while (length > 0) {

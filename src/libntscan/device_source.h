@@ -1,7 +1,7 @@
 // A volume read through the platform's device interface.
 #pragma once
 
-#include "byte_source.h"
+#include "platform/byte_source.h"
 
 #include <memory>
 #include <string>
@@ -10,7 +10,7 @@ namespace platform::device { class handle; }
 
 namespace ntscan {
 
-class device_source final : public byte_source {
+class device_source final : public platform::byte_source {
 public:
     // The volume of partition `partition` on disk `disk`, or nullptr.
     static std::unique_ptr<device_source> open(uint32_t disk, uint32_t partition);
@@ -25,7 +25,7 @@ public:
 private:
     explicit device_source(platform::device::handle* h) : handle_(h) {}
     platform::device::handle* handle_;
-    uint64_t size_ = 0;
+    uint64_t size_ = unknown_size;
     uint32_t sector_size_ = 512;
 };
 
