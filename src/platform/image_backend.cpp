@@ -1,6 +1,7 @@
 #include "platform/image_backend.h"
 
 #include "platform/partition_table.h"
+#include "platform/reader_source.h"
 #include "platform/volume_naming.h"
 #include "platform/volumes.h"
 
@@ -74,8 +75,8 @@ std::vector<volume_entry> image_volumes()
         uint64_t size = 0;
         if (!image_disk_size(disks[n], size))
             continue;
-        for (const partition_entry& p :
-             read_partition_table(disk_reader(disks[n]), size, disks[n].sector_size)) {
+        reader_source disk(disk_reader(disks[n]), size, disks[n].sector_size);
+        for (const partition_entry& p : read_partition_table(disk)) {
             volume_entry v;
             v.volume_name = volume_guid_path(disks[n].backing, p.start);
             v.device_name = volume_device_name(unsigned(result.size() + 1));

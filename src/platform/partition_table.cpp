@@ -1,15 +1,13 @@
 #include "platform/partition_table.h"
 
+#include "platform/little_endian.h"
+
 #include <cstring>
 #include <set>
 
 namespace platform::detail {
 
 namespace {
-
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
-uint64_t le64(const uint8_t* p) { return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32; }
 
 bool has_boot_signature(const uint8_t* sector) { return sector[510] == 0x55 && sector[511] == 0xAA; }
 
@@ -19,7 +17,7 @@ constexpr unsigned max_logical_partitions = 128;
 constexpr uint32_t max_gpt_entries = 1024;
 
 struct table_reader {
-    const byte_reader& read;
+    byte_source& disk;
     uint64_t disk_bytes;
     uint32_t sector_size;
     std::vector<partition_entry> found;
@@ -40,7 +38,7 @@ struct table_reader {
     {
         const uint64_t offset = lba * sector_size;
         return offset / sector_size == lba && offset < disk_bytes &&
-               read(offset, buffer, 512);
+               disk.read(offset, buffer, 512);
     }
 
     void read_logical_chain(uint64_t extended_start)
@@ -75,7 +73,7 @@ struct table_reader {
         std::vector<uint8_t> entry(entry_size);
         for (uint32_t i = 0; i < count && i < max_gpt_entries; ++i) {
             const uint64_t offset = entries_lba * sector_size + uint64_t(i) * entry_size;
-            if (offset >= disk_bytes || !read(offset, entry.data(), entry_size))
+            if (offset >= disk_bytes || !disk.read(offset, entry.data(), entry_size))
                 return;
             static const uint8_t unused[16] = {};
             if (std::memcmp(entry.data(), unused, 16) == 0)
@@ -136,12 +134,12 @@ bool is_file_system_boot_sector(const uint8_t* sector)
            (media == 0xF0 || media >= 0xF8);
 }
 
-std::vector<partition_entry> read_partition_table(const byte_reader& read, uint64_t disk_bytes,
-                                                  uint32_t sector_size)
+std::vector<partition_entry> read_partition_table(byte_source& disk)
 {
-    table_reader reader{read, disk_bytes, sector_size, {}};
+    const uint64_t disk_bytes = disk.size();
+    table_reader reader{disk, disk_bytes, disk.sector_size(), {}};
     uint8_t sector0[512];
-    if (disk_bytes < 512 || !read(0, sector0, sizeof sector0))
+    if (disk_bytes < 512 || !disk.read(0, sector0, sizeof sector0))
         return {};
     if (is_file_system_boot_sector(sector0))
         return {{1, 0, disk_bytes}};

@@ -2,6 +2,8 @@
 
 #include "platform/device_table.h"
 #include "platform/fs_probe.h"
+#include "platform/reader_source.h"
+#include "platform/window_source.h"
 
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -30,13 +32,10 @@ bool probe(const volume_entry& v, detail::fs_info& info)
     const auto disks = detail::current_disks();
     if (v.disk_number >= disks.size())
         return false;
-    const detail::byte_reader disk = detail::disk_reader(disks[v.disk_number]);
-    const uint64_t start = v.start, length = v.length;
-    const detail::byte_reader inside = [disk, start, length](uint64_t offset, void* buffer,
-                                                              size_t size) {
-        return offset <= length && size <= length - offset && disk(start + offset, buffer, size);
-    };
-    return detail::probe_file_system(inside, length, info);
+    detail::reader_source disk(detail::disk_reader(disks[v.disk_number]), byte_source::unknown_size,
+                               disks[v.disk_number].sector_size);
+    window_source inside(disk, v.start, v.length);
+    return detail::probe_file_system(inside, info);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "file_source.h"
 #include "platform/partition_table.h"
 #include "test_support.h"
 
@@ -10,9 +11,8 @@ namespace {
 
 std::vector<partition_entry> table_of(const std::string& image, uint32_t sector_size = 512)
 {
-    disk_entry disk;
-    disk.backing = image;
-    return read_partition_table(disk_reader(disk), std::filesystem::file_size(image), sector_size);
+    test_support::file_source disk(image, 0, std::filesystem::file_size(image), sector_size);
+    return read_partition_table(disk);
 }
 
 struct expected {
