@@ -1,6 +1,8 @@
-// The volume layer over small hand-built volumes read through the disk layer.
+// The volume layer over small hand-built volumes, held in memory, read
+// through the disk layer.
 #include "fat_image_builder.h"
 
+#include "platform/byte_source.h"
 #include "recovery/fat/code_page.h"
 #include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_volume.h"
@@ -12,7 +14,17 @@
 
 namespace {
 
-using test_support::scratch_dir;
+// `bytes` as a source that keeps them for as long as the disk layer holds it.
+std::shared_ptr<platform::byte_source> memory_disk(std::vector<uint8_t> bytes)
+{
+    struct held {
+        explicit held(std::vector<uint8_t> b) : bytes(std::move(b)) {}
+        std::vector<uint8_t> bytes;
+        platform::memory_source source{bytes};
+    };
+    const auto h = std::make_shared<held>(std::move(bytes));
+    return std::shared_ptr<platform::byte_source>(h, &h->source);
+}
 
 struct row {
     std::u16string short_name;
@@ -37,13 +49,17 @@ std::ostream& operator<<(std::ostream& out, const row& r)
 
 class volume_test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { disk_startup(); }
+    // No device of the machine: the disks are the images attached.
+    static void SetUpTestSuite()
+    {
+        test_support::use_disks({});
+        disk_startup();
+    }
 
     // Makes `image` disk 0 and attaches a fresh file-system object.
     void use(const fat_image_builder& image, uint8_t partition = 0, uint32_t start = 0)
     {
-        image.save(dir_.file("disk.img"));
-        test_support::use_disks({dir_.file("disk.img")});
+        ASSERT_EQ(disk_attach(0, memory_disk(image.bytes)), disk_done);
         ASSERT_EQ(disk_rescan(), 1);
         fat_volume_table()[0] = {0, partition, start};
         ASSERT_EQ(f_attach(0, &fs_), fat_ok);
@@ -101,7 +117,6 @@ protected:
         }
     }
 
-    scratch_dir dir_;
     fat_fs_s fs_;
 };
 
