@@ -2,6 +2,7 @@
 
 #include "file_source.h"
 #include "platform/fs_probe.h"
+#include "platform/little_endian.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -70,9 +71,9 @@ TEST(FsProbe, FatVolumesMatchSleuthkitAndMtools)
 uint64_t fat16_root_offset(const std::string& image)
 {
     const auto bs = test_support::read_bytes(image, 0, 512);
-    const uint64_t bps = bs[11] | bs[12] << 8;
-    const uint64_t reserved = bs[14] | bs[15] << 8;
-    const uint64_t fat_sectors = bs[22] | bs[23] << 8;
+    const uint64_t bps = platform::le16(&bs[11]);
+    const uint64_t reserved = platform::le16(&bs[14]);
+    const uint64_t fat_sectors = platform::le16(&bs[22]);
     return (reserved + bs[16] * fat_sectors) * bps;
 }
 
@@ -101,8 +102,8 @@ TEST(FsProbe, LoopingFat32RootChainEnds)
     const std::string image = dir.file("loop.img");
     ASSERT_TRUE(fat_fixture::make(image, 40, "-F 32 -s 1 -n LOOPED"));
     const auto bs = test_support::read_bytes(image, 0, 512);
-    const uint64_t reserved = bs[14] | bs[15] << 8;
-    const uint64_t fat_sectors = bs[36] | bs[37] << 8 | bs[38] << 16;
+    const uint64_t reserved = platform::le16(&bs[14]);
+    const uint64_t fat_sectors = platform::le32(&bs[36]);
     const uint64_t root = (reserved + 2 * fat_sectors) * 512; // root cluster 2
     // Root: every entry a deleted one, and its cluster chained to itself.
     std::vector<uint8_t> deleted(512, 0x20);
@@ -199,9 +200,7 @@ TEST(FsProbe, NtfsWithATornBitmapRecordStillNamesItself)
     // sector's last two bytes, as a write cut short leaves it.
     uint8_t bs[512];
     ASSERT_TRUE(sample.read(0, bs, sizeof bs));
-    uint64_t mft = 0;
-    for (int i = 0; i < 8; ++i)
-        mft |= uint64_t(bs[0x30 + i]) << (8 * i);
+    const uint64_t mft = platform::le64(bs + 0x30);
     const uint64_t torn_at = mft * 4096 + 6 * 1024 + 510;
     // The sample with the two bytes at `torn_at` changed.
     class torn_source final : public platform::byte_source {
