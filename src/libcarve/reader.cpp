@@ -10,16 +10,25 @@
 namespace libcarve {
 
 namespace {
+
 constexpr size_t cache_size = 64 * 1024;
+
+// How far from `start` reads may reach: the limit, or the source's end before it.
+uint64_t readable_length(const platform::byte_source& source, uint64_t start, uint64_t limit)
+{
+    const uint64_t size = source.size();
+    if (size == platform::byte_source::unknown_size)
+        return limit;
+    return start <= size ? std::min(limit, size - start) : 0;
 }
+
+} // namespace
 
 reader::reader(platform::byte_source& source, uint64_t start, uint64_t limit)
     : source_(source), start_(start), limit_(limit),
       within_source_(source.size() != platform::byte_source::unknown_size && start <= source.size() &&
                      limit <= source.size() - start),
-      readable_(within_source_ || source.size() == platform::byte_source::unknown_size ? limit
-                : start <= source.size()                                              ? source.size() - start
-                                                                                      : 0)
+      readable_(readable_length(source, start, limit))
 {
 }
 
