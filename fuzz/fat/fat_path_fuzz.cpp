@@ -2,12 +2,11 @@
 // and deleted names.
 #include "fat_image_builder.h"
 
-#include "recovery/fat/disk_layer.h"
-#include "recovery/fat/fat_volume.h"
 #include "platform/device_table.h"
 #include "platform/image_backend.h"
-
-#include <unistd.h>
+#include "platform/little_endian.h"
+#include "recovery/fat/disk_layer.h"
+#include "recovery/fat/fat_volume.h"
 
 #include <cstdlib>
 #include <string>
@@ -16,7 +15,7 @@ namespace {
 
 fat_fs_s fs;
 
-void build_volume(const std::string& path)
+std::vector<uint8_t> build_volume()
 {
     fat_image_builder image(2880, 1, 224);
     put_short_entry(image.root_entry(1), "SUB        ", 0x10, 5, 0);
@@ -27,20 +26,19 @@ void build_volume(const std::string& path)
     put_short_entry(image.cluster(5), "..         ", 0x10, 0, 0);
     put_short_entry(image.cluster(5) + 32, "LOOP       ", 0x10, 5, 0); // points at itself
     put_short_entry(image.cluster(6), "X       TXT", 0x20, 0, 0);
-    image.save(path);
+    return image.bytes;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static const std::string path = "/tmp/zorvane-fat-path-fuzz-" + std::to_string(getpid()) + ".img";
-    build_volume(path);
-    platform::set_backend(platform::image_backend::from_list(path));
+    static const std::vector<uint8_t> disk = build_volume();
+    // No device of the machine: disk 0 is the volume, and there is no other.
+    platform::set_backend(platform::image_backend::from_list(""));
     unsetenv("ZORVANE_DEBUG_LOG");
-    if (disk_startup() != 1)
+    if (disk_attach(0, std::make_shared<platform::memory_source>(disk)) != disk_done || disk_startup() != 1)
         std::abort();
-    std::atexit([] { ::unlink(path.c_str()); });
     fat_volume_table()[0] = {0, 0, 0};
     f_attach(0, &fs);
     return 0;
@@ -50,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::u16string path;
     for (size_t i = 0; i + 1 < size; i += 2)
-        path += char16_t(data[i] | data[i + 1] << 8);
+        path += char16_t(platform::le16(data + i));
     fat_dir_s dir;
     if (f_opendir(&dir, path.c_str()) != fat_ok)
         return 0;

@@ -3,17 +3,16 @@
 // chain. No crash, no hang, bounded memory.
 #include "fat_walk.h"
 
-#include "recovery/fat/disk_layer.h"
-#include "recovery/fat/fat_volume.h"
 #include "platform/device_table.h"
 #include "platform/image_backend.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/little_endian.h"
+#include "recovery/fat/disk_layer.h"
+#include "recovery/fat/fat_volume.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <string>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -22,22 +21,16 @@ constexpr size_t max_rows = 20000;
 constexpr unsigned max_files = 64;
 constexpr unsigned max_chunks = 64; // per file read
 
-std::string image_path;
+std::vector<uint8_t> disk(disk_bytes);
+size_t disk_used = 0; // bytes of the last input, the rest being zeros
 fat_fs_s fs;
 
 void write_image(const uint8_t* data, size_t size)
 {
-    const int fd = ::open(image_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        std::abort();
-    if (::write(fd, data, size) != ssize_t(size) || ::ftruncate(fd, off_t(disk_bytes)) != 0)
-        std::abort();
-    ::close(fd);
-}
-
-uint32_t load32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    std::memset(disk.data(), 0, disk_used);
+    if (size)
+        std::memcpy(disk.data(), data, size);
+    disk_used = size;
 }
 
 void read_file(uint32_t cluster, uint32_t size, int contiguous)
@@ -62,13 +55,11 @@ void read_file(uint32_t cluster, uint32_t size, int contiguous)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    image_path = "/tmp/zorvane-fat-fuzz-" + std::to_string(getpid()) + ".img";
-    write_image(nullptr, 0);
-    platform::set_backend(platform::image_backend::from_list(image_path));
+    // No device of the machine: disk 0 is the buffer, and there is no other.
+    platform::set_backend(platform::image_backend::from_list(""));
     unsetenv("ZORVANE_DEBUG_LOG");
-    if (disk_startup() != 1)
+    if (disk_attach(0, std::make_shared<platform::memory_source>(disk)) != disk_done || disk_startup() != 1)
         std::abort();
-    std::atexit([] { ::unlink(image_path.c_str()); });
     return 0;
 }
 
@@ -78,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     write_image(data, size);
     // The start sector the system would report: the first partition entry's.
-    const uint32_t start = size >= 512 ? load32(data + 454) % (disk_bytes / 512) : 0;
+    const uint32_t start = size >= 512 ? platform::le32(data + 454) % (disk_bytes / 512) : 0;
     fat_volume_table()[0] = {0, uint8_t(size > 0 ? data[0] & 1 : 0), start};
     f_attach(0, &fs);
 

@@ -11,7 +11,7 @@ using namespace libcarve;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    memory_source source({data, size});
+    platform::memory_source source({data, size});
     for (const carver* c : all_carvers()) {
         if (!c->header(data, size))
             continue;

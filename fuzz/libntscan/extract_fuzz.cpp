@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t n = std::min(size - 1, mft + mft_bytes - at);
     std::copy(data + 1, data + 1 + n, image.begin() + at);
 
-    ntscan::memory_source source(image);
+    platform::memory_source source(image);
     ntscan::ntfs_volume volume;
     if (volume.mount(source) != 0) return 0;
     ntscan::mft_scan scan(volume);

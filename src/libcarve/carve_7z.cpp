@@ -2,6 +2,7 @@
 // how long it is; its checksum must match too.
 #include "libcarve/carver.h"
 #include "libcarve/checksums.h"
+#include "platform/little_endian.h"
 
 #include <cstring>
 #include <vector>
@@ -13,8 +14,7 @@ namespace {
 bool header(const uint8_t* p, size_t n)
 {
     return n >= 32 && std::memcmp(p, "7z\xBC\xAF\x27\x1C", 6) == 0 && p[6] == 0 &&
-           crc32(p + 12, 20) == (uint32_t(p[8]) | uint32_t(p[9]) << 8 | uint32_t(p[10]) << 16 |
-                                 uint32_t(p[11]) << 24);
+           crc32(p + 12, 20) == platform::le32(p + 8);
 }
 
 constexpr uint64_t max_header = 64u << 20;

@@ -1,6 +1,7 @@
 // BMP: the file size field, believed only when the pixel array it must hold
 // fits inside it with little to spare.
 #include "libcarve/carver.h"
+#include "platform/little_endian.h"
 
 #include <cstdlib>
 
@@ -18,8 +19,7 @@ bool header(const uint8_t* p, size_t n)
 {
     if (n < 18 || p[0] != 'B' || p[1] != 'M' || p[6] | p[7] | p[8] | p[9])
         return false;
-    return known_info_size(uint32_t(p[14]) | uint32_t(p[15]) << 8 | uint32_t(p[16]) << 16 |
-                           uint32_t(p[17]) << 24);
+    return known_info_size(platform::le32(p + 14));
 }
 
 constexpr uint64_t slack = 1024; // padding some writers leave after the pixels

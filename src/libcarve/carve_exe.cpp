@@ -1,6 +1,7 @@
 // Windows executables (PE): the headers, every section's raw data and the
 // certificate table; DLLs are told by their characteristics.
 #include "libcarve/carver.h"
+#include "platform/little_endian.h"
 
 namespace libcarve {
 
@@ -10,7 +11,7 @@ bool header(const uint8_t* p, size_t n)
 {
     if (n < 64 || p[0] != 'M' || p[1] != 'Z')
         return false;
-    const uint32_t pe = uint32_t(p[60]) | uint32_t(p[61]) << 8 | uint32_t(p[62]) << 16 | uint32_t(p[63]) << 24;
+    const uint32_t pe = platform::le32(p + 60);
     if (pe < 64 || pe > 0x10000)
         return false;
     return pe + 4 > n || (p[pe] == 'P' && p[pe + 1] == 'E' && p[pe + 2] == 0 && p[pe + 3] == 0);

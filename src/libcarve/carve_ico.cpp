@@ -1,6 +1,7 @@
 // ICO: the directory of images; each entry must point at a PNG or a bitmap
 // header, and the file ends at the farthest image.
 #include "libcarve/carver.h"
+#include "platform/little_endian.h"
 
 #include <cstring>
 
@@ -12,7 +13,7 @@ bool header(const uint8_t* p, size_t n)
 {
     if (n < 22 || std::memcmp(p, "\0\0\1\0", 4) != 0)
         return false;
-    const unsigned count = p[4] | p[5] << 8;
+    const unsigned count = platform::le16(p + 4);
     return count > 0 && count <= 256 && p[9] == 0;
 }
 

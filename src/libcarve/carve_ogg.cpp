@@ -2,6 +2,7 @@
 // file, until every stream has ended.
 #include "libcarve/carver.h"
 #include "libcarve/checksums.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,8 +34,7 @@ uint64_t page_length(reader& r, uint64_t at, std::vector<uint8_t>& page)
     page.resize(length);
     if (!r.has(at, length) || !r.bytes(at, page.data(), length))
         return 0;
-    const uint32_t stored = uint32_t(page[22]) | uint32_t(page[23]) << 8 | uint32_t(page[24]) << 16 |
-                            uint32_t(page[25]) << 24;
+    const uint32_t stored = platform::le32(page.data() + 22);
     std::memset(page.data() + 22, 0, 4);
     return crc32_msb(0, page.data(), page.size()) == stored ? length : 0;
 }
@@ -54,8 +54,7 @@ found_file measure(reader& r)
             break;
         }
         const uint8_t type = page[5];
-        const uint32_t serial = uint32_t(page[14]) | uint32_t(page[15]) << 8 | uint32_t(page[16]) << 16 |
-                                uint32_t(page[17]) << 24;
+        const uint32_t serial = platform::le32(page.data() + 14);
         const auto known = std::find(open_streams.begin(), open_streams.end(), serial);
         if (type & 0x02) {
             if (known != open_streams.end() || open_streams.size() == max_streams)

@@ -3,6 +3,7 @@
 // valid index.
 #include "libcarve/carver.h"
 #include "libcarve/checksums.h"
+#include "platform/little_endian.h"
 
 #include <cstring>
 #include <vector>
@@ -14,8 +15,7 @@ namespace {
 bool header(const uint8_t* p, size_t n)
 {
     return n >= 12 && std::memcmp(p, "\xFD" "7zXZ\0", 6) == 0 && p[6] == 0 && p[7] <= 0x0F &&
-           crc32(p + 6, 2) == (uint32_t(p[8]) | uint32_t(p[9]) << 8 | uint32_t(p[10]) << 16 |
-                               uint32_t(p[11]) << 24);
+           crc32(p + 6, 2) == platform::le32(p + 8);
 }
 
 constexpr uint64_t max_index = 16u << 20;
@@ -25,19 +25,17 @@ bool footer_at(reader& r, uint64_t footer)
     uint8_t f[12];
     if (!r.bytes(footer, f, sizeof f) || f[8] != r.u8(6) || f[9] != r.u8(7))
         return false;
-    const uint32_t stored = uint32_t(f[0]) | uint32_t(f[1]) << 8 | uint32_t(f[2]) << 16 | uint32_t(f[3]) << 24;
+    const uint32_t stored = platform::le32(f);
     if (crc32(f + 4, 6) != stored)
         return false;
-    const uint64_t backward = ((uint64_t(f[4]) | uint64_t(f[5]) << 8 | uint64_t(f[6]) << 16 |
-                                uint64_t(f[7]) << 24) + 1) * 4;
+    const uint64_t backward = (uint64_t(platform::le32(f + 4)) + 1) * 4;
     if (backward > max_index || backward + 12 > footer)
         return false;
     const uint64_t index = footer - backward;
     std::vector<uint8_t> bytes(backward);
     if (!r.bytes(index, bytes.data(), bytes.size()) || bytes[0] != 0)
         return false;
-    const uint32_t index_crc = uint32_t(bytes[backward - 4]) | uint32_t(bytes[backward - 3]) << 8 |
-                               uint32_t(bytes[backward - 2]) << 16 | uint32_t(bytes[backward - 1]) << 24;
+    const uint32_t index_crc = platform::le32(bytes.data() + backward - 4);
     return crc32(bytes.data(), bytes.size() - 4) == index_crc;
 }
 

@@ -5,6 +5,7 @@
 // odt, ods, odp, epub, jar and apk from a plain zip.
 #include "libcarve/carver.h"
 #include "libcarve/deflate_walk.h"
+#include "platform/little_endian.h"
 
 #include <cstring>
 #include <string>
@@ -18,8 +19,8 @@ bool header(const uint8_t* p, size_t n)
     if (n < 30 || std::memcmp(p, "PK\3\4", 4) != 0)
         return false;
     const unsigned version = p[4];
-    const unsigned method = p[8] | p[9] << 8;
-    const unsigned name_length = p[26] | p[27] << 8;
+    const unsigned method = platform::le16(p + 8);
+    const unsigned name_length = platform::le16(p + 26);
     return version <= 90 && name_length > 0 && name_length <= 1024 &&
            (method == 0 || method == 8 || method == 9 || method == 12 || method == 14 ||
             method == 93 || method == 95 || method == 98 || method == 99);

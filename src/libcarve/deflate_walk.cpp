@@ -1,5 +1,7 @@
 #include "libcarve/deflate_walk.h"
 
+#include "platform/little_endian.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -22,9 +24,7 @@ struct bit_window {
     // again in the same place changes nothing.
     void refill_fast()
     {
-        uint64_t word;
-        std::memcpy(&word, next, 8);
-        buffer |= word << count;
+        buffer |= platform::le64(next) << count;
         next += (63 - count) >> 3;
         count |= 56;
     }

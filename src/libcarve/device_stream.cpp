@@ -21,7 +21,7 @@ constexpr size_t huge_page = 2u << 20;
 
 // Block buffers on huge-page boundaries, with huge pages asked for: the
 // kernel pins them far faster for unbuffered reads.
-uint8_t* aligned_buffer(size_t size)
+uint8_t* transfer_buffer(size_t size)
 {
     const size_t alignment = size % huge_page == 0 ? huge_page : platform::transfer_alignment;
     auto* buffer = static_cast<uint8_t*>(std::aligned_alloc(alignment, size));
@@ -35,19 +35,19 @@ uint8_t* aligned_buffer(size_t size)
 class kept_buffers {
 public:
     kept_buffers(size_t size, size_t most) : size_(size), most_(most) {}
-    aligned_bytes take()
+    platform::aligned_buffer take()
     {
         {
             std::lock_guard lock(mutex_);
             if (!kept_.empty()) {
-                aligned_bytes b = std::move(kept_.back());
+                platform::aligned_buffer b = std::move(kept_.back());
                 kept_.pop_back();
                 return b;
             }
         }
-        return aligned_bytes(aligned_buffer(size_));
+        return platform::aligned_buffer(transfer_buffer(size_));
     }
-    void give(aligned_bytes b)
+    void give(platform::aligned_buffer b)
     {
         std::lock_guard lock(mutex_);
         if (b && kept_.size() < most_)
@@ -57,7 +57,7 @@ public:
 private:
     const size_t size_, most_;
     std::mutex mutex_;
-    std::vector<aligned_bytes> kept_;
+    std::vector<platform::aligned_buffer> kept_;
 };
 
 kept_buffers& block_buffers()
@@ -104,8 +104,6 @@ size_t read_at(platform::device::handle* h, uint64_t offset, uint8_t* buffer, si
 }
 
 } // namespace
-
-void aligned_free::operator()(uint8_t* p) const { std::free(p); }
 
 device_stream::~device_stream()
 {
@@ -336,7 +334,7 @@ stream_reader::~stream_reader()
     far_buffers().give(std::move(far_));
 }
 
-size_t stream_reader::read(uint64_t offset, void* out, size_t length)
+bool stream_reader::read(uint64_t offset, void* out, size_t length)
 {
     auto* to = static_cast<uint8_t*>(out);
     size_t done = 0;
@@ -355,7 +353,7 @@ size_t stream_reader::read(uint64_t offset, void* out, size_t length)
             break;
         done += got;
     }
-    return done;
+    return done == length;
 }
 
 const uint8_t* stream_reader::view(uint64_t offset, size_t& length)

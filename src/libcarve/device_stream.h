@@ -4,7 +4,8 @@
 // memory, pinned until the walk ends; others through the reader's own handle.
 #pragma once
 
-#include "libcarve/byte_source.h"
+#include "platform/aligned_buffer.h"
+#include "platform/byte_source.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -18,14 +19,11 @@ namespace platform::device { class handle; }
 
 namespace libcarve {
 
-struct aligned_free { void operator()(uint8_t* p) const; };
-using aligned_bytes = std::unique_ptr<uint8_t, aligned_free>;
-
 class device_stream {
 public:
     static constexpr size_t block_size = 4u << 20;
     static constexpr size_t blocks_in_hand = 6;
-    static constexpr uint64_t unknown_size = byte_source::unknown_size;
+    static constexpr uint64_t unknown_size = platform::byte_source::unknown_size;
 
     device_stream() = default;
     ~device_stream();
@@ -53,7 +51,7 @@ public:
 
 private:
     struct slot {
-        aligned_bytes data; // made when first needed
+        platform::aligned_buffer data; // made when first needed
         bool unusable = false; // its buffer could not be made
         uint64_t block = UINT64_MAX;
         size_t length = 0;
@@ -95,14 +93,14 @@ private:
 };
 
 // One walking thread's view of the device.
-class stream_reader final : public byte_source {
+class stream_reader final : public platform::byte_source {
 public:
     explicit stream_reader(device_stream& stream) : stream_(stream) {}
     ~stream_reader() override;
     stream_reader(const stream_reader&) = delete;
     stream_reader& operator=(const stream_reader&) = delete;
 
-    size_t read(uint64_t offset, void* out, size_t length) override;
+    bool read(uint64_t offset, void* out, size_t length) override;
     uint64_t size() const override { return stream_.size(); }
     // Blocks in hand only, pinned until `end_walk`.
     const uint8_t* view(uint64_t offset, size_t& length) override;
@@ -115,7 +113,7 @@ private:
     device_stream& stream_;
     std::vector<uint64_t> pinned_; // blocks this walk reads in place
     platform::device::handle* handle_ = nullptr; // opened at the first far read
-    aligned_bytes far_;
+    platform::aligned_buffer far_;
     uint64_t far_at_ = 0;
     size_t far_length_ = 0;
     size_t far_size_ = 0; // of the next far read

@@ -1,6 +1,7 @@
 #include "libcarve/reader.h"
 
 #include "libcarve/libcarve.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,14 +10,38 @@
 namespace libcarve {
 
 namespace {
+
 constexpr size_t cache_size = 64 * 1024;
+
+// How far from `start` reads may reach: the limit, or the source's end before it.
+uint64_t readable_length(const platform::byte_source& source, uint64_t start, uint64_t limit)
+{
+    const uint64_t size = source.size();
+    if (size == platform::byte_source::unknown_size)
+        return limit;
+    return start <= size ? std::min(limit, size - start) : 0;
 }
 
-reader::reader(byte_source& source, uint64_t start, uint64_t limit)
+} // namespace
+
+reader::reader(platform::byte_source& source, uint64_t start, uint64_t limit)
     : source_(source), start_(start), limit_(limit),
-      within_source_(source.size() != byte_source::unknown_size && start <= source.size() &&
-                     limit <= source.size() - start)
+      within_source_(source.size() != platform::byte_source::unknown_size && start <= source.size() &&
+                     limit <= source.size() - start),
+      readable_(readable_length(source, start, limit))
 {
+}
+
+size_t read_prefix(platform::byte_source& source, uint64_t offset, uint8_t* out, size_t length)
+{
+    if (source.read(offset, out, length))
+        return length;
+    size_t good = 0, bad = length;
+    while (bad - good > 1) {
+        const size_t middle = good + (bad - good) / 2;
+        (source.read(offset, out, middle) ? good : bad) = middle;
+    }
+    return good != 0 && source.read(offset, out, good) ? good : 0;
 }
 
 bool reader::stopped() const
@@ -46,12 +71,12 @@ bool reader::fill(uint64_t at)
     }
     const uint64_t aligned = at - at % 4096;
     fill_size_ = aligned == cache_at_ + cache_len_ ? std::min(fill_size_ * 2, cache_size) : 4096;
-    const size_t wanted = size_t(std::min<uint64_t>(fill_size_, limit_ - aligned));
+    const size_t wanted = aligned < readable_ ? size_t(std::min<uint64_t>(fill_size_, readable_ - aligned)) : 0;
     if (!cache_)
         cache_ = std::make_unique_for_overwrite<uint8_t[]>(cache_size);
     data_ = cache_.get();
     cache_at_ = aligned;
-    cache_len_ = source_.read(start_ + aligned, cache_.get(), wanted);
+    cache_len_ = read_prefix(source_, start_ + aligned, cache_.get(), wanted);
     return at < cache_at_ + cache_len_;
 }
 
@@ -114,14 +139,14 @@ uint16_t reader::le16(uint64_t at)
 {
     uint8_t b[2];
     bytes(at, b, 2);
-    return uint16_t(b[0] | b[1] << 8);
+    return platform::le16(b);
 }
 
 uint32_t reader::le32(uint64_t at)
 {
     uint8_t b[4];
     bytes(at, b, 4);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return platform::le32(b);
 }
 
 uint64_t reader::le64(uint64_t at)

@@ -3,7 +3,7 @@
 // and yields zeros, so a walk checks `ok()` where it decides.
 #pragma once
 
-#include "libcarve/byte_source.h"
+#include "platform/byte_source.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +15,7 @@ namespace libcarve {
 
 class reader {
 public:
-    reader(byte_source& source, uint64_t start, uint64_t limit);
+    reader(platform::byte_source& source, uint64_t start, uint64_t limit);
 
     uint64_t limit() const { return limit_; }
     // Flags written by another thread: a pause holds the walk, a stop ends it.
@@ -94,10 +94,11 @@ private:
     // Waits while paused; true when the walk must end.
     bool stopped() const;
 
-    byte_source& source_;
+    platform::byte_source& source_;
     uint64_t start_;
     uint64_t limit_;
     bool within_source_; // every byte below the limit exists
+    uint64_t readable_;  // below the limit and the source's size, where known
     bool ok_ = true;
     int32_t* paused_ = nullptr;
     int32_t* stop_ = nullptr;
@@ -107,5 +108,10 @@ private:
     size_t cache_len_ = 0;
     size_t fill_size_ = 4096;
 };
+
+// Reads the `length` bytes at `offset`, or when they do not all read (past
+// the end of a device of unknown length, or a read error among them) the
+// longest run from `offset` that does. The count read.
+size_t read_prefix(platform::byte_source& source, uint64_t offset, uint8_t* out, size_t length);
 
 } // namespace libcarve

@@ -92,10 +92,10 @@ bool any_header(const dispatch& carvers, const uint8_t* bytes, size_t available)
 constexpr size_t header_window = 4096;
 
 // Tries every carver whose header matches at `offset`: the first file wanted.
-found_file carve_at(carve_control_s& control, byte_source& device, const dispatch& carvers, uint64_t offset)
+found_file carve_at(carve_control_s& control, platform::byte_source& device, const dispatch& carvers, uint64_t offset)
 {
     const uint64_t size = device.size();
-    const uint64_t room = size == byte_source::unknown_size ? UINT64_MAX : size - offset;
+    const uint64_t room = size == platform::byte_source::unknown_size ? UINT64_MAX : size - offset;
     const size_t wanted = size_t(std::min<uint64_t>(header_window, room));
     uint8_t copy[header_window];
     size_t available = 0;
@@ -104,7 +104,7 @@ found_file carve_at(carve_control_s& control, byte_source& device, const dispatc
         available = std::min(available, wanted);
     } else {
         head = copy;
-        available = device.read(offset, copy, wanted);
+        available = read_prefix(device, offset, copy, wanted);
     }
     if (available == 0)
         return {};
@@ -131,7 +131,7 @@ int scan_device(carve_control_s& control, const std::string& path, const config&
         return -1;
     const dispatch carvers(settings);
     const uint64_t size = stream.size();
-    walk_queue walks(stream, [&](uint64_t offset, byte_source& device) -> std::optional<found_file> {
+    walk_queue walks(stream, [&](uint64_t offset, platform::byte_source& device) -> std::optional<found_file> {
         const found_file file = carve_at(control, device, carvers, offset);
         if (stop_requested(control))
             return std::nullopt; // a failed walk may only have been stopped

@@ -26,7 +26,7 @@ class walk_queue {
 public:
     // What a walk of the candidate at `offset` finds, reading the device
     // through `device`; none when a stop cut it short.
-    using walk = std::function<std::optional<found_file>(uint64_t offset, byte_source& device)>;
+    using walk = std::function<std::optional<found_file>(uint64_t offset, platform::byte_source& device)>;
 
     walk_queue(device_stream& stream, walk w);
     // Ends the walkers; walks still running end at the scan's stop flag.

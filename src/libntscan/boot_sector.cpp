@@ -1,6 +1,6 @@
 #include "boot_sector.h"
 
-#include "little_endian.h"
+#include "platform/little_endian.h"
 #include "run_list.h"
 
 #include <cstring>
@@ -33,10 +33,10 @@ std::optional<volume_geometry> parse_boot_sector(std::span<const uint8_t> sector
 {
     if (sector.size() < 512) return std::nullopt;
     const uint8_t* s = sector.data();
-    if (std::memcmp(s + 3, "NTFS    ", 8) != 0 || load16(s + 510) != 0xAA55) return std::nullopt;
+    if (std::memcmp(s + 3, "NTFS    ", 8) != 0 || platform::le16(s + 510) != 0xAA55) return std::nullopt;
 
     volume_geometry g;
-    g.bytes_per_sector = load16(s + 0x0B);
+    g.bytes_per_sector = platform::le16(s + 0x0B);
     if (!power_of_two(g.bytes_per_sector) || g.bytes_per_sector < 256 || g.bytes_per_sector > 4096)
         return std::nullopt;
     uint64_t cluster = sectors_per_cluster(s[0x0D]) * g.bytes_per_sector;
@@ -47,10 +47,10 @@ std::optional<volume_geometry> parse_boot_sector(std::span<const uint8_t> sector
     if (!power_of_two(record) || record < smallest_record || record > largest_record) return std::nullopt;
     g.record_size = uint32_t(record);
 
-    g.total_sectors = load64(s + 0x28);
+    g.total_sectors = platform::le64(s + 0x28);
     g.total_clusters = g.total_sectors / (cluster / g.bytes_per_sector);
-    g.mft_cluster = load64(s + 0x30);
-    g.mft_mirror_cluster = load64(s + 0x38);
+    g.mft_cluster = platform::le64(s + 0x30);
+    g.mft_mirror_cluster = platform::le64(s + 0x38);
     if (g.total_clusters == 0 || g.total_clusters > vcn_limit || g.mft_cluster >= g.total_clusters || g.mft_mirror_cluster >= g.total_clusters)
         return std::nullopt;
     return g;

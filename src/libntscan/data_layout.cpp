@@ -24,7 +24,7 @@ bool for_each_piece(const data_layout& layout, uint64_t first, uint64_t count,
     return true;
 }
 
-bool read_stream(byte_source& source, uint32_t cluster_size, const data_layout& layout,
+bool read_stream(platform::byte_source& source, uint32_t cluster_size, const data_layout& layout,
                  uint64_t offset, uint8_t* buffer, size_t length)
 {
     if (offset > layout.data_size || length > layout.data_size - offset) return false;

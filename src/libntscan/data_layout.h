@@ -1,7 +1,7 @@
 // Where the bytes of a non-resident attribute lie, and reading them back.
 #pragma once
 
-#include "byte_source.h"
+#include "platform/byte_source.h"
 #include "run_list.h"
 
 #include <cstdint>
@@ -29,7 +29,7 @@ bool for_each_piece(const data_layout& layout, uint64_t first, uint64_t count,
 // Reads `length` bytes at `offset` of an uncompressed stream: holes and bytes
 // past the initialized size as zeros. False past the data size, over an
 // unmapped range or when the source fails.
-bool read_stream(byte_source& source, uint32_t cluster_size, const data_layout& layout,
+bool read_stream(platform::byte_source& source, uint32_t cluster_size, const data_layout& layout,
                  uint64_t offset, uint8_t* buffer, size_t length);
 
 } // namespace ntscan

@@ -1,6 +1,6 @@
 #include "lznt1.h"
 
-#include "little_endian.h"
+#include "platform/little_endian.h"
 
 #include <cstring>
 
@@ -22,7 +22,7 @@ bool decompress_chunk(std::span<const uint8_t> in, std::span<uint8_t> out)
                 continue;
             }
             if (i + 2 > in.size()) return false;
-            uint16_t token = load16(&in[i]);
+            uint16_t token = platform::le16(&in[i]);
             i += 2;
             // The split between offset and length bits moves with the position.
             if (pos == 0) return false;
@@ -46,7 +46,7 @@ bool lznt1_decompress(std::span<const uint8_t> in, std::span<uint8_t> out)
 {
     size_t i = 0, chunk_start = 0;
     while (i + 2 <= in.size() && chunk_start < out.size()) {
-        uint16_t header = load16(&in[i]);
+        uint16_t header = platform::le16(&in[i]);
         if (header == 0) return true;
         size_t size = (header & 0x0FFF) + 1;
         i += 2;

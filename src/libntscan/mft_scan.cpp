@@ -1,5 +1,7 @@
 #include "mft_scan.h"
 
+#include "platform/little_endian.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -39,7 +41,7 @@ bool describe_file(std::span<const opened_record> records, ntfs_entry_s& entry, 
     entry.parent = int64_t(reference_record(s.name->parent));
     size_t units = std::min<size_t>(s.name->name.size() / 2, std::size(entry.name) - 1);
     for (size_t i = 0; i < units; ++i)
-        entry.name[i] = char16_t(s.name->name[2 * i] | s.name->name[2 * i + 1] << 8);
+        entry.name[i] = char16_t(platform::le16(&s.name->name[2 * i]));
     entry.name[units] = 0;
     return true;
 }

@@ -16,7 +16,7 @@ constexpr size_t most_extensions = 1024;
 
 bool fits(const volume_geometry& g, uint64_t volume_bytes)
 {
-    return volume_bytes == 0 || g.total_sectors <= volume_bytes / g.bytes_per_sector;
+    return volume_bytes == platform::byte_source::unknown_size || g.total_sectors <= volume_bytes / g.bytes_per_sector;
 }
 
 } // namespace
@@ -27,7 +27,7 @@ std::optional<volume_geometry> ntfs_volume::find_boot_sector() const
     std::vector<uint64_t> places{0};
     uint64_t size = source_->size();
     for (uint64_t sector : {uint64_t(source_->sector_size()), uint64_t(512), uint64_t(4096)})
-        if (size >= 2 * sector && std::find(places.begin(), places.end(), size - sector) == places.end())
+        if (size != platform::byte_source::unknown_size && size >= 2 * sector && std::find(places.begin(), places.end(), size - sector) == places.end())
             places.push_back(size - sector);
     std::vector<uint8_t> sector(512);
     for (uint64_t place : places) {
@@ -38,7 +38,7 @@ std::optional<volume_geometry> ntfs_volume::find_boot_sector() const
     return std::nullopt;
 }
 
-int ntfs_volume::mount(byte_source& source)
+int ntfs_volume::mount(platform::byte_source& source)
 {
     source_ = &source;
     auto g = find_boot_sector();

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "boot_sector.h"
-#include "byte_source.h"
+#include "platform/byte_source.h"
 #include "file_records.h"
 
 #include <cstdint>
@@ -21,10 +21,10 @@ struct loaded_file {
 class ntfs_volume {
 public:
     // 0, or error_not_ntfs / error_bad_mft.
-    int mount(byte_source& source);
+    int mount(platform::byte_source& source);
 
     const volume_geometry& geometry() const { return geometry_; }
-    byte_source& source() const { return *source_; }
+    platform::byte_source& source() const { return *source_; }
     uint64_t record_count() const { return record_count_; }
 
     // Reads `count` whole records from `first` on into `buffer`, as stored.
@@ -51,7 +51,7 @@ private:
     std::optional<volume_geometry> find_boot_sector() const;
     bool map_mft(uint64_t cluster);
 
-    byte_source* source_ = nullptr;
+    platform::byte_source* source_ = nullptr;
     volume_geometry geometry_;
     data_layout mft_;
     uint64_t record_count_ = 0;

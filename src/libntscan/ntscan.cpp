@@ -1,10 +1,10 @@
 #include "ntscan.h"
 
 #include "cluster_bitmap.h"
-#include "device_source.h"
 #include "extract.h"
 #include "file_sink.h"
 #include "mft_scan.h"
+#include "volume_source.h"
 
 #include <charconv>
 #include <cstring>
@@ -16,7 +16,7 @@
 namespace ntscan {
 
 struct scan_state {
-    std::unique_ptr<device_source> source;
+    std::unique_ptr<platform::byte_source> source;
     ntfs_volume volume;
     std::unique_ptr<mft_scan> scan;
     std::unique_ptr<cluster_bitmap> bitmap;
@@ -55,7 +55,7 @@ int ntfs_scan_startup(const char* device_name, ntfs_scan_context_s* context)
 
     std::unique_ptr<scan_state> state(new (std::nothrow) scan_state);
     if (!state) return error_no_memory;
-    state->source = device_source::open(disk, partition);
+    state->source = open_volume_source(disk, partition);
     if (!state->source) return error_no_device;
     if (int r = state->volume.mount(*state->source); r != 0) return r;
     state->scan = std::make_unique<mft_scan>(state->volume);

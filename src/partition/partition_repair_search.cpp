@@ -1,6 +1,10 @@
 #include "partition/boot_sector_checks.h"
-#include "platform/aligned_buffer.h"
 #include "partition/partition_repair.h"
+#include "platform/aligned_buffer.h"
+#include "platform/device.h"
+#include "platform/handle_source.h"
+
+#include <memory>
 
 namespace {
 
@@ -12,6 +16,25 @@ constexpr uint64_t chunk_advance = chunk_sectors - 1;
 // Sector numbers beyond this have no 64-bit byte offset.
 constexpr uint64_t last_addressable_sector = UINT64_MAX / sector_bytes;
 
+// The disk opened for unbuffered reads, or null. Its length is left to the
+// disk itself: the drive's size counts whole cylinders only, and the last
+// chunk may reach past them.
+std::unique_ptr<platform::byte_source> open_disk(const drive_item_s& drive)
+{
+    platform::device::handle* h =
+        platform::device::open(drive.path.toLocal8Bit().toStdString(), platform::device::generic_read,
+                               platform::device::no_buffering);
+    if (!h)
+        return nullptr;
+    return std::make_unique<platform::handle_source>(h, platform::byte_source::unknown_size);
+}
+
+// The chunk from sector `first` on; false when the disk does not hold it whole.
+bool read_chunk(platform::byte_source& disk, uint64_t first, uint8_t* chunk)
+{
+    return disk.read(first * sector_bytes, chunk, chunk_bytes);
+}
+
 // The sector after the partition of a hit at `start`, or none when its count
 // is 0 or the end lies beyond any 64-bit byte offset.
 std::optional<uint64_t> sector_after(uint64_t start, uint64_t count)
@@ -21,57 +44,65 @@ std::optional<uint64_t> sector_after(uint64_t start, uint64_t count)
     return start + count;
 }
 
+// What a boot sector found in the chunk from sector `first` tells: the
+// partition it names, if any, and where the search goes on: after that
+// partition, or past a boot sector that names no extent.
+struct followed_hit {
+    std::optional<partition_item_s> partition;
+    uint64_t next = 0;
+};
+
+followed_hit follow(const boot_sector_hit& hit, uint64_t first)
+{
+    const uint64_t start = first + hit.index;
+    const std::optional<uint64_t> after = sector_after(start, hit.count);
+    if (!after)
+        return {std::nullopt, start + 1};
+    return {partition_item_s{QString::fromLatin1(hit.file_system), hit.type, start, *after - 1}, *after};
+}
+
+// The search ends at the drive's size.
+bool inside_drive(uint64_t sector, uint64_t size)
+{
+    return sector <= last_addressable_sector && sector * sector_bytes < size;
+}
+
 } // namespace
 
 int partition_repair_c::scan(const drive_item_s& drive)
 {
     clear_found();
-    platform::device::handle* disk = platform::device::open(
-        drive.path.toLocal8Bit().toStdString(), platform::device::generic_read,
-        platform::device::no_buffering);
+    const std::unique_ptr<platform::byte_source> disk = open_disk(drive);
     if (!disk)
         return -1;
 
     const uint64_t size = drive.size;
     const platform::aligned_buffer chunk = platform::make_aligned_buffer(chunk_bytes);
     bool stopped = stop_requested_.load();
-    uint64_t cur = 0;
-    uint32_t got = 0;
-    bool have_chunk = chunk && !stopped && platform::device::seek(disk, 0) &&
-                      platform::device::read(disk, chunk.get(), chunk_bytes, &got);
-    while (have_chunk && got == chunk_bytes) {
-        const std::optional<boot_sector_hit> hit = find_boot_sector(chunk.get(), chunk_advance);
-        uint64_t next = cur + chunk_advance;
-        if (hit) {
-            if (cur * sector_bytes >= size)
+    bool have_chunk = chunk && !stopped && read_chunk(*disk, 0, chunk.get());
+    uint64_t first = 0;
+    while (have_chunk) {
+        uint64_t next = first + chunk_advance;
+        if (const std::optional<boot_sector_hit> hit = find_boot_sector(chunk.get(), chunk_advance)) {
+            if (first * sector_bytes >= size)
                 break;
-            const uint64_t start = cur + hit->index;
-            const std::optional<uint64_t> after = sector_after(start, hit->count);
-            if (after) {
-                append_found({QString::fromLatin1(hit->file_system), hit->type, start, *after - 1});
-                next = *after;
-            } else {
-                next = start + 1; // a boot sector that names no extent: go on past it
-            }
+            const followed_hit followed = follow(*hit, first);
+            if (followed.partition)
+                append_found(*followed.partition);
+            next = followed.next;
         }
-        if (next > last_addressable_sector)
-            break;
-        // Without a hit the next read tells whether the seek worked.
-        if (!platform::device::seek(disk, next * sector_bytes) && hit)
-            break;
-        if (next * sector_bytes >= size)
+        if (!inside_drive(next, size))
             break;
         progress_.store(double(next * sector_bytes) / double(size), std::memory_order_relaxed);
         if (stop_requested_.load()) {
             stopped = true;
             break;
         }
-        have_chunk = platform::device::read(disk, chunk.get(), chunk_bytes, &got);
-        cur = next;
+        have_chunk = read_chunk(*disk, next, chunk.get());
+        first = next;
     }
 
     if (!stopped)
         progress_.store(1.0, std::memory_order_relaxed);
-    platform::device::close(disk);
     return 0;
 }

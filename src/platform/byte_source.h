@@ -11,11 +11,15 @@ namespace platform {
 
 class byte_source {
 public:
+    // What a device that does not tell its length reports: only reading
+    // finds its end.
+    static constexpr uint64_t unknown_size = UINT64_MAX;
+
     virtual ~byte_source() = default;
     // Reads exactly `length` bytes at `offset`; false when any of them cannot
     // be read, a range past the end included.
     virtual bool read(uint64_t offset, void* buffer, size_t length) = 0;
-    // Bytes the source holds.
+    // Bytes the source holds, or `unknown_size`.
     virtual uint64_t size() const = 0;
     // Logical sector size of the device beneath.
     virtual uint32_t sector_size() const { return 512; }

@@ -4,7 +4,6 @@
 
 #include "platform/device_backend.h"
 
-#include <functional>
 #include <memory>
 
 namespace platform {
@@ -19,12 +18,5 @@ void choose_backend();
 // The installed backend, one without disks until one is installed. A caller
 // holds it for the whole of one call, so that the call sees one backend.
 std::shared_ptr<const device_backend> current_backend();
-
-namespace detail {
-
-// How the file-system probe reads a volume: `length` bytes at `offset`.
-using byte_reader = std::function<bool(uint64_t offset, void* buffer, size_t length)>;
-
-} // namespace detail
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/fs_probe.h"
 
+#include "platform/little_endian.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -7,10 +9,6 @@
 namespace platform::detail {
 
 namespace {
-
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
-uint64_t le64(const uint8_t* p) { return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32; }
 
 bool is_power_of_two(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -29,14 +27,13 @@ uint64_t root_scan_clusters(uint64_t cluster_bytes)
 // Reads inside the volume only; every offset and length from disk passes here.
 class volume_reader {
 public:
-    volume_reader(const byte_reader& read, uint64_t volume_bytes)
-        : read_(read), volume_bytes_(volume_bytes) {}
+    explicit volume_reader(byte_source& source) : source_(source), volume_bytes_(source.size()) {}
 
     bool read(uint64_t offset, void* buffer, size_t length) const
     {
         if (offset > volume_bytes_ || length > volume_bytes_ - offset)
             return false;
-        return read_(offset, buffer, length);
+        return source_.read(offset, buffer, length);
     }
     bool read(uint64_t offset, std::vector<uint8_t>& buffer) const
     {
@@ -45,7 +42,7 @@ public:
     uint64_t volume_bytes() const { return volume_bytes_; }
 
 private:
-    const byte_reader& read_;
+    byte_source& source_;
     uint64_t volume_bytes_;
 };
 
@@ -644,10 +641,10 @@ bool probe_exfat(const volume_reader& vol, const uint8_t* bs, fs_info& info)
 
 } // namespace
 
-bool probe_file_system(const byte_reader& read, uint64_t volume_bytes, fs_info& info)
+bool probe_file_system(byte_source& volume, fs_info& info)
 {
     info = fs_info{};
-    const volume_reader vol(read, volume_bytes);
+    const volume_reader vol(volume);
     uint8_t bs[512];
     if (!vol.read(0, bs, sizeof bs) || bs[510] != 0x55 || bs[511] != 0xAA)
         return false;

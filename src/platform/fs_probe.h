@@ -1,7 +1,7 @@
 // Identifies the file system of a volume from its own structures.
 #pragma once
 
-#include "device_table.h"
+#include "platform/byte_source.h"
 
 #include <cstdint>
 #include <string>
@@ -15,8 +15,7 @@ struct fs_info {
     uint64_t free_bytes = 0;
 };
 
-// Reads through `read` (offsets relative to the volume start). False when the
-// volume holds no file system this probe knows.
-bool probe_file_system(const byte_reader& read, uint64_t volume_bytes, fs_info& info);
+// False when the volume holds no file system this probe knows.
+bool probe_file_system(byte_source& volume, fs_info& info);
 
 } // namespace platform::detail

@@ -15,11 +15,7 @@ bool probe_volume(const device_backend& backend, const volume_entry& volume, det
     if (!disk)
         return false;
     window_source inside(*disk, volume.start, volume.length);
-    return detail::probe_file_system(
-        [&inside](uint64_t offset, void* buffer, size_t length) {
-            return inside.read(offset, buffer, length);
-        },
-        inside.size(), info);
+    return detail::probe_file_system(inside, info);
 }
 
 bool probed_free_space(const device_backend& backend, const volume_entry& volume,

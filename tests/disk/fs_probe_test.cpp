@@ -1,12 +1,11 @@
 #include "fixtures.h"
 
+#include "file_source.h"
 #include "platform/fs_probe.h"
+#include "platform/little_endian.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -14,37 +13,24 @@
 
 namespace {
 
-using platform::detail::byte_reader;
 using platform::detail::fs_info;
 using platform::detail::probe_file_system;
 using test_support::output_of;
+using test_support::file_source;
 using test_support::run;
 using test_support::scratch_dir;
 
-// Reads the volume that starts `base` bytes into `path`; records how far it was asked to read.
-byte_reader file_reader(const std::string& path, uint64_t base, uint64_t* furthest = nullptr)
+// The whole image as the volume.
+file_source image_source(const std::string& image)
 {
-    return [path, base, furthest](uint64_t offset, void* buffer, size_t length) {
-        if (furthest)
-            *furthest = std::max(*furthest, offset + length);
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        const bool ok = fd >= 0 && ::pread(fd, buffer, length, off_t(base + offset)) ==
-                                       ssize_t(length);
-        if (fd >= 0)
-            ::close(fd);
-        return ok;
-    };
-}
-
-uint64_t file_size(const std::string& path)
-{
-    return std::filesystem::file_size(path);
+    return file_source(image, 0, std::filesystem::file_size(image));
 }
 
 fs_info probe(const std::string& image, bool* known = nullptr)
 {
     fs_info info;
-    const bool k = probe_file_system(file_reader(image, 0), file_size(image), info);
+    file_source volume = image_source(image);
+    const bool k = probe_file_system(volume, info);
     if (known)
         *known = k;
     return info;
@@ -85,9 +71,9 @@ TEST(FsProbe, FatVolumesMatchSleuthkitAndMtools)
 uint64_t fat16_root_offset(const std::string& image)
 {
     const auto bs = test_support::read_bytes(image, 0, 512);
-    const uint64_t bps = bs[11] | bs[12] << 8;
-    const uint64_t reserved = bs[14] | bs[15] << 8;
-    const uint64_t fat_sectors = bs[22] | bs[23] << 8;
+    const uint64_t bps = platform::le16(&bs[11]);
+    const uint64_t reserved = platform::le16(&bs[14]);
+    const uint64_t fat_sectors = platform::le16(&bs[22]);
     return (reserved + bs[16] * fat_sectors) * bps;
 }
 
@@ -116,8 +102,8 @@ TEST(FsProbe, LoopingFat32RootChainEnds)
     const std::string image = dir.file("loop.img");
     ASSERT_TRUE(fat_fixture::make(image, 40, "-F 32 -s 1 -n LOOPED"));
     const auto bs = test_support::read_bytes(image, 0, 512);
-    const uint64_t reserved = bs[14] | bs[15] << 8;
-    const uint64_t fat_sectors = bs[36] | bs[37] << 8 | bs[38] << 16;
+    const uint64_t reserved = platform::le16(&bs[14]);
+    const uint64_t fat_sectors = platform::le32(&bs[36]);
     const uint64_t root = (reserved + 2 * fat_sectors) * 512; // root cluster 2
     // Root: every entry a deleted one, and its cluster chained to itself.
     std::vector<uint8_t> deleted(512, 0x20);
@@ -138,13 +124,13 @@ TEST(FsProbe, ReadsStayInsideTheVolume)
     const std::string image = dir.file("cut.img");
     ASSERT_TRUE(fat_fixture::make(image, 20, "-F 16 -n CUT"));
     // A partition cut short of its own FAT: the boot sector still names the file system.
-    uint64_t furthest = 0;
+    file_source cut(image, 0, 8192);
     fs_info info;
-    ASSERT_TRUE(probe_file_system(file_reader(image, 0, &furthest), 8192, info));
+    ASSERT_TRUE(probe_file_system(cut, info));
     EXPECT_EQ(info.file_system, "FAT");
     EXPECT_EQ(info.label, "CUT");
     EXPECT_EQ(info.free_bytes, 0u);
-    EXPECT_LE(furthest, 8192u);
+    EXPECT_LE(cut.furthest, 8192u);
 }
 
 TEST(FsProbe, UnknownContentIsNoFileSystem)
@@ -160,12 +146,13 @@ TEST(FsProbe, UnknownContentIsNoFileSystem)
     probe(image, &known);
     EXPECT_FALSE(known);
     fs_info tiny;
-    EXPECT_FALSE(probe_file_system(file_reader(image, 0), 100, tiny));
+    file_source hundred_bytes(image, 0, 100);
+    EXPECT_FALSE(probe_file_system(hundred_bytes, tiny));
 }
 
-byte_reader sample_reader()
+file_source sample_source()
 {
-    return file_reader(ntfs_fixture::sample_image(), ntfs_fixture::sample_start);
+    return file_source(ntfs_fixture::sample_image(), ntfs_fixture::sample_start, ntfs_fixture::sample_length());
 }
 
 uint64_t clear_bits_of(const std::vector<uint8_t>& bitmap, uint64_t bits)
@@ -195,7 +182,8 @@ TEST(FsProbe, NtfsSampleMatchesSleuthkit)
     const uint64_t free_clusters = clear_bits_of(test_support::read_file(bitmap_file), clusters);
 
     fs_info info;
-    ASSERT_TRUE(probe_file_system(sample_reader(), ntfs_fixture::sample_length(), info));
+    file_source sample = sample_source();
+    ASSERT_TRUE(probe_file_system(sample, info));
     EXPECT_EQ(info.file_system, "NTFS");
     EXPECT_EQ(info.label, name);
     EXPECT_EQ(info.total_bytes, clusters * cluster);
@@ -205,27 +193,36 @@ TEST(FsProbe, NtfsSampleMatchesSleuthkit)
 
 TEST(FsProbe, NtfsWithATornBitmapRecordStillNamesItself)
 {
-    const uint64_t length = ntfs_fixture::sample_length();
+    file_source sample = sample_source();
     fs_info intact;
-    ASSERT_TRUE(probe_file_system(sample_reader(), length, intact));
+    ASSERT_TRUE(probe_file_system(sample, intact));
     // Record 6 lies 6 KiB into the MFT; tear its first sector by changing the
     // sector's last two bytes, as a write cut short leaves it.
     uint8_t bs[512];
-    ASSERT_TRUE(sample_reader()(0, bs, sizeof bs));
-    uint64_t mft = 0;
-    for (int i = 0; i < 8; ++i)
-        mft |= uint64_t(bs[0x30 + i]) << (8 * i);
+    ASSERT_TRUE(sample.read(0, bs, sizeof bs));
+    const uint64_t mft = platform::le64(bs + 0x30);
     const uint64_t torn_at = mft * 4096 + 6 * 1024 + 510;
-    const byte_reader torn_reader = [torn_at](uint64_t offset, void* buffer, size_t size) {
-        if (!sample_reader()(offset, buffer, size))
-            return false;
-        for (uint64_t at = torn_at; at < torn_at + 2; ++at)
-            if (at >= offset && at < offset + size)
-                static_cast<uint8_t*>(buffer)[at - offset] ^= 0xFF;
-        return true;
-    };
+    // The sample with the two bytes at `torn_at` changed.
+    class torn_source final : public platform::byte_source {
+    public:
+        torn_source(platform::byte_source& inner, uint64_t torn_at) : inner_(inner), torn_at_(torn_at) {}
+        bool read(uint64_t offset, void* buffer, size_t size) override
+        {
+            if (!inner_.read(offset, buffer, size))
+                return false;
+            for (uint64_t at = torn_at_; at < torn_at_ + 2; ++at)
+                if (at >= offset && at < offset + size)
+                    static_cast<uint8_t*>(buffer)[at - offset] ^= 0xFF;
+            return true;
+        }
+        uint64_t size() const override { return inner_.size(); }
+
+    private:
+        platform::byte_source& inner_;
+        uint64_t torn_at_;
+    } torn_sample(sample, torn_at);
     fs_info torn;
-    ASSERT_TRUE(probe_file_system(torn_reader, length, torn));
+    ASSERT_TRUE(probe_file_system(torn_sample, torn));
     EXPECT_EQ(torn.file_system, "NTFS");
     EXPECT_EQ(torn.label, intact.label);
     EXPECT_EQ(torn.total_bytes, intact.total_bytes);

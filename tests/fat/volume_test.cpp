@@ -1,4 +1,5 @@
-// The volume layer over small hand-built volumes read through the disk layer.
+// The volume layer over small hand-built volumes, held in memory as the only
+// disk, read through the disk layer.
 #include "fat_image_builder.h"
 
 #include "platform/device_table.h"

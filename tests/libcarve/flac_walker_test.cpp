@@ -94,7 +94,7 @@ TEST(flac_walker, a_stream_ends_after_its_last_frame_or_not_at_all)
             device.insert(device.end(), junk.begin(), junk.end());
         }
         ASSERT_TRUE(flac().header(device.data(), device.size()));
-        memory_source source(device);
+        platform::memory_source source(device);
         reader r(source, 0, device.size());
         EXPECT_EQ(carve_one(flac(), r).size, c.found ? bytes.size() : 0u);
     }

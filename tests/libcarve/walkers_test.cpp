@@ -19,10 +19,10 @@ namespace {
 
 // What a scan's walker sees of a device whose blocks come and go: stretches
 // handed out in place, ending at odd offsets, and stretches only copied.
-class patchy_source final : public byte_source {
+class patchy_source final : public platform::byte_source {
 public:
     explicit patchy_source(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-    size_t read(uint64_t offset, void* out, size_t length) override { return memory_source(bytes_).read(offset, out, length); }
+    bool read(uint64_t offset, void* out, size_t length) override { return platform::memory_source(bytes_).read(offset, out, length); }
     uint64_t size() const override { return bytes_.size(); }
     const uint8_t* view(uint64_t offset, size_t& length) override
     {
@@ -37,7 +37,18 @@ private:
     const std::vector<uint8_t>& bytes_;
 };
 
-found_file walk_through(byte_source& source, const std::vector<uint8_t>& bytes)
+// A device that does not tell its length: only reading finds its end.
+class unknown_length_source final : public platform::byte_source {
+public:
+    explicit unknown_length_source(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    bool read(uint64_t offset, void* out, size_t length) override { return bytes_.read(offset, out, length); }
+    uint64_t size() const override { return unknown_size; }
+
+private:
+    platform::memory_source bytes_;
+};
+
+found_file walk_through(platform::byte_source& source, const std::vector<uint8_t>& bytes)
 {
     const carver* c = carver_for(bytes);
     if (!c)
@@ -48,7 +59,7 @@ found_file walk_through(byte_source& source, const std::vector<uint8_t>& bytes)
 
 found_file walk(const std::vector<uint8_t>& bytes)
 {
-    memory_source source(bytes);
+    platform::memory_source source(bytes);
     return walk_through(source, bytes);
 }
 
@@ -99,6 +110,28 @@ TEST(walkers, a_file_read_partly_in_place_measures_the_same)
         const std::vector<uint8_t> bytes = with_junk_behind(s.bytes);
         patchy_source patchy(bytes);
         EXPECT_EQ(walk_through(patchy, bytes).size, s.bytes.size());
+    }
+}
+
+TEST(walkers, a_device_that_does_not_tell_its_length_measures_the_same)
+{
+    if (samples().empty())
+        GTEST_SKIP() << "python3 is needed to make the samples";
+    for (const sample& s : samples()) {
+        SCOPED_TRACE(s.name);
+        const std::vector<uint8_t> bytes = with_junk_behind(s.bytes);
+        const carver* c = carver_for(bytes);
+        ASSERT_NE(c, nullptr);
+        // The walk may run past the device's end, as a scan's does when the
+        // length is not known.
+        const uint64_t limit = bytes.size() + 300000;
+        unknown_length_source unknown(bytes);
+        reader r(unknown, 0, limit);
+        const found_file file = carve_one(*c, r);
+        EXPECT_EQ(file.size, s.bytes.size());
+        platform::memory_source known(bytes);
+        reader k(known, 0, limit);
+        EXPECT_EQ(carve_one(*c, k).size, file.size);
     }
 }
 
@@ -166,7 +199,7 @@ TEST(walkers, reader_finds_text_across_its_window_edge)
     std::vector<uint8_t> bytes(200000, 'x');
     const size_t at = 65536 - 3; // the needle straddles the first window
     std::memcpy(bytes.data() + at, "%%EOF", 5);
-    memory_source source(bytes);
+    platform::memory_source source(bytes);
     reader r(source, 0, bytes.size());
     EXPECT_EQ(r.find(0, "%%EOF"), at);
     EXPECT_EQ(r.find(at + 1, "%%EOF"), reader::npos);

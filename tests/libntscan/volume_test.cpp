@@ -13,6 +13,8 @@
 #include <random>
 
 using namespace ntscan;
+using platform::byte_source;
+using platform::memory_source;
 using ntfs_fixture::bytes;
 using ntfs_fixture::reference;
 

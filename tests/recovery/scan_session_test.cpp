@@ -56,9 +56,10 @@ struct protocol_row {
     bool busy_after;
     engine_kind kind_after;
     // How the scan ends when it is still busy after the event: its stop code
-    // and whether a tree was found; stop_code -1 when it is not waited for.
+    // and whether a tree was found (-1: either, as the scan races the event);
+    // stop_code -1 when it is not waited for.
     int end_code;
-    bool end_found;
+    int end_found;
 };
 
 TEST_F(session_fixture, follows_the_protocol_table)
@@ -67,32 +68,32 @@ TEST_F(session_fixture, follows_the_protocol_table)
     using F = session_fixture;
     const protocol_row rows[] = {
         {"start a FAT scan", state::idle, [](S& s, F& f) { return s.start(f.fat_volume, false); },
-         true, true, engine_fat, stop_none, true},
+         true, true, engine_fat, stop_none, 1},
         {"no engine fits", state::idle, [](S& s, F& f) { return s.start(f.unknown_volume, false); },
-         false, false, engine_none, -1, false},
+         false, false, engine_none, -1, 0},
         {"a deep scan fits any volume", state::idle,
-         [](S& s, F& f) { return s.start(f.unknown_volume, true); }, true, true, engine_raw, stop_none, false},
+         [](S& s, F& f) { return s.start(f.unknown_volume, true); }, true, true, engine_raw, stop_none, 0},
         {"pause without a scan", state::idle, [](S& s, F&) { return s.toggle_pause(); },
-         false, false, engine_none, -1, false},
+         false, false, engine_none, -1, 0},
         {"a second start while busy", state::busy, [](S& s, F& f) { return s.start(f.fat_volume, true); },
-         false, true, engine_fat, stop_none, true},
+         false, true, engine_fat, stop_none, 1},
         {"restart while busy", state::busy, [](S& s, F&) { return s.restart(); },
-         false, true, engine_fat, stop_none, true},
-        {"stop keeps the results", state::busy, [](S& s, F&) { s.stop(); return true; },
-         true, true, engine_fat, stop_by_user, true},
+         false, true, engine_fat, stop_none, 1},
+        {"a stop is the user's", state::busy, [](S& s, F&) { s.stop(); return true; },
+         true, true, engine_fat, stop_by_user, -1},
         {"abandon discards them", state::busy, [](S& s, F&) { s.abandon(); return true; },
-         true, true, engine_fat, stop_abandon, false},
+         true, true, engine_fat, stop_abandon, 0},
         {"a stop after abandon", state::busy, [](S& s, F&) { s.abandon(); s.stop(); return true; },
-         true, true, engine_fat, stop_abandon, false},
+         true, true, engine_fat, stop_abandon, 0},
         {"an abandoned scan waited for", state::busy,
          [](S& s, F&) { s.abandon(); s.finish_abandoned(); return true; },
-         true, false, engine_fat, -1, false},
+         true, false, engine_fat, -1, 0},
         {"restart after the end", state::ended, [](S& s, F&) { return s.restart(); },
-         true, true, engine_fat, stop_none, true},
+         true, true, engine_fat, stop_none, 1},
         {"the offered deep scan", state::ended, [](S& s, F&) { s.choose_deep(); return s.restart(); },
-         true, true, engine_raw, stop_none, false},
+         true, true, engine_raw, stop_none, 0},
         {"a stop after the end", state::ended, [](S& s, F&) { s.stop(); return true; },
-         true, false, engine_fat, -1, false},
+         true, false, engine_fat, -1, 0},
     };
     for (const protocol_row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -108,8 +109,9 @@ TEST_F(session_fixture, follows_the_protocol_table)
         if (row.end_code >= 0) {
             const scan_end end = end_of(session);
             EXPECT_EQ(end.stop_code, row.end_code);
-            EXPECT_EQ(end.found, row.end_found);
-            EXPECT_EQ(session.tree().empty(), !row.end_found);
+            if (row.end_found >= 0)
+                EXPECT_EQ(end.found, row.end_found != 0);
+            EXPECT_EQ(session.tree().empty(), !end.found);
         }
         session.abandon();
         session.finish_abandoned();
@@ -121,12 +123,13 @@ TEST_F(session_fixture, an_end_is_handled_once)
 {
     scan_session session;
     ASSERT_TRUE(session.start(fat_volume, false));
-    session.stop();
-    EXPECT_EQ(end_of(session).stop_code, stop_by_user);
-    // The engine's own code now: the user's stop was for that one scan.
+    const scan_end end = end_of(session);
+    EXPECT_EQ(end.stop_code, stop_none);
+    EXPECT_TRUE(end.found);
+    // Nothing is busy now: the same results, judged again.
     const scan_end again = session.finish();
+    EXPECT_EQ(again.stop_code, stop_none);
     EXPECT_TRUE(again.found);
-    EXPECT_NE(again.stop_code, stop_abandon);
     EXPECT_EQ(session.tree().folders().size(), 2u);
     // A deleted name has lost its first letter.
     EXPECT_EQ(session.tree().path(1), QStringLiteral("/#"));

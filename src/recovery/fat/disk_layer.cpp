@@ -2,15 +2,18 @@
 
 #include "platform/debug_log.h"
 #include "platform/device.h"
+#include "platform/handle_source.h"
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,13 +63,15 @@ struct disk_slot_s {
     std::atomic<uint8_t> status{0};
     uint16_t sector_size = 0;
     uint32_t sector_count = 0;
-    device::handle* handle = nullptr;
+    device::handle* handle = nullptr; // null for an attached source
+    std::shared_ptr<platform::byte_source> source; // the disk's bytes; owns the handle
 };
 
 class disk_layer {
 public:
     ~disk_layer();
 
+    int attach(unsigned disk, std::shared_ptr<platform::byte_source> source);
     int startup();
     int rescan();
     uint8_t query(unsigned disk);
@@ -77,10 +82,12 @@ private:
     void open_disks();
     void close_disks();
     bool query_device(disk_slot_s& slot);
+    bool query_source(disk_slot_s& slot);
     void watch_media();
     bool pause(std::chrono::milliseconds how_long);
 
     std::array<disk_slot_s, max_disks> table_;
+    std::array<std::shared_ptr<platform::byte_source>, max_disks> attached_;
     std::atomic<unsigned> disk_count_{0};
     // Not std::timed_mutex: libstdc++ times its lock with pthread_mutex_clocklock, unseen by TSan.
     bounded_mutex mutex_;
@@ -111,6 +118,15 @@ disk_layer::~disk_layer()
     close_disks();
     if (transfer_)
         munmap(transfer_, transfer_size);
+}
+
+int disk_layer::attach(unsigned disk, std::shared_ptr<platform::byte_source> source)
+{
+    if (disk >= max_disks)
+        return disk_bad_parameter;
+    std::lock_guard lock(mutex_);
+    attached_[disk] = std::move(source);
+    return disk_done;
 }
 
 int disk_layer::startup()
@@ -152,11 +168,16 @@ void disk_layer::open_disks()
     for (; n < max_disks; ++n) {
         char path[32];
         std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%u", n);
-        device::handle* handle = device::open(path, device::generic_read);
-        if (!handle)
-            break;
         disk_slot_s& slot = table_[n];
-        slot.handle = handle;
+        if (attached_[n]) {
+            slot.source = attached_[n];
+        } else {
+            device::handle* handle = device::open(path, device::generic_read);
+            if (!handle)
+                break;
+            slot.handle = handle;
+            slot.source = std::make_shared<platform::handle_source>(handle, platform::byte_source::unknown_size);
+        }
         platform::debug_log("Disk# %u <== %s", n, path);
         if (query_device(slot)) {
             const uint64_t bytes = uint64_t(slot.sector_size) * slot.sector_count;
@@ -174,8 +195,7 @@ void disk_layer::open_disks()
 void disk_layer::close_disks()
 {
     for (disk_slot_s& slot : table_) {
-        if (slot.handle)
-            device::close(slot.handle);
+        slot.source.reset();
         slot.handle = nullptr;
         slot.status = 0;
         slot.sector_size = 0;
@@ -187,6 +207,8 @@ void disk_layer::close_disks()
 // With the mutex held.
 bool disk_layer::query_device(disk_slot_s& slot)
 {
+    if (!slot.handle)
+        return query_source(slot);
     platform::disk_geometry geometry;
     if (!device::check_verify(slot.handle) || !device::drive_geometry(slot.handle, &geometry)) {
         slot.status = disk_not_ready;
@@ -201,6 +223,20 @@ bool disk_layer::query_device(disk_slot_s& slot)
     slot.sector_count = uint32_t(uint32_t(geometry.cylinders) * geometry.tracks_per_cylinder *
                                  geometry.sectors_per_track);
     slot.status = device::is_writable(slot.handle) ? 0 : disk_write_protected;
+    return true;
+}
+
+// With the mutex held. An attached source is always there and never written.
+bool disk_layer::query_source(disk_slot_s& slot)
+{
+    if (slot.source->sector_size() != disk_sector_size) {
+        slot.status = disk_not_ready;
+        return false;
+    }
+    slot.sector_size = disk_sector_size;
+    slot.sector_count =
+        uint32_t(std::min<uint64_t>(slot.source->size() / disk_sector_size, std::numeric_limits<uint32_t>::max()));
+    slot.status = disk_write_protected;
     return true;
 }
 
@@ -232,11 +268,7 @@ int disk_layer::read_sectors(unsigned disk, void* destination, uint32_t sector, 
     if (length > transfer_size)
         return disk_bad_parameter;
     const uint64_t offset = uint64_t(sector) * slot.sector_size;
-    uint64_t reached = 0;
-    if (!device::seek(slot.handle, offset, &reached) || reached != offset)
-        return disk_device_error;
-    uint32_t got = 0;
-    if (!device::read(slot.handle, transfer_, uint32_t(length), &got) || got != length)
+    if (!slot.source->read(offset, transfer_, length))
         return disk_device_error;
     std::memcpy(destination, transfer_, length);
     return disk_done;
@@ -272,6 +304,11 @@ void disk_layer::watch_media()
 }
 
 } // namespace
+
+int disk_attach(unsigned disk, std::shared_ptr<platform::byte_source> source)
+{
+    return layer().attach(disk, std::move(source));
+}
 
 int disk_startup()
 {

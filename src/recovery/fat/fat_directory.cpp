@@ -1,6 +1,8 @@
 #include "recovery/fat/code_page.h"
 #include "recovery/fat/fat_internal.h"
 
+#include "platform/little_endian.h"
+
 #include <memory>
 #include <new>
 
@@ -27,7 +29,7 @@ bool store_long_name_part(char16_t* name, const uint8_t* entry)
     unsigned position = (sequence - 1) * 13;
     bool ended = false;
     for (unsigned offset : long_name_offsets) {
-        const char16_t unit = load16(entry + offset);
+        const char16_t unit = platform::le16(entry + offset);
         if (ended) {
             if (unit != 0xFFFF)
                 return false;
@@ -94,11 +96,11 @@ void fill_info(const fat_dir_s* dir, fat_info_s* info)
         }
         info->attributes = uint8_t(e[11] | (dir->deleted ? fat_attr_deleted : 0));
         info->start_cluster = entry_cluster(dir->fs, e);
-        info->size = load32(e + 28);
-        info->write_date = load16(e + 24);
-        info->write_time = load16(e + 22);
-        info->creation_date = load16(e + 16);
-        info->creation_time = load16(e + 14);
+        info->size = platform::le32(e + 28);
+        info->write_date = platform::le16(e + 24);
+        info->write_time = platform::le16(e + 22);
+        info->creation_date = platform::le16(e + 16);
+        info->creation_time = platform::le16(e + 14);
     }
     info->short_name[n] = 0;
 

@@ -6,16 +6,6 @@
 
 #include <cstdint>
 
-inline uint16_t load16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-
-inline uint32_t load32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // Directory entry layout.
 constexpr unsigned dir_entry_size = 32;
 constexpr unsigned entries_per_sector = fat_sector_size / dir_entry_size;

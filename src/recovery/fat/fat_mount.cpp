@@ -1,6 +1,8 @@
 #include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_internal.h"
 
+#include "platform/little_endian.h"
+
 #include <cstring>
 
 namespace {
@@ -16,7 +18,7 @@ int classify(fat_fs_s* fs, uint32_t sector, sector_class& found)
     if (disk_read_sectors(fs->disk, fs->window, sector, 1) != disk_done)
         return fat_disk_error;
     const uint8_t* w = fs->window;
-    if (load16(w + 510) != 0xAA55)
+    if (platform::le16(w + 510) != 0xAA55)
         found = no_boot_sector;
     else if (std::memcmp(w + 54, "FAT", 3) == 0 || std::memcmp(w + 82, "FAT", 3) == 0)
         found = fat_boot_record;
@@ -34,13 +36,13 @@ bool power_of_two(unsigned n)
 int read_boot_record(fat_fs_s* fs, uint32_t base)
 {
     const uint8_t* w = fs->window;
-    const unsigned bytes_per_sector = load16(w + 11);
+    const unsigned bytes_per_sector = platform::le16(w + 11);
     const unsigned sectors_per_cluster = w[13];
-    const unsigned reserved = load16(w + 14);
+    const unsigned reserved = platform::le16(w + 14);
     const unsigned fat_count = w[16];
-    const unsigned root_entries = load16(w + 17);
-    const uint64_t total = load16(w + 19) ? load16(w + 19) : load32(w + 32);
-    const uint32_t fat_size = load16(w + 22) ? load16(w + 22) : load32(w + 36);
+    const unsigned root_entries = platform::le16(w + 17);
+    const uint64_t total = platform::le16(w + 19) ? platform::le16(w + 19) : platform::le32(w + 32);
+    const uint32_t fat_size = platform::le16(w + 22) ? platform::le16(w + 22) : platform::le32(w + 36);
 
     if (bytes_per_sector != fat_sector_size || (fat_count != 1 && fat_count != 2) ||
         !power_of_two(sectors_per_cluster) || root_entries % entries_per_sector || !reserved)
@@ -62,7 +64,7 @@ int read_boot_record(fat_fs_s* fs, uint32_t base)
     if (type == fat32) {
         if (root_entries)
             return fat_no_filesystem;
-        fs->root_start = load32(w + 44);
+        fs->root_start = platform::le32(w + 44);
         bytes_needed = entries * 4;
     } else {
         if (!root_entries)

@@ -1,6 +1,8 @@
 #include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_internal.h"
 
+#include "platform/little_endian.h"
+
 int validate_object(const fat_fs_s* fs, uint16_t mount_id)
 {
     if (!fs || fs->fat_type == fat_none || fs->mount_id != mount_id)
@@ -40,11 +42,11 @@ uint32_t next_cluster(fat_fs_s* fs, uint32_t cluster)
     case fat16:
         if (move_window(fs, fs->fat_start + cluster / (fat_sector_size / 2)))
             return cluster_read_failed;
-        return load16(fs->window + cluster * 2 % fat_sector_size);
+        return platform::le16(fs->window + cluster * 2 % fat_sector_size);
     default:
         if (move_window(fs, fs->fat_start + cluster / (fat_sector_size / 4)))
             return cluster_read_failed;
-        return load32(fs->window + cluster * 4 % fat_sector_size) & 0x0FFFFFFF;
+        return platform::le32(fs->window + cluster * 4 % fat_sector_size) & 0x0FFFFFFF;
     }
 }
 
@@ -57,8 +59,8 @@ uint32_t cluster_to_sector(const fat_fs_s* fs, uint32_t cluster)
 
 uint32_t entry_cluster(const fat_fs_s* fs, const uint8_t* entry)
 {
-    uint32_t cluster = load16(entry + 26);
+    uint32_t cluster = platform::le16(entry + 26);
     if (fs->fat_type == fat32)
-        cluster |= uint32_t(load16(entry + 20)) << 16;
+        cluster |= uint32_t(platform::le16(entry + 20)) << 16;
     return cluster;
 }
