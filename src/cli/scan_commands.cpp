@@ -86,9 +86,14 @@ std::vector<recovery_item_s> chosen_rows(const result_tree& tree, const argument
             }
         }
     }
-    for (qint64 id : wanted)
-        if (!seen.contains(id))
+    // In the order given: a set's own order changes from run to run.
+    for (const QString& text : args.ids) {
+        const qint64 id = text.toLongLong();
+        if (!seen.contains(id)) {
+            seen.insert(id);
             status = fail(QStringLiteral("no file with id %1 in the results").arg(id));
+        }
+    }
     return rows;
 }
 
