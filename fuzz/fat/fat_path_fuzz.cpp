@@ -3,7 +3,7 @@
 #include "fat_image_builder.h"
 
 #include "platform/device_table.h"
-#include "platform/image_backend.h"
+#include "platform/memory_backend.h"
 #include "platform/little_endian.h"
 #include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_volume.h"
@@ -33,11 +33,11 @@ std::vector<uint8_t> build_volume()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static const std::vector<uint8_t> disk = build_volume();
-    // No device of the machine: disk 0 is the volume, and there is no other.
-    platform::set_backend(platform::image_backend::from_list(""));
+    // No device of the machine: disk 0 is the volume, in memory, and there is no other.
+    platform::set_backend(std::make_unique<platform::memory_backend>(
+        std::vector<platform::memory_disk>{{"fuzz", build_volume()}}));
     unsetenv("ZORVANE_DEBUG_LOG");
-    if (disk_attach(0, std::make_shared<platform::memory_source>(disk)) != disk_done || disk_startup() != 1)
+    if (disk_startup() != 1)
         std::abort();
     fat_volume_table()[0] = {0, 0, 0};
     f_attach(0, &fs);

@@ -4,7 +4,7 @@
 #include "fat_walk.h"
 
 #include "platform/device_table.h"
-#include "platform/image_backend.h"
+#include "platform/memory_backend.h"
 #include "platform/little_endian.h"
 #include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_volume.h"
@@ -21,15 +21,15 @@ constexpr size_t max_rows = 20000;
 constexpr unsigned max_files = 64;
 constexpr unsigned max_chunks = 64; // per file read
 
-std::vector<uint8_t> disk(disk_bytes);
-size_t disk_used = 0; // bytes of the last input, the rest being zeros
+uint8_t* disk = nullptr; // disk 0, held by the memory backend
+size_t disk_used = 0;    // bytes of the last input, the rest being zeros
 fat_fs_s fs;
 
 void write_image(const uint8_t* data, size_t size)
 {
-    std::memset(disk.data(), 0, disk_used);
+    std::memset(disk, 0, disk_used);
     if (size)
-        std::memcpy(disk.data(), data, size);
+        std::memcpy(disk, data, size);
     disk_used = size;
 }
 
@@ -55,10 +55,13 @@ void read_file(uint32_t cluster, uint32_t size, int contiguous)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // No device of the machine: disk 0 is the buffer, and there is no other.
-    platform::set_backend(platform::image_backend::from_list(""));
+    // No device of the machine: disk 0 is in memory, and there is no other.
+    auto backend = std::make_unique<platform::memory_backend>(
+        std::vector<platform::memory_disk>{{"fuzz", std::vector<uint8_t>(disk_bytes)}});
+    disk = backend->bytes(0).data();
+    platform::set_backend(std::move(backend));
     unsetenv("ZORVANE_DEBUG_LOG");
-    if (disk_attach(0, std::make_shared<platform::memory_source>(disk)) != disk_done || disk_startup() != 1)
+    if (disk_startup() != 1)
         std::abort();
     return 0;
 }

@@ -53,6 +53,11 @@ const std::vector<uint8_t>& memory_backend::bytes(size_t number) const
     return disks_.at(number)->bytes;
 }
 
+std::vector<uint8_t>& memory_backend::bytes(size_t number)
+{
+    return disks_.at(number)->bytes;
+}
+
 std::shared_ptr<memory_disk> memory_backend::find(const disk_entry& disk) const
 {
     for (const auto& d : disks_)

@@ -17,8 +17,10 @@ class memory_backend final : public device_backend {
 public:
     explicit memory_backend(std::vector<memory_disk> disks);
 
-    // The bytes of disk `number` as they are now.
+    // The bytes of disk `number` as they are now, and to change in place
+    // (a fuzzer's next input); open handles see the change.
     const std::vector<uint8_t>& bytes(size_t number) const;
+    std::vector<uint8_t>& bytes(size_t number);
 
     std::vector<disk_entry> disks() const override;
     bool disk_size(const disk_entry& disk, uint64_t& size) const override;

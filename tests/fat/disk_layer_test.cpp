@@ -1,5 +1,6 @@
 // The disk layer over disk images of the image backend.
-#include "platform/byte_source.h"
+#include "platform/device_table.h"
+#include "platform/memory_backend.h"
 #include "recovery/fat/disk_layer.h"
 #include "test_support.h"
 
@@ -129,34 +130,23 @@ TEST_F(disk_layer_test, RescanForgetsDisksThatAreGone)
     EXPECT_EQ(disk_read_sectors(0, sector, 0, 1), disk_done);
 }
 
-// A source attached to a disk number stands in for the device of that
-// number from the next rescan on, and gives it back when detached.
-TEST_F(disk_layer_test, AnAttachedSourceStandsInForItsDevice)
+// Disks held in memory are read like images, from the next rescan on.
+TEST_F(disk_layer_test, DisksInMemoryAreReadFromTheNextRescan)
 {
-    std::vector<uint8_t> bytes(64 * 512);
+    std::vector<uint8_t> bytes(2048 * 512);
     for (size_t i = 0; i < bytes.size(); i += 512)
         bytes[i] = uint8_t(0xA0 + i / 512);
     use_disks({make_image("a.img")});
     ASSERT_EQ(disk_rescan(), 1);
-    ASSERT_EQ(disk_attach(1, std::make_shared<platform::memory_source>(bytes)), disk_done);
+    platform::set_backend(std::make_unique<platform::memory_backend>(
+        std::vector<platform::memory_disk>{{"memory", bytes}}));
     uint8_t sector[512];
-    EXPECT_EQ(disk_read_sectors(1, sector, 0, 1), disk_unavailable) << "not before a rescan";
-    ASSERT_EQ(disk_rescan(), 2);
-    EXPECT_EQ(disk_query(1), disk_write_protected);
-    ASSERT_EQ(disk_read_sectors(1, sector, 5, 1), disk_done);
-    EXPECT_EQ(sector[0], 0xA5);
-    EXPECT_EQ(disk_read_sectors(1, sector, 63, 2), disk_device_error) << "past its end";
     ASSERT_EQ(disk_read_sectors(0, sector, 5, 1), disk_done);
-    EXPECT_EQ(sector[0], 5) << "disk 0 is still its image";
-
-    // Sectors the volume layer cannot use make the disk not ready.
-    ASSERT_EQ(disk_attach(1, std::make_shared<platform::memory_source>(bytes, 4096)), disk_done);
-    ASSERT_EQ(disk_rescan(), 2);
-    EXPECT_EQ(disk_status(1), disk_not_ready);
-
-    ASSERT_EQ(disk_attach(1, nullptr), disk_done);
-    EXPECT_EQ(disk_rescan(), 1);
-    EXPECT_EQ(disk_attach(max_disks, nullptr), disk_bad_parameter);
+    EXPECT_EQ(sector[0], 5) << "the image until the rescan";
+    ASSERT_EQ(disk_rescan(), 1);
+    ASSERT_EQ(disk_read_sectors(0, sector, 5, 1), disk_done);
+    EXPECT_EQ(sector[0], 0xA5);
+    EXPECT_EQ(disk_read_sectors(0, sector, 2047, 2), disk_device_error) << "past its end";
 }
 
 } // namespace

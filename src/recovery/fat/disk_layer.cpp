@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -63,7 +62,7 @@ struct disk_slot_s {
     std::atomic<uint8_t> status{0};
     uint16_t sector_size = 0;
     uint32_t sector_count = 0;
-    device::handle* handle = nullptr; // null for an attached source
+    device::handle* handle = nullptr;
     std::shared_ptr<platform::byte_source> source; // the disk's bytes; owns the handle
 };
 
@@ -71,7 +70,6 @@ class disk_layer {
 public:
     ~disk_layer();
 
-    int attach(unsigned disk, std::shared_ptr<platform::byte_source> source);
     int startup();
     int rescan();
     uint8_t query(unsigned disk);
@@ -82,12 +80,10 @@ private:
     void open_disks();
     void close_disks();
     bool query_device(disk_slot_s& slot);
-    bool query_source(disk_slot_s& slot);
     void watch_media();
     bool pause(std::chrono::milliseconds how_long);
 
     std::array<disk_slot_s, max_disks> table_;
-    std::array<std::shared_ptr<platform::byte_source>, max_disks> attached_;
     std::atomic<unsigned> disk_count_{0};
     // Not std::timed_mutex: libstdc++ times its lock with pthread_mutex_clocklock, unseen by TSan.
     bounded_mutex mutex_;
@@ -118,15 +114,6 @@ disk_layer::~disk_layer()
     close_disks();
     if (transfer_)
         munmap(transfer_, transfer_size);
-}
-
-int disk_layer::attach(unsigned disk, std::shared_ptr<platform::byte_source> source)
-{
-    if (disk >= max_disks)
-        return disk_bad_parameter;
-    std::lock_guard lock(mutex_);
-    attached_[disk] = std::move(source);
-    return disk_done;
 }
 
 int disk_layer::startup()
@@ -169,15 +156,11 @@ void disk_layer::open_disks()
         char path[32];
         std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%u", n);
         disk_slot_s& slot = table_[n];
-        if (attached_[n]) {
-            slot.source = attached_[n];
-        } else {
-            device::handle* handle = device::open(path, device::generic_read);
-            if (!handle)
-                break;
-            slot.handle = handle;
-            slot.source = std::make_shared<platform::handle_source>(handle, platform::byte_source::unknown_size);
-        }
+        device::handle* handle = device::open(path, device::generic_read);
+        if (!handle)
+            break;
+        slot.handle = handle;
+        slot.source = std::make_shared<platform::handle_source>(handle, platform::byte_source::unknown_size);
         platform::debug_log("Disk# %u <== %s", n, path);
         if (query_device(slot)) {
             const uint64_t bytes = uint64_t(slot.sector_size) * slot.sector_count;
@@ -207,8 +190,6 @@ void disk_layer::close_disks()
 // With the mutex held.
 bool disk_layer::query_device(disk_slot_s& slot)
 {
-    if (!slot.handle)
-        return query_source(slot);
     platform::disk_geometry geometry;
     if (!device::check_verify(slot.handle) || !device::drive_geometry(slot.handle, &geometry)) {
         slot.status = disk_not_ready;
@@ -223,20 +204,6 @@ bool disk_layer::query_device(disk_slot_s& slot)
     slot.sector_count = uint32_t(uint32_t(geometry.cylinders) * geometry.tracks_per_cylinder *
                                  geometry.sectors_per_track);
     slot.status = device::is_writable(slot.handle) ? 0 : disk_write_protected;
-    return true;
-}
-
-// With the mutex held. An attached source is always there and never written.
-bool disk_layer::query_source(disk_slot_s& slot)
-{
-    if (slot.source->sector_size() != disk_sector_size) {
-        slot.status = disk_not_ready;
-        return false;
-    }
-    slot.sector_size = disk_sector_size;
-    slot.sector_count =
-        uint32_t(std::min<uint64_t>(slot.source->size() / disk_sector_size, std::numeric_limits<uint32_t>::max()));
-    slot.status = disk_write_protected;
     return true;
 }
 
@@ -292,7 +259,7 @@ void disk_layer::watch_media()
             if (!lock.owns_lock())
                 continue;
             disk_slot_s& slot = table_[disk];
-            if (disk >= disk_count_ || !slot.handle || (slot.status & disk_not_ready))
+            if (disk >= disk_count_ || (slot.status & disk_not_ready))
                 continue;
             if (!device::check_verify(slot.handle))
                 slot.status |= disk_not_ready;
@@ -304,11 +271,6 @@ void disk_layer::watch_media()
 }
 
 } // namespace
-
-int disk_attach(unsigned disk, std::shared_ptr<platform::byte_source> source)
-{
-    return layer().attach(disk, std::move(source));
-}
 
 int disk_startup()
 {

@@ -3,10 +3,7 @@
 // watcher thread marks removed media not ready.
 #pragma once
 
-#include "platform/byte_source.h"
-
 #include <cstdint>
-#include <memory>
 
 constexpr unsigned max_disks = 10;
 constexpr uint32_t disk_sector_size = 512;
@@ -25,11 +22,6 @@ enum : int {
     disk_bad_parameter = 4,
 };
 
-// From the next start-up or rescan on, disk `disk` is `source` instead of the
-// device of that number (tests and fuzzing read images held in memory); a
-// null source gives the disk back to its device. disk_bad_parameter when
-// there is no such disk number.
-int disk_attach(unsigned disk, std::shared_ptr<platform::byte_source> source);
 // Opens the disks and starts the media watcher; returns the number of disks.
 int disk_startup();
 // Closes and reopens every disk; returns the new number of disks.
