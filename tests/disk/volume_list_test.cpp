@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "volume_fixtures.h"
 
 #include "disk/volume_list.h"
 #include "test_support.h"

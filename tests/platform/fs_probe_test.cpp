@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "volume_fixtures.h"
 
 #include "file_source.h"
 #include "platform/fs_probe.h"
