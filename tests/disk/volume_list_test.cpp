@@ -26,7 +26,7 @@ struct expected_volume {
 // unformatted logical partition; 1 missing; 2 a GPT disk with FAT12 and FAT16;
 // 3 a bare FAT12 stick; 4 the NTFS sample. Image names make the mount-path
 // order differ from the disk order.
-class VolumeList : public testing::Test {
+class volume_listing : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -98,7 +98,7 @@ protected:
     static inline bool ready = false;
 };
 
-TEST_F(VolumeList, ListsEveryPartitionInMountPathOrder)
+TEST_F(volume_listing, lists_every_partition_in_mount_path_order)
 {
     enumerate_volumes();
     const QList<volume_item_s>& list = volume_list();
@@ -138,7 +138,7 @@ TEST_F(VolumeList, ListsEveryPartitionInMountPathOrder)
     EXPECT_EQ(size_t(volume_list().size()), expected.size() + 1);
 }
 
-TEST_F(VolumeList, LocationOfAVolumeByItsName)
+TEST_F(volume_listing, location_of_a_volume_by_its_name)
 {
     enumerate_volumes();
     ASSERT_GT(volume_list().size(), 1);
@@ -158,7 +158,7 @@ TEST_F(VolumeList, LocationOfAVolumeByItsName)
               -1);
 }
 
-TEST_F(VolumeList, NoVolumeAtAllLeavesTheListWithoutItsHeader)
+TEST_F(volume_listing, no_volume_at_all_leaves_the_list_without_its_header)
 {
     enumerate_volumes();
     ASSERT_GT(volume_list().size(), 1);

@@ -13,7 +13,7 @@ const char* const two_languages = "[English]\n"
 
 // The registry key lives in the scratch folder's "config", which does not
 // exist until something creates the key.
-class settings_test : public i18n_test {
+class settings_store : public i18n_test {
 protected:
     void SetUp() override
     {
@@ -49,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(settings_test, first_run_without_anything_is_english_and_writes_no_file)
+TEST_F(settings_store, first_run_without_anything_is_english_and_writes_no_file)
 {
     write_language_file(two_languages);
     ASSERT_EQ(load_settings(), 0);
@@ -67,7 +67,7 @@ struct registry_case {
     const char* language; // none: falls back to English without a settings file
 };
 
-class registry_fallback : public settings_test,
+class registry_fallback : public settings_store,
                           public ::testing::WithParamInterface<registry_case> {};
 
 TEST_P(registry_fallback, names_the_language_of_a_first_run)
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(, registry_fallback, ::testing::Values(
     registry_case{"", nullptr}
 ));
 
-TEST_F(settings_test, a_registry_that_cannot_be_created_falls_back_to_english)
+TEST_F(settings_store, a_registry_that_cannot_be_created_falls_back_to_english)
 {
     write_file("config", "a file where the folder should be");
     ASSERT_EQ(load_settings(), 0);
@@ -112,7 +112,7 @@ TEST_F(settings_test, a_registry_that_cannot_be_created_falls_back_to_english)
     EXPECT_FALSE(exists("Zorvane.ini"));
 }
 
-TEST_F(settings_test, a_stored_language_is_loaded_and_the_registry_left_alone)
+TEST_F(settings_store, a_stored_language_is_loaded_and_the_registry_left_alone)
 {
     write_language_file(two_languages);
     write_file("Zorvane.ini", "[General]\nlanguage=Deutsch\nrecovery_folder=/srv/found\n");
@@ -126,7 +126,7 @@ TEST_F(settings_test, a_stored_language_is_loaded_and_the_registry_left_alone)
     EXPECT_FALSE(exists("config"));
 }
 
-TEST_F(settings_test, a_language_without_section_gets_english_with_the_first_section_current)
+TEST_F(settings_store, a_language_without_section_gets_english_with_the_first_section_current)
 {
     write_language_file(std::string("[Deutsch]\n") + "btn_back=\"x\"\n" + two_languages);
     write_file("Zorvane.ini", "[General]\nlanguage=Klingon\n");
@@ -137,7 +137,7 @@ TEST_F(settings_test, a_language_without_section_gets_english_with_the_first_sec
 
 // A file without English: the chosen language alone, or nothing at all when
 // none is chosen; its first section is then the current one.
-TEST_F(settings_test, a_foreign_language_file_gives_only_the_chosen_texts)
+TEST_F(settings_store, a_foreign_language_file_gives_only_the_chosen_texts)
 {
     write_language_file("[Deutsch]\nbtn_back=\"Zur\xC3\xBC" "ck\"\n[Fran\xC3\xA7" "ais]\nbtn_back=\"Retour\"\n");
     write_file("Zorvane.ini", "[General]\nlanguage=Fran\xC3\xA7" "ais\n");
@@ -155,7 +155,7 @@ TEST_F(settings_test, a_foreign_language_file_gives_only_the_chosen_texts)
 }
 
 // What start-up meets when the language file is missing or holds no sections.
-TEST_F(settings_test, start_up_without_a_usable_language_file_has_empty_texts)
+TEST_F(settings_store, start_up_without_a_usable_language_file_has_empty_texts)
 {
     const char bytes[] = "\x00\xff[\n=\"\"\n\xef\xbb\xbf[English]\na=\"1\"";
     const std::string malformed(bytes, sizeof bytes - 1);
@@ -171,7 +171,7 @@ TEST_F(settings_test, start_up_without_a_usable_language_file_has_empty_texts)
     }
 }
 
-class saved_settings : public settings_test, public ::testing::WithParamInterface<const char*> {};
+class saved_settings : public settings_store, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(saved_settings, hold_both_keys_and_are_read_back_by_the_next_start)
 {

@@ -64,7 +64,7 @@ scanned scan(ntfs_scan_context_s& ctx)
     return s;
 }
 
-class Library : public testing::Test {
+class ntscan_library : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -87,7 +87,7 @@ protected:
 
 } // namespace
 
-TEST_F(Library, StartupResolvesTheDeviceName)
+TEST_F(ntscan_library, startup_resolves_the_device_name)
 {
     struct row { const char* name; int result; };
     const row rows[] = {
@@ -111,7 +111,7 @@ TEST_F(Library, StartupResolvesTheDeviceName)
     }
 }
 
-TEST_F(Library, ScanExtractAndRelease)
+TEST_F(ntscan_library, scan_extract_and_release)
 {
     ASSERT_EQ(ntfs_scan_startup("/dev/hda2", &ctx), 0);
     EXPECT_NE(ctx.open, 0);
@@ -149,7 +149,7 @@ TEST_F(Library, ScanExtractAndRelease)
     EXPECT_LT(ntfs_scan_extract(&ctx, 31, out.c_str(), &share), 0);
 }
 
-TEST_F(Library, DiskOf4096ByteSectors)
+TEST_F(ntscan_library, disk_of4096_byte_sectors)
 {
     std::string image = dir.file("4k.img");
     bytes volume = small_volume(4096, content);

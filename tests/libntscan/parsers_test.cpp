@@ -33,7 +33,7 @@ bytes boot_sector(uint16_t bytes_per_sector, uint8_t cluster_code, uint8_t recor
 
 } // namespace
 
-TEST(BootSector, GeometryOfEachEncoding)
+TEST(boot_sector, geometry_of_each_encoding)
 {
     struct row { uint16_t sector; uint8_t cluster_code, record_code; uint32_t cluster, record; };
     const row rows[] = {
@@ -53,7 +53,7 @@ TEST(BootSector, GeometryOfEachEncoding)
     }
 }
 
-TEST(BootSector, RejectsWhatNtfsCannotHold)
+TEST(boot_sector, rejects_what_ntfs_cannot_hold)
 {
     EXPECT_FALSE(parse_boot_sector(boot_sector(512, 3, 0xF6)));    // cluster not a power of two
     EXPECT_FALSE(parse_boot_sector(boot_sector(512, 0xF3, 0xF6))); // 4 MiB clusters
@@ -71,7 +71,7 @@ TEST(BootSector, RejectsWhatNtfsCannotHold)
     EXPECT_FALSE(parse_boot_sector(std::span(s).first(511)));
 }
 
-TEST(FileRecord, FixupsRestoreStrideEndsAndCatchTornWrites)
+TEST(file_record, fixups_restore_stride_ends_and_catch_torn_writes)
 {
     for (uint32_t size : {1024u, 4096u}) {
         ntfs_fixture::record r(1);
@@ -99,7 +99,7 @@ TEST(FileRecord, FixupsRestoreStrideEndsAndCatchTornWrites)
     EXPECT_FALSE(open_record(not_file));
 }
 
-TEST(FileRecord, AttributeWalkStopsAtAnAttributeLeavingTheRecord)
+TEST(file_record, attribute_walk_stops_at_an_attribute_leaving_the_record)
 {
     ntfs_fixture::record r(1);
     r.standard_information(1, 2).file_name(5, u"a").resident(0x80, bytes(16, 1));
@@ -117,7 +117,7 @@ TEST(FileRecord, AttributeWalkStopsAtAnAttributeLeavingTheRecord)
     EXPECT_FALSE(cursor.next(a));
 }
 
-TEST(Attributes, NameChoiceAndTimes)
+TEST(attributes, name_choice_and_times)
 {
     auto name = [](uint8_t space) { return file_name{0, space, {}}; };
     EXPECT_TRUE(better_name(name(names_win32), name(names_dos)));
@@ -134,7 +134,7 @@ TEST(Attributes, NameChoiceAndTimes)
     EXPECT_FALSE(parse_file_name(value));
 }
 
-TEST(RunList, DecodesAndRefusesMalformedLists)
+TEST(run_list, decodes_and_refuses_malformed_lists)
 {
     struct row { bytes in; bool ok; std::vector<data_run> expect; };
     const row rows[] = {
@@ -164,7 +164,7 @@ TEST(RunList, DecodesAndRefusesMalformedLists)
     }
 }
 
-TEST(Lznt1, KnownChunks)
+TEST(lznt1, known_chunks)
 {
     // "abc" then a match of 15 at offset 3: offset takes 4 bits here.
     bytes simple{0x05, 0xB0, 0x08, 'a', 'b', 'c', 0x0C, 0x20};
@@ -195,7 +195,7 @@ TEST(Lznt1, KnownChunks)
     EXPECT_FALSE(lznt1_decompress(too_long, out));
 }
 
-TEST(Lznt1, RoundTripFillsEachChunkOf4096)
+TEST(lznt1, round_trip_fills_each_chunk_of4096)
 {
     std::mt19937 random(7);
     bytes plain(3 * 4096 + 1000);
@@ -212,7 +212,7 @@ TEST(Lznt1, RoundTripFillsEachChunkOf4096)
     EXPECT_EQ(small, bytes(plain.begin(), plain.begin() + 100));
 }
 
-TEST(ClusterBitmap, CountsClearBitsOfAnyRange)
+TEST(cluster_bitmap, counts_clear_bits_of_any_range)
 {
     const bytes bitmap{0b10110001, 0xFF, 0x00, 0b00000001};
     struct row { uint64_t first, count, clear; };

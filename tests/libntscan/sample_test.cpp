@@ -48,7 +48,7 @@ void delete_like_windows(const std::string& image, int64_t record, uint64_t firs
 }
 
 // The image is unpacked and its files deleted once for all tests, which only read it.
-class Sample : public testing::Test {
+class ntfs_sample : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -82,7 +82,7 @@ protected:
 
 } // namespace
 
-TEST_F(Sample, DeletedEntriesKeepTheirFolderAndFlags)
+TEST_F(ntfs_sample, deleted_entries_keep_their_folder_and_flags)
 {
     EXPECT_EQ(ctx.total, 256);
     ASSERT_TRUE(found.entries.count(text_file));
@@ -100,7 +100,7 @@ TEST_F(Sample, DeletedEntriesKeepTheirFolderAndFlags)
     EXPECT_EQ(deleted, (std::set<int64_t>{log_container, test_dir, text_file}));
 }
 
-TEST_F(Sample, NamesAndFoldersMatchTheSleuthKit)
+TEST_F(ntfs_sample, names_and_folders_match_the_sleuth_kit)
 {
     if (!tsk()) GTEST_SKIP() << "The Sleuth Kit is not installed";
     auto all = fls("-r -o 128", image);
@@ -120,7 +120,7 @@ TEST_F(Sample, NamesAndFoldersMatchTheSleuthKit)
     for (const tsk_name& n : deleted) EXPECT_TRUE(found.entries.at(n.inode).flags & entry_deleted) << n.path;
 }
 
-TEST_F(Sample, ExtractsWhatIcatReads)
+TEST_F(ntfs_sample, extracts_what_icat_reads)
 {
     if (!tsk()) GTEST_SKIP() << "The Sleuth Kit is not installed";
     struct row { int64_t record; int32_t free_share; };

@@ -90,7 +90,7 @@ struct mounted {
 
 } // namespace
 
-TEST(Volume, ListsAndExtractsOnEveryGeometry)
+TEST(volume, lists_and_extracts_on_every_geometry)
 {
     struct row { uint32_t sector, cluster, record; uint64_t clusters; };
     const row rows[] = {
@@ -136,7 +136,7 @@ TEST(Volume, ListsAndExtractsOnEveryGeometry)
     }
 }
 
-TEST(Volume, FragmentedMftWithAnAttributeList)
+TEST(volume, fragmented_mft_with_an_attribute_list)
 {
     // 32 records of 1 KiB in four fragments, out of order on the volume; the
     // MFT's second extent lives in extension record 15, which the first extent reaches.
@@ -171,7 +171,7 @@ TEST(Volume, FragmentedMftWithAnAttributeList)
     EXPECT_FALSE(entries.count(15)); // an extension record is no file of its own
 }
 
-TEST(Volume, DeletedFileWithExtentsInFreedExtensionRecords)
+TEST(volume, deleted_file_with_extents_in_freed_extension_records)
 {
     ntfs_fixture::volume v({512, 4096, 1024, 256, 32});
     const uint64_t c = v.first_free_cluster();
@@ -241,7 +241,7 @@ TEST(Volume, DeletedFileWithExtentsInFreedExtensionRecords)
     EXPECT_EQ(whole.content, content);
 }
 
-TEST(Volume, SparseAndCompressedData)
+TEST(volume, sparse_and_compressed_data)
 {
     ntfs_fixture::volume v({512, 4096, 1024, 512, 32});
     const int64_t c = int64_t(v.first_free_cluster());
@@ -303,7 +303,7 @@ TEST(Volume, SparseAndCompressedData)
     EXPECT_EQ(bitmap.free_share(layout), 100); // deleted: its clusters were never marked
 }
 
-TEST(Volume, DamageIsSkippedOrRefused)
+TEST(volume, damage_is_skipped_or_refused)
 {
     ntfs_fixture::volume v({512, 4096, 1024, 256, 32});
     v.set_mirror(100);
@@ -359,7 +359,7 @@ TEST(Volume, DamageIsSkippedOrRefused)
     }
 }
 
-TEST(Volume, NamesAndTheirFolders)
+TEST(volume, names_and_their_folders)
 {
     ntfs_fixture::volume v({512, 4096, 1024, 256, 40});
     v.put(24, ntfs_fixture::record(1).file_name(reference(5, 5), u"LONGNA~1.TXT", 2)
@@ -373,7 +373,7 @@ TEST(Volume, NamesAndTheirFolders)
     EXPECT_EQ(entries[25].parent, 7);
 }
 
-TEST(Volume, ANameWhoseFolderRecordWasReusedGoesToTheRoot)
+TEST(volume, a_name_whose_folder_record_was_reused_goes_to_the_root)
 {
     ntfs_fixture::volume v({512, 4096, 1024, 256, 40});
     auto dir = [](uint16_t flags, uint16_t sequence) {

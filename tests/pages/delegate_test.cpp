@@ -53,7 +53,7 @@ QList<drive_item_s> header_and_disks(int disks)
 
 } // namespace
 
-TEST(DriveDelegate, StripesEvenRowsAndMarksTheSelectedOne)
+TEST(drive_delegate, stripes_even_rows_and_marks_the_selected_one)
 {
     struct case_s {
         std::optional<int> selected_row;
@@ -76,7 +76,7 @@ TEST(DriveDelegate, StripesEvenRowsAndMarksTheSelectedOne)
     }
 }
 
-TEST(DriveDelegate, HeaderRowHasItsColumnLines)
+TEST(drive_delegate, header_row_has_its_column_lines)
 {
     const QList<drive_item_s> list = header_and_disks(1);
     drive_model_c model(list);
@@ -90,7 +90,7 @@ TEST(DriveDelegate, HeaderRowHasItsColumnLines)
     EXPECT_EQ(image.pixelColor(400, row_h + 2), white);
 }
 
-TEST(VolumeDelegate, FillsTheUsedShareOfTheBar)
+TEST(volume_delegate, fills_the_used_share_of_the_bar)
 {
     // At 800 pixels the bar is trunc(0.53 * 800 - 170) = 254 wide and its
     // filling starts at trunc(0.32 * 800) + 11.

@@ -30,7 +30,7 @@ void show_at(QWidget& page, int w, int h)
 
 } // namespace
 
-TEST(HomePage, ButtonBottomsStayAtFortyFivePercentOfTheHeight)
+TEST(home_page, button_bottoms_stay_at_forty_five_percent_of_the_height)
 {
     struct case_s {
         int height;
@@ -47,7 +47,7 @@ TEST(HomePage, ButtonBottomsStayAtFortyFivePercentOfTheHeight)
     }
 }
 
-TEST(ListPages, FollowThePageSize)
+TEST(list_pages, follow_the_page_size)
 {
     using make_page = std::function<std::unique_ptr<QWidget>(page_owner*)>;
     struct case_s {

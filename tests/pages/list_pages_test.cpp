@@ -73,7 +73,7 @@ void double_click(QWidget* widget, QPoint at)
 
 } // namespace
 
-TEST(PageButtons, ReachTheMainWindowSlots)
+TEST(page_buttons, reach_the_main_window_slots)
 {
     using make_page = std::function<std::unique_ptr<QWidget>(page_owner*)>;
     struct case_s {
@@ -104,7 +104,7 @@ TEST(PageButtons, ReachTheMainWindowSlots)
     }
 }
 
-TEST(DrivePage, FirstDiskIsCurrentAfterTheListArrives)
+TEST(drive_page, first_disk_is_current_after_the_list_arrives)
 {
     recording_owner owner;
     drive_window_c page(&owner);
@@ -124,7 +124,7 @@ TEST(DrivePage, FirstDiskIsCurrentAfterTheListArrives)
     EXPECT_TRUE(page.current_drive().path.isEmpty());
 }
 
-TEST(DrivePage, RefreshShowsTheRebuiltListWithoutCurrentRow)
+TEST(drive_page, refresh_shows_the_rebuilt_list_without_current_row)
 {
     test_support::scratch_dir dir;
     test_support::make_sparse_file(dir.file("a.img"), 8 << 20);
@@ -142,7 +142,7 @@ TEST(DrivePage, RefreshShowsTheRebuiltListWithoutCurrentRow)
     EXPECT_TRUE(page.current_drive().path.isEmpty());
 }
 
-TEST(VolumePage, ScanWithoutCurrentRowTellsTheUserAndGivesNothing)
+TEST(volume_page, scan_without_current_row_tells_the_user_and_gives_nothing)
 {
     box_recorder boxes;
     recording_owner owner;
@@ -161,7 +161,7 @@ TEST(VolumePage, ScanWithoutCurrentRowTellsTheUserAndGivesNothing)
     EXPECT_EQ(boxes.texts.size(), 1);
 }
 
-TEST(VolumePage, RefreshShowsTheVolumesOfTheDisksNow)
+TEST(volume_page, refresh_shows_the_volumes_of_the_disks_now)
 {
     if (!test_support::have_program("mkfs.fat"))
         GTEST_SKIP() << "needs dosfstools";
@@ -184,7 +184,7 @@ TEST(VolumePage, RefreshShowsTheVolumesOfTheDisksNow)
     EXPECT_FALSE(page.lv_volumes->currentIndex().isValid());
 }
 
-TEST(VolumePage, DoubleClickAsksTheMainWindowToScanThatRow)
+TEST(volume_page, double_click_asks_the_main_window_to_scan_that_row)
 {
     recording_owner owner;
     volume_window_c page(&owner);

@@ -21,7 +21,7 @@ namespace {
 
 // lang_text("btn_start") differs from the fixed "Start" of a search that
 // ended by itself, so each of them can be told apart.
-class PartitionPage : public testing::Test {
+class partition_page : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -87,7 +87,7 @@ std::string lost_partitions_disk(const test_support::scratch_dir& dir)
 
 } // namespace
 
-TEST_F(PartitionPage, FindsTheLostPartitionsAndWritesThemAfterYes)
+TEST_F(partition_page, finds_the_lost_partitions_and_writes_them_after_yes)
 {
     if (!test_support::have_program("mkfs.fat") || !test_support::have_program("mcopy"))
         GTEST_SKIP() << "needs dosfstools and mtools";
@@ -136,7 +136,7 @@ TEST_F(PartitionPage, FindsTheLostPartitionsAndWritesThemAfterYes)
     }
 }
 
-TEST_F(PartitionPage, StopEndsTheSearchAtOnceAndRestartKeepsItsLabel)
+TEST_F(partition_page, stop_ends_the_search_at_once_and_restart_keeps_its_label)
 {
     // Large and empty: the search is still running whenever it is looked at.
     test_support::scratch_dir dir;
@@ -179,7 +179,7 @@ TEST_F(PartitionPage, StopEndsTheSearchAtOnceAndRestartKeepsItsLabel)
     EXPECT_EQ(page.btn_stop->text(), "Go again");
 }
 
-TEST_F(PartitionPage, DiskThatCannotBeOpenedEndsAtOnceAndCannotBeRepaired)
+TEST_F(partition_page, disk_that_cannot_be_opened_ends_at_once_and_cannot_be_repaired)
 {
     test_support::use_disks({""});
     recording_owner owner;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(ProgressBar, FillsFromTheLeftEdgeAndShowsTruncatedPercent)
+TEST(progress_bar, fills_from_the_left_edge_and_shows_truncated_percent)
 {
     const QRect bar(120, 50, 450, 12);
     const QColor background(226, 240, 253);

@@ -18,7 +18,7 @@ namespace {
 
 using test_support::scratch_dir;
 
-TEST(MbrBootCode, IsTheAssembledSource)
+TEST(mbr_boot_code, is_the_assembled_source)
 {
     if (!test_support::have_program("nasm"))
         GTEST_SKIP() << "needs nasm";
@@ -31,7 +31,7 @@ TEST(MbrBootCode, IsTheAssembledSource)
     EXPECT_EQ(assembled, bytes(mbr_boot_code.begin(), mbr_boot_code.end()));
 }
 
-TEST(MbrBootCode, DoesNotLookLikeAFileSystemAndLocatesItsMessages)
+TEST(mbr_boot_code, does_not_look_like_a_file_system_and_locates_its_messages)
 {
     EXPECT_FALSE(mbr_boot_code[0] == 0xEB && mbr_boot_code[2] == 0x90);
     EXPECT_NE(mbr_boot_code[0], 0xE9);
@@ -127,7 +127,7 @@ struct boot_case {
     const char* expected;
 };
 
-TEST(BootLoader, BootsTheActivePartitionOrSaysWhyNot)
+TEST(boot_loader, boots_the_active_partition_or_says_why_not)
 {
     if (!test_support::have_program("qemu-system-i386"))
         GTEST_SKIP() << "needs qemu-system-i386";

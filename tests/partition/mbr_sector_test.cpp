@@ -33,7 +33,7 @@ const uint8_t* slot(const uint8_t* sector, int k)
     return sector + 446 + 16 * k;
 }
 
-TEST(ChsAddress, EncodesHeadSectorAndCylinderAndSaturatesBeyondCylinder1023)
+TEST(chs_address, encodes_head_sector_and_cylinder_and_saturates_beyond_cylinder1023)
 {
     struct chs_case {
         uint64_t sector;
@@ -54,7 +54,7 @@ TEST(ChsAddress, EncodesHeadSectorAndCylinderAndSaturatesBeyondCylinder1023)
         EXPECT_EQ(chs_address(c.sector, c.geometry), c.expected) << c.sector;
 }
 
-TEST(FitsPartitionTable, NeedsFirstSectorAndCountWithin32Bits)
+TEST(fits_partition_table, needs_first_sector_and_count_within32_bits)
 {
     EXPECT_TRUE(fits_partition_table(ntfs(UINT32_MAX, UINT32_MAX)));
     EXPECT_TRUE(fits_partition_table(ntfs(0, uint64_t(UINT32_MAX) - 1)));  // count 2^32 - 1
@@ -77,7 +77,7 @@ std::array<uint8_t, 512> old_sector_0()
     return s;
 }
 
-TEST(BuildMbrSector, WritesTheSlotOfAFoundPartition)
+TEST(build_mbr_sector, writes_the_slot_of_a_found_partition)
 {
     std::array<uint8_t, 512> s = old_sector_0();
     build_mbr_sector(s.data(), {ntfs(2048, 1002048)}, big_disk);
@@ -86,7 +86,7 @@ TEST(BuildMbrSector, WritesTheSlotOfAFoundPartition)
     EXPECT_EQ(std::memcmp(slot(s.data(), 0), expected, 16), 0);
 }
 
-TEST(BuildMbrSector, KeepsSignatureAndStatusesAndSkipsWhatDoesNotFit)
+TEST(build_mbr_sector, keeps_signature_and_statuses_and_skips_what_does_not_fit)
 {
     const std::array<uint8_t, 512> old = old_sector_0();
     std::array<uint8_t, 512> s = old;
@@ -119,7 +119,7 @@ TEST(BuildMbrSector, KeepsSignatureAndStatusesAndSkipsWhatDoesNotFit)
     }
 }
 
-TEST(BuildMbrSector, LeavesUnusedSlotsEmpty)
+TEST(build_mbr_sector, leaves_unused_slots_empty)
 {
     const uint8_t empty[16] = {};
     for (int records = 0; records < 4; ++records) {

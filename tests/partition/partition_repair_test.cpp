@@ -125,7 +125,7 @@ protected:
     std::string image;
 };
 
-TEST_F(windows_and_fat32_disk, SearchFindsEveryPartitionAndChangesNothing)
+TEST_F(windows_and_fat32_disk, search_finds_every_partition_and_changes_nothing)
 {
     partition_repair_c worker;
     ASSERT_EQ(worker.set_drive(only_disk(image)), 0);
@@ -136,7 +136,7 @@ TEST_F(windows_and_fat32_disk, SearchFindsEveryPartitionAndChangesNothing)
     EXPECT_TRUE(same_bytes(image, shared->pristine));
 }
 
-TEST_F(windows_and_fat32_disk, RepairedTableReadsBackInOtherTools)
+TEST_F(windows_and_fat32_disk, repaired_table_reads_back_in_other_tools)
 {
     partition_repair_c worker;
     ASSERT_EQ(worker.set_drive(only_disk(image)), 0);
@@ -180,7 +180,7 @@ TEST_F(windows_and_fat32_disk, RepairedTableReadsBackInOtherTools)
               shared->old_sector_0);
 }
 
-TEST(PartitionRepair, RefusesAndWritesNothing)
+TEST(partition_repair, refuses_and_writes_nothing)
 {
     scratch_dir dir;
     const std::string image = dir.file("disk.img");
@@ -207,7 +207,7 @@ TEST(PartitionRepair, RefusesAndWritesNothing)
     EXPECT_EQ(worker.repair(), -1) << "disk cannot be opened";
 }
 
-TEST(PartitionRepair, EveryRepairKeepsItsOwnBackup)
+TEST(partition_repair, every_repair_keeps_its_own_backup)
 {
     scratch_dir dir;
     const std::string image = dir.file("disk.img");

@@ -42,7 +42,7 @@ struct scan_case {
 
 // A boot sector placed inside a found extent is never looked at; one placed
 // right after it is found, which pins where the scan resumes.
-TEST(PartitionScan, FindsTheBootSectorsTheRulesFind)
+TEST(partition_scan, finds_the_boot_sectors_the_rules_find)
 {
     const uint64_t huge = uint64_t(1) << 40;
     const scan_case cases[] = {
@@ -90,7 +90,7 @@ TEST(PartitionScan, FindsTheBootSectorsTheRulesFind)
     }
 }
 
-TEST(PartitionScan, RecordsNothingOnADiskOfSizeZero)
+TEST(partition_scan, records_nothing_on_a_disk_of_size_zero)
 {
     scratch_dir dir;
     make_image(dir.file("disk.img"), 4096, ntfs_at(0, 9) + ntfs_at(600, 9));
@@ -100,7 +100,7 @@ TEST(PartitionScan, RecordsNothingOnADiskOfSizeZero)
     EXPECT_TRUE(worker.found().isEmpty());
 }
 
-TEST(PartitionScan, FailsWithoutProgressWhenTheDiskCannotBeOpened)
+TEST(partition_scan, fails_without_progress_when_the_disk_cannot_be_opened)
 {
     scratch_dir dir;
     test_support::use_disks({dir.file("missing.img")});
@@ -115,7 +115,7 @@ TEST(PartitionScan, FailsWithoutProgressWhenTheDiskCannotBeOpened)
 
 // The drive list's record of a 64 GiB sparse disk: the scan has far to go
 // after its first find, so a stop on that find lands long before the end.
-TEST(PartitionScan, StopEndsTheRunAndKeepsWhatWasFound)
+TEST(partition_scan, stop_ends_the_run_and_keeps_what_was_found)
 {
     scratch_dir dir;
     const std::string big = dir.file("big.img");
@@ -154,7 +154,7 @@ TEST(PartitionScan, StopEndsTheRunAndKeepsWhatWasFound)
 
 // Back-to-back partitions make the worker append as fast as it reads; every
 // copy the reader takes meanwhile must be a prefix of the final list.
-TEST(PartitionScan, ReadersSeeAConsistentListWhileTheWorkerAppends)
+TEST(partition_scan, readers_see_a_consistent_list_while_the_worker_appends)
 {
     scratch_dir dir;
     const std::string image = dir.file("disk.img");

@@ -36,7 +36,7 @@ fs_info probe(const std::string& image, bool* known = nullptr)
     return info;
 }
 
-TEST(FsProbe, FatVolumesMatchSleuthkitAndMtools)
+TEST(fs_probe, fat_volumes_match_sleuthkit_and_mtools)
 {
     if (!fat_fixture::tools_present())
         GTEST_SKIP() << "mkfs.fat, mtools or fsstat missing";
@@ -77,7 +77,7 @@ uint64_t fat16_root_offset(const std::string& image)
     return (reserved + bs[16] * fat_sectors) * bps;
 }
 
-TEST(FsProbe, FatLabelIsTheRootEntryThenTheBootSector)
+TEST(fs_probe, fat_label_is_the_root_entry_then_the_boot_sector)
 {
     if (!fat_fixture::tools_present())
         GTEST_SKIP() << "mkfs.fat, mtools or fsstat missing";
@@ -94,7 +94,7 @@ TEST(FsProbe, FatLabelIsTheRootEntryThenTheBootSector)
     EXPECT_EQ(probe(image).label, "BOOTNAME");
 }
 
-TEST(FsProbe, LoopingFat32RootChainEnds)
+TEST(fs_probe, looping_fat32_root_chain_ends)
 {
     if (!fat_fixture::tools_present())
         GTEST_SKIP() << "mkfs.fat, mtools or fsstat missing";
@@ -116,7 +116,7 @@ TEST(FsProbe, LoopingFat32RootChainEnds)
     EXPECT_EQ(info.label, "LOOPED") << "from the boot sector";
 }
 
-TEST(FsProbe, ReadsStayInsideTheVolume)
+TEST(fs_probe, reads_stay_inside_the_volume)
 {
     if (!fat_fixture::tools_present())
         GTEST_SKIP() << "mkfs.fat, mtools or fsstat missing";
@@ -133,7 +133,7 @@ TEST(FsProbe, ReadsStayInsideTheVolume)
     EXPECT_LE(cut.furthest, 8192u);
 }
 
-TEST(FsProbe, UnknownContentIsNoFileSystem)
+TEST(fs_probe, unknown_content_is_no_file_system)
 {
     scratch_dir dir;
     const std::string image = dir.file("blank.img");
@@ -163,7 +163,7 @@ uint64_t clear_bits_of(const std::vector<uint8_t>& bitmap, uint64_t bits)
     return clear;
 }
 
-TEST(FsProbe, NtfsSampleMatchesSleuthkit)
+TEST(fs_probe, ntfs_sample_matches_sleuthkit)
 {
     if (!test_support::have_program("fsstat") || !test_support::have_program("icat"))
         GTEST_SKIP() << "sleuthkit missing";
@@ -191,7 +191,7 @@ TEST(FsProbe, NtfsSampleMatchesSleuthkit)
     EXPECT_GT(info.free_bytes, 0u);
 }
 
-TEST(FsProbe, NtfsWithATornBitmapRecordStillNamesItself)
+TEST(fs_probe, ntfs_with_a_torn_bitmap_record_still_names_itself)
 {
     file_source sample = sample_source();
     fs_info intact;
@@ -270,7 +270,7 @@ std::vector<uint8_t> exfat_volume(bitmap_entry bitmap)
     return v;
 }
 
-TEST(FsProbe, ExfatFreeSpaceFromAContiguousBitmapElseTheBootSector)
+TEST(fs_probe, exfat_free_space_from_a_contiguous_bitmap_else_the_boot_sector)
 {
     scratch_dir dir;
     const std::string image = dir.file("exfat.img");

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(NullEngine, AnswersEverythingAndDoesNothing)
+TEST(null_engine, answers_everything_and_does_nothing)
 {
     recovery_stop_c engine;
     volume_item_s v;
@@ -67,7 +67,7 @@ private:
     std::atomic<int> stop{0};
 };
 
-TEST(EngineBase, AnEngineDestroyedMidScanStopsFirst)
+TEST(engine_base, an_engine_destroyed_mid_scan_stops_first)
 {
     auto* engine = new endless_engine_c;
     engine->start();

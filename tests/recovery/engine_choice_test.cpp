@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(EngineChoice, ByFileSystemUnlessADeepScanIsAsked)
+TEST(engine_choice, by_file_system_unless_a_deep_scan_is_asked)
 {
     const struct {
         const char* file_system;

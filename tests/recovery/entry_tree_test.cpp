@@ -73,7 +73,7 @@ entry_hash<fat_entry_s> fat_scan()
     return h;
 }
 
-TEST(FatEntryTree, LinksMarksAndShowsWhatLeadsToFiles)
+TEST(fat_entry_tree, links_marks_and_shows_what_leads_to_files)
 {
     const auto h = fat_scan();
     EXPECT_EQ(child_keys(h, 0u), (std::vector<uint32_t>{3, 7})) << "root is not its own child";
@@ -91,7 +91,7 @@ TEST(FatEntryTree, LinksMarksAndShowsWhatLeadsToFiles)
             EXPECT_NE(c->start_cluster, 9u) << "an orphan is linked nowhere";
 }
 
-TEST(NtfsEntryTree, RootListsItselfButSystemRecordsStayHidden)
+TEST(ntfs_entry_tree, root_lists_itself_but_system_records_stay_hidden)
 {
     entry_hash<ntfs_entry_s> h;
     add_ntfs(h, 5, 5, ntfs_flag_directory, u".");
@@ -110,14 +110,14 @@ TEST(NtfsEntryTree, RootListsItselfButSystemRecordsStayHidden)
     EXPECT_EQ(keys_of(file_children(h[40])), (std::vector<int64_t>{41}));
 }
 
-TEST(EntryTree, NoRootMeansNoTree)
+TEST(entry_tree, no_root_means_no_tree)
 {
     entry_hash<ntfs_entry_s> h;
     add_ntfs(h, 40, 5, ntfs_flag_directory, u"photos");
     EXPECT_EQ(root_entry(h), nullptr);
 }
 
-TEST(EntryFilePath, JoinsNamesFromTheTopLevelDown)
+TEST(entry_file_path, joins_names_from_the_top_level_down)
 {
     const auto fat = fat_scan();
     struct {
@@ -144,7 +144,7 @@ TEST(EntryFilePath, JoinsNamesFromTheTopLevelDown)
     EXPECT_EQ(out, L"C:\\photos\\a.jpg");
 }
 
-TEST(EntryFilePath, FailsOnMissingParentsAndCycles)
+TEST(entry_file_path, fails_on_missing_parents_and_cycles)
 {
     entry_hash<fat_entry_s> h;
     add_fat(h, 0, 0, dir, u"");
@@ -165,7 +165,7 @@ TEST(EntryFilePath, FailsOnMissingParentsAndCycles)
     EXPECT_TRUE(h[20].has_files && h[21].has_files);
 }
 
-TEST(EntryFilePath, FollowsTheEntryThatNowHoldsAParentsKey)
+TEST(entry_file_path, follows_the_entry_that_now_holds_a_parents_key)
 {
     auto h = fat_scan();
     fat_entry_s replacement = h[3];
@@ -177,7 +177,7 @@ TEST(EntryFilePath, FollowsTheEntryThatNowHoldsAParentsKey)
     EXPECT_EQ(out, L"E:\\EMPTY\\#ARCHIVE\\#EPORT.DOC");
 }
 
-TEST(EntryName, StopsAtTheEndOfAnUnterminatedField)
+TEST(entry_name, stops_at_the_end_of_an_unterminated_field)
 {
     fat_entry_s e;
     std::fill(std::begin(e.name), std::end(e.name), u'x');

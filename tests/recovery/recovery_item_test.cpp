@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(RecoveryItem, FatEntryWidensUnsignedFields)
+TEST(recovery_item, fat_entry_widens_unsigned_fields)
 {
     fat_entry_s e;
     e.start_cluster = 0xFFFFFFF0u;
@@ -27,7 +27,7 @@ TEST(RecoveryItem, FatEntryWidensUnsignedFields)
     EXPECT_FALSE(item.checked);
 }
 
-TEST(RecoveryItem, NtfsEntryKeepsItsDatesInColumnOrder)
+TEST(recovery_item, ntfs_entry_keeps_its_dates_in_column_order)
 {
     ntfs_entry_s e;
     e.id = 1234;
@@ -53,7 +53,7 @@ raw_file_s raw(int64_t index, const char* extension)
     return r;
 }
 
-TEST(RecoveryItem, CarvedFilesAreNamedByDiscoveryNumber)
+TEST(recovery_item, carved_files_are_named_by_discovery_number)
 {
     const std::vector<raw_file_s> records = {raw(0, "jpg"), raw(1, "png"), raw(2, "jpg"),
                                              raw(3, "abcdefgh")};
@@ -68,7 +68,7 @@ TEST(RecoveryItem, CarvedFilesAreNamedByDiscoveryNumber)
     EXPECT_EQ(rows[1].date2, 0);
 }
 
-TEST(RecoveryItem, FileRowsListOnlyShownFiles)
+TEST(recovery_item, file_rows_list_only_shown_files)
 {
     fat_entry_s folder, file, empty, sub;
     file.start_cluster = 8;
@@ -82,7 +82,7 @@ TEST(RecoveryItem, FileRowsListOnlyShownFiles)
     EXPECT_EQ(rows[0].id, 8);
 }
 
-TEST(RecoveryItem, TravelsInsideAVariantByItsRegisteredName)
+TEST(recovery_item, travels_inside_a_variant_by_its_registered_name)
 {
     EXPECT_TRUE(QMetaType::fromName("recovery_item_s").isValid());
     recovery_item_s item;

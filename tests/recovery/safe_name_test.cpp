@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(SafeFileName, ReplacesWhatCouldLeaveTheFolder)
+TEST(safe_file_name, replaces_what_could_leave_the_folder)
 {
     const struct {
         QString name, expected;
@@ -27,7 +27,7 @@ TEST(SafeFileName, ReplacesWhatCouldLeaveTheFolder)
         EXPECT_EQ(safe_file_name(c.name), c.expected) << c.name.toStdString();
 }
 
-TEST(SafeFileName, ShortensLongNamesBeforeTheirExtension)
+TEST(safe_file_name, shortens_long_names_before_their_extension)
 {
     const QString cjk(300, QChar(0x4E2D)); // three UTF-8 bytes each
     const QString shortened = safe_file_name(cjk + ".jpg");
@@ -43,7 +43,7 @@ TEST(SafeFileName, ShortensLongNamesBeforeTheirExtension)
     EXPECT_FALSE(cut.back().isHighSurrogate());
 }
 
-TEST(DestinationPath, StaysInTheFolder)
+TEST(destination_path, stays_in_the_folder)
 {
     const QDir folder("/tmp/out");
     for (const QString& name : {QString(".."), QString("../x"), QString("/etc/x"), QString("a\\b"),

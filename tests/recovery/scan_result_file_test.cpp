@@ -50,7 +50,7 @@ std::vector<std::string> all_names(const raw_recovery_c& engine)
     return names;
 }
 
-TEST(ScanResultFile, SavesTheDescribedLayoutAndLoadsItBack)
+TEST(scan_result_file, saves_the_described_layout_and_loads_it_back)
 {
     scratch_dir dir;
     const QByteArray name = QByteArray::fromStdString(dir.file("found.sav"));
@@ -80,7 +80,7 @@ TEST(ScanResultFile, SavesTheDescribedLayoutAndLoadsItBack)
                                                           "png/00000001.png"}));
 }
 
-TEST(ScanResultFile, SaveIsRefusedWithoutRecordsOrAPlaceToWrite)
+TEST(scan_result_file, save_is_refused_without_records_or_a_place_to_write)
 {
     scratch_dir dir;
     raw_recovery_c engine;
@@ -94,7 +94,7 @@ TEST(ScanResultFile, SaveIsRefusedWithoutRecordsOrAPlaceToWrite)
 }
 
 // Every refused file leaves the engine exactly as it was.
-TEST(ScanResultFile, DamagedFilesAreRefusedAndChangeNothing)
+TEST(scan_result_file, damaged_files_are_refused_and_change_nothing)
 {
     std::vector<raw_file_s> two(2);
     for (int i = 0; i < 2; ++i) {

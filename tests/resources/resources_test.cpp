@@ -72,7 +72,7 @@ QImage image_at(const QString& path)
   return QImageReader(path).read();
 }
 
-TEST(Resources, every_named_image_is_compiled_in_at_its_size)
+TEST(resources, every_named_image_is_compiled_in_at_its_size)
 {
   std::vector<expected_image> all = single_images();
   for (const auto& set : button_sets())
@@ -86,7 +86,7 @@ TEST(Resources, every_named_image_is_compiled_in_at_its_size)
   }
 }
 
-TEST(Resources, three_states_of_a_button_look_different)
+TEST(resources, three_states_of_a_button_look_different)
 {
   for (const auto& set : button_sets()) {
     const QImage normal = image_at(set[0].path), hover = image_at(set[1].path),
@@ -99,7 +99,7 @@ TEST(Resources, three_states_of_a_button_look_different)
 
 // The pages place these small images at fixed points next to their own
 // drawing; each must stay inside the room the layout leaves it.
-TEST(Resources, page_icons_fit_their_places)
+TEST(resources, page_icons_fit_their_places)
 {
   // Volume rows: the bar outline spans 20 rows from y + 5; its filling starts
   // at y + 6 and is one row taller than red.png, so 18 rows fill it exactly.
@@ -125,7 +125,7 @@ TEST(Resources, page_icons_fit_their_places)
 
 // The movie lies over the recovery page's top left corner: the status text,
 // the progress bar and the found-files count start at x = 90 and must show.
-TEST(Resources, animation_plays_beside_the_status_texts)
+TEST(resources, animation_plays_beside_the_status_texts)
 {
   QImageReader movie(":/images/recovery/ani.gif");
   ASSERT_TRUE(movie.supportsAnimation());
@@ -140,7 +140,7 @@ TEST(Resources, animation_plays_beside_the_status_texts)
   }
 }
 
-TEST(Resources, window_icon_holds_small_and_large_sizes)
+TEST(resources, window_icon_holds_small_and_large_sizes)
 {
   QImageReader icon(":/images/top.ico");
   ASSERT_GE(icon.imageCount(), 3);

@@ -32,7 +32,7 @@ namespace {
 
 // Disk 0: an MBR disk with one FAT32 volume. Disk 1: a large empty disk whose
 // partition search runs long enough to be left while it runs.
-class main_window_test : public testing::Test {
+class main_window_pages : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -106,9 +106,9 @@ protected:
     std::unique_ptr<main_window_c> window;
 };
 
-std::unique_ptr<test_support::scratch_dir> main_window_test::folder;
+std::unique_ptr<test_support::scratch_dir> main_window_pages::folder;
 
-TEST_F(main_window_test, pages_share_one_cell_inside_the_skin)
+TEST_F(main_window_pages, pages_share_one_cell_inside_the_skin)
 {
     EXPECT_EQ(window->objectName(), QStringLiteral("MainForm"));
     EXPECT_EQ(window->minimumSize(), QSize(800, 600));
@@ -124,7 +124,7 @@ TEST_F(main_window_test, pages_share_one_cell_inside_the_skin)
     EXPECT_EQ(home()->geometry(), QRect(3, 100, 794, 496));
 }
 
-TEST_F(main_window_test, home_cannot_be_left_before_start_up)
+TEST_F(main_window_pages, home_cannot_be_left_before_start_up)
 {
     const std::function<void()> ways_out[] = {
         [&] { press(home()->btn_start); },  [&] { press(home()->btn_resume); },
@@ -145,7 +145,7 @@ TEST_F(main_window_test, home_cannot_be_left_before_start_up)
 
 // The worker may be done before the loop runs: the lists still reach the
 // pages, once, when it does.
-TEST_F(main_window_test, start_up_hands_both_lists_to_their_pages_once)
+TEST_F(main_window_pages, start_up_hands_both_lists_to_their_pages_once)
 {
     init_c worker;
     int finished = 0;
@@ -166,7 +166,7 @@ TEST_F(main_window_test, start_up_hands_both_lists_to_their_pages_once)
 }
 
 // One walk through the navigation table, each step as the user does it.
-TEST_F(main_window_test, navigation_follows_the_table)
+TEST_F(main_window_pages, navigation_follows_the_table)
 {
     start_up();
     const struct {
@@ -203,7 +203,7 @@ TEST_F(main_window_test, navigation_follows_the_table)
     }
 }
 
-TEST_F(main_window_test, header_rows_are_refused_with_an_ownerless_box)
+TEST_F(main_window_pages, header_rows_are_refused_with_an_ownerless_box)
 {
     start_up();
     const struct {
@@ -246,7 +246,7 @@ TEST_F(main_window_test, header_rows_are_refused_with_an_ownerless_box)
     EXPECT_EQ(shown(), volumes());
 }
 
-TEST_F(main_window_test, double_click_on_a_volume_scans_it)
+TEST_F(main_window_pages, double_click_on_a_volume_scans_it)
 {
     start_up();
     press(home()->btn_start);
@@ -257,7 +257,7 @@ TEST_F(main_window_test, double_click_on_a_volume_scans_it)
     EXPECT_TRUE(wait_until([] { return !recovery_busy; }));
 }
 
-TEST_F(main_window_test, raw_scan_mode_follows_the_title_buttons_only)
+TEST_F(main_window_pages, raw_scan_mode_follows_the_title_buttons_only)
 {
     start_up();
     const struct {
@@ -284,7 +284,7 @@ TEST_F(main_window_test, raw_scan_mode_follows_the_title_buttons_only)
 }
 
 // While a file scan runs, leaving the recovery page asks; only No stays.
-TEST_F(main_window_test, leaving_a_running_scan_asks_first)
+TEST_F(main_window_pages, leaving_a_running_scan_asks_first)
 {
     start_up();
     const struct {
@@ -309,7 +309,7 @@ TEST_F(main_window_test, leaving_a_running_scan_asks_first)
     }
 }
 
-TEST_F(main_window_test, partition_search_stops_on_back_but_not_on_a_title_button)
+TEST_F(main_window_pages, partition_search_stops_on_back_but_not_on_a_title_button)
 {
     start_up();
     press_title_button(2);
@@ -330,7 +330,7 @@ TEST_F(main_window_test, partition_search_stops_on_back_but_not_on_a_title_butto
 }
 
 // Quitting with a search still running ends it before its page goes away.
-TEST_F(main_window_test, closing_ends_a_running_partition_search)
+TEST_F(main_window_pages, closing_ends_a_running_partition_search)
 {
     start_up();
     press_title_button(2);

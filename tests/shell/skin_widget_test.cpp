@@ -43,7 +43,7 @@ QImage image_of(const QPixmap& pixmap)
     return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-class skin_widget_test : public testing::Test {
+class skinned_window : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -74,9 +74,9 @@ protected:
     std::unique_ptr<skin_probe> window;
 };
 
-std::unique_ptr<test_support::scratch_dir> skin_widget_test::folder;
+std::unique_ptr<test_support::scratch_dir> skinned_window::folder;
 
-TEST_F(skin_widget_test, content_lies_inside_the_skin_edges)
+TEST_F(skinned_window, content_lies_inside_the_skin_edges)
 {
     EXPECT_EQ(window->contentsMargins(), QMargins(3, 100, 3, 4));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quenridge"));
@@ -84,7 +84,7 @@ TEST_F(skin_widget_test, content_lies_inside_the_skin_edges)
 }
 
 // The first button hit, by its place in the list; -1 for none.
-TEST_F(skin_widget_test, buttons_are_hit_inside_their_inclusive_rectangles)
+TEST_F(skinned_window, buttons_are_hit_inside_their_inclusive_rectangles)
 {
     struct row {
         int width;
@@ -111,7 +111,7 @@ TEST_F(skin_widget_test, buttons_are_hit_inside_their_inclusive_rectangles)
     }
 }
 
-TEST_F(skin_widget_test, buttons_draw_their_image_at_their_place)
+TEST_F(skinned_window, buttons_draw_their_image_at_their_place)
 {
     const struct {
         int button;
@@ -131,7 +131,7 @@ TEST_F(skin_widget_test, buttons_draw_their_image_at_their_place)
     }
 }
 
-TEST_F(skin_widget_test, only_a_press_on_empty_title_band_drags_the_window)
+TEST_F(skinned_window, only_a_press_on_empty_title_band_drags_the_window)
 {
     const struct {
         QPoint press;
@@ -153,7 +153,7 @@ TEST_F(skin_widget_test, only_a_press_on_empty_title_band_drags_the_window)
     }
 }
 
-TEST_F(skin_widget_test, a_press_on_an_edge_resizes_the_window_but_not_below_its_minimum)
+TEST_F(skinned_window, a_press_on_an_edge_resizes_the_window_but_not_below_its_minimum)
 {
     window->setMinimumSize(500, 400);
     const QPoint corner(799, 599);
@@ -169,7 +169,7 @@ TEST_F(skin_widget_test, a_press_on_an_edge_resizes_the_window_but_not_below_its
 }
 
 // A click fires only when the pointer stays on the button from press to release.
-TEST_F(skin_widget_test, a_button_fires_only_when_released_where_it_was_pressed)
+TEST_F(skinned_window, a_button_fires_only_when_released_where_it_was_pressed)
 {
     init_done = false; // the first page button then answers with a box
     const QPoint on(50, 60);
@@ -195,7 +195,7 @@ TEST_F(skin_widget_test, a_button_fires_only_when_released_where_it_was_pressed)
     }
 }
 
-TEST_F(skin_widget_test, hover_follows_the_pointer_from_button_to_button)
+TEST_F(skinned_window, hover_follows_the_pointer_from_button_to_button)
 {
     const QPoint origin = window->pos();
     const struct {
@@ -211,7 +211,7 @@ TEST_F(skin_widget_test, hover_follows_the_pointer_from_button_to_button)
     }
 }
 
-TEST_F(skin_widget_test, double_click_on_the_title_band_maximizes_and_restores_exactly)
+TEST_F(skinned_window, double_click_on_the_title_band_maximizes_and_restores_exactly)
 {
     const QRect normal(40, 30, 500, 400);
     window->setGeometry(normal);
@@ -234,7 +234,7 @@ TEST_F(skin_widget_test, double_click_on_the_title_band_maximizes_and_restores_e
     EXPECT_EQ(image_of(window->maximize_button()->pixmaps[0]), image_of(QPixmap(":/images/system/maxButton1.png")));
 }
 
-TEST_F(skin_widget_test, maximize_button_toggles_between_its_two_actions)
+TEST_F(skinned_window, maximize_button_toggles_between_its_two_actions)
 {
     const QRect normal(10, 10, 600, 500);
     window->setGeometry(normal);
@@ -245,7 +245,7 @@ TEST_F(skin_widget_test, maximize_button_toggles_between_its_two_actions)
     EXPECT_EQ(window->geometry(), normal);
 }
 
-TEST_F(skin_widget_test, minimize_resets_every_button_to_normal)
+TEST_F(skinned_window, minimize_resets_every_button_to_normal)
 {
     const QPoint origin = window->pos();
     send_mouse(window.get(), QEvent::MouseMove, {50, 60}, Qt::NoButton, Qt::NoButton, origin + QPoint(50, 60));
@@ -256,7 +256,7 @@ TEST_F(skin_widget_test, minimize_resets_every_button_to_normal)
     EXPECT_TRUE(window->isMinimized());
 }
 
-TEST_F(skin_widget_test, page_buttons_ask_before_leaving)
+TEST_F(skinned_window, page_buttons_ask_before_leaving)
 {
     const QPoint place[] = {{50, 60}, {150, 60}, {250, 60}};
     const struct {
@@ -305,7 +305,7 @@ TEST_F(skin_widget_test, page_buttons_ask_before_leaving)
     }
 }
 
-TEST_F(skin_widget_test, closing_asks_only_through_the_program_while_a_scan_runs)
+TEST_F(skinned_window, closing_asks_only_through_the_program_while_a_scan_runs)
 {
     const struct {
         bool busy;
@@ -343,7 +343,7 @@ TEST_F(skin_widget_test, closing_asks_only_through_the_program_while_a_scan_runs
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(skin_widget_test, menu_lists_languages_in_reverse_then_help_and_exit)
+TEST_F(skinned_window, menu_lists_languages_in_reverse_then_help_and_exit)
 {
     const QList<QAction*> actions = window->popup_menu()->actions();
     ASSERT_EQ(actions.size(), 5);
@@ -365,7 +365,7 @@ TEST_F(skin_widget_test, menu_lists_languages_in_reverse_then_help_and_exit)
     EXPECT_EQ(indices, QList<int>({2, 1, 0}));
 }
 
-TEST_F(skin_widget_test, choosing_a_language_saves_it_and_says_when_it_applies)
+TEST_F(skinned_window, choosing_a_language_saves_it_and_says_when_it_applies)
 {
     const QList<QAction*> languages = window->popup_menu()->actions()[0]->menu()->actions();
     std::filesystem::remove("Zorvane.ini");
@@ -383,7 +383,7 @@ TEST_F(skin_widget_test, choosing_a_language_saves_it_and_says_when_it_applies)
               QStringLiteral("Deutsch"));
 }
 
-TEST_F(skin_widget_test, help_opens_the_page_shipped_beside_the_program)
+TEST_F(skinned_window, help_opens_the_page_shipped_beside_the_program)
 {
     std::vector<QUrl> opened;
     set_url_opener([&](const QUrl& url) { opened.push_back(url); });
@@ -407,7 +407,7 @@ QWidget* add_child(QWidget* parent, const char* name, QColor colour, QRect geome
     return child;
 }
 
-TEST_F(skin_widget_test, canvas_holds_skin_named_children_and_buttons)
+TEST_F(skinned_window, canvas_holds_skin_named_children_and_buttons)
 {
     window->resize(1000, 700);
     add_child(window.get(), "lower", Qt::red, {100, 200, 200, 200});

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(CodePage, KnownCodesConvertBothWays)
+TEST(code_page, known_codes_convert_both_ways)
 {
     struct row {
         uint16_t gbk;
@@ -22,7 +22,7 @@ TEST(CodePage, KnownCodesConvertBothWays)
     }
 }
 
-TEST(CodePage, CodesOutsideTheMappingGiveZero)
+TEST(code_page, codes_outside_the_mapping_give_zero)
 {
     for (uint16_t code : {0x81, 0xFF, 0xA140, 0xFEFE, 0x817F})
         EXPECT_EQ(gbk_to_unicode(code), 0) << std::hex << code;
@@ -32,7 +32,7 @@ TEST(CodePage, CodesOutsideTheMappingGiveZero)
 
 // The generated tables must be sorted (they are searched by halving) and
 // inverse to each other.
-TEST(CodePage, TablesAreSortedAndInverse)
+TEST(code_page, tables_are_sorted_and_inverse)
 {
     for (size_t i = 1; i < gbk_table_size; ++i) {
         ASSERT_LT(gbk_to_unicode_table[i - 1].key, gbk_to_unicode_table[i].key) << i;
@@ -44,7 +44,7 @@ TEST(CodePage, TablesAreSortedAndInverse)
     }
 }
 
-TEST(CodePage, UpperCaseCoversEachClass)
+TEST(code_page, upper_case_covers_each_class)
 {
     struct row {
         char16_t lower;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace test_support;
 
-class disk_layer_test : public ::testing::Test {
+class disk_table : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { disk_startup(); }
 
@@ -33,7 +33,7 @@ protected:
     scratch_dir dir_;
 };
 
-TEST_F(disk_layer_test, DisksAreOpenedUpToTheFirstMissingOne)
+TEST_F(disk_table, disks_are_opened_up_to_the_first_missing_one)
 {
     const std::string log = dir_.file("debug.log");
     setenv("ZORVANE_DEBUG_LOG", log.c_str(), 1);
@@ -55,7 +55,7 @@ TEST_F(disk_layer_test, DisksAreOpenedUpToTheFirstMissingOne)
     EXPECT_EQ(disk_read_sectors(3, sector, 0, 1), disk_unavailable);
 }
 
-TEST_F(disk_layer_test, SectorsAreReadWhole)
+TEST_F(disk_table, sectors_are_read_whole)
 {
     use_disks({make_image("a.img")});
     ASSERT_EQ(disk_rescan(), 1);
@@ -88,7 +88,7 @@ TEST_F(disk_layer_test, SectorsAreReadWhole)
 }
 
 // Disks 1 and up are watched; disk 0 never is.
-TEST_F(disk_layer_test, RemovedMediaBecomeNotReady)
+TEST_F(disk_table, removed_media_become_not_ready)
 {
     const std::string first = make_image("a.img");
     const std::string second = make_image("b.img");
@@ -118,7 +118,7 @@ TEST_F(disk_layer_test, RemovedMediaBecomeNotReady)
     EXPECT_EQ(disk_status(1) & disk_not_ready, 0);
 }
 
-TEST_F(disk_layer_test, RescanForgetsDisksThatAreGone)
+TEST_F(disk_table, rescan_forgets_disks_that_are_gone)
 {
     use_disks({make_image("a.img"), make_image("b.img")});
     ASSERT_EQ(disk_rescan(), 2);
@@ -131,7 +131,7 @@ TEST_F(disk_layer_test, RescanForgetsDisksThatAreGone)
 }
 
 // Disks held in memory are read like images, from the next rescan on.
-TEST_F(disk_layer_test, DisksInMemoryAreReadFromTheNextRescan)
+TEST_F(disk_table, disks_in_memory_are_read_from_the_next_rescan)
 {
     std::vector<uint8_t> bytes(2048 * 512);
     for (size_t i = 0; i < bytes.size(); i += 512)

@@ -39,7 +39,7 @@ std::u16string deleted_name(const std::string& name)
     return std::u16string(1, first ? first : u'?') + utf16(name.substr(pair ? 2 : 1));
 }
 
-class fixture_test : public ::testing::TestWithParam<fat_kind> {
+class fixture : public ::testing::TestWithParam<fat_kind> {
 protected:
     static void SetUpTestSuite() { disk_startup(); }
 
@@ -96,7 +96,7 @@ protected:
     fat_fs_s fs_;
 };
 
-TEST_P(fixture_test, DeletedFilesAndFoldersAreFoundAndRead)
+TEST_P(fixture, deleted_files_and_folders_are_found_and_read)
 {
     mtools("mmd ::/KEEP ::/FRAGS ::/OLD ::/OLD/INNER ::/OLD/INNER/NEST");
     add_file("/KEEP/LIVE.TXT", 5000, 1);
@@ -170,7 +170,7 @@ TEST_P(fixture_test, DeletedFilesAndFoldersAreFoundAndRead)
 }
 
 // Every deleted file The Sleuth Kit lists reads the same through the driver.
-TEST_P(fixture_test, DeletedContentsAgreeWithTheSleuthKit)
+TEST_P(fixture, deleted_contents_agree_with_the_sleuth_kit)
 {
     if (!have_program("fls") || !have_program("icat"))
         GTEST_SKIP() << "The Sleuth Kit is needed";
@@ -213,7 +213,7 @@ TEST_P(fixture_test, DeletedContentsAgreeWithTheSleuthKit)
     EXPECT_EQ(ours, theirs);
 }
 
-INSTANTIATE_TEST_SUITE_P(kinds, fixture_test,
+INSTANTIATE_TEST_SUITE_P(kinds, fixture,
                          ::testing::Values(fat_kind{"fat12", "-F 12", 2048, fat12},
                                            fat_kind{"fat16", "-F 16", 20480, fat16},
                                            fat_kind{"fat32", "-F 32 -s 1", 40960, fat32}),
