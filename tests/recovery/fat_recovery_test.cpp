@@ -1,6 +1,5 @@
 #include "disk/volume_list.h"
-#include "fat_image_builder.h"
-#include "recovery/fat/disk_layer.h"
+#include "fat_only_disk.h"
 #include "recovery/fat_recovery.h"
 #include "recovery/raw_recovery.h"
 #include "recovery/result_tree.h"
@@ -33,14 +32,9 @@ struct fat_engine : ::testing::Test {
     // The image as the only disk, the engine reset and given its volume.
     void prepare(const fat_image_builder& image)
     {
-        image.save(path);
-        test_support::use_disks({path});
-        disk_startup();
-        disk_rescan();
-        enumerate_volumes();
-        ASSERT_EQ(volume_list().size(), 2);
+        const volume_item_s volume = fat_only_disk(image, path);
         engine.reset();
-        engine.set_volume(volume_list()[1]);
+        engine.set_volume(volume);
     }
     void scan(const fat_image_builder& image)
     {

@@ -1,5 +1,4 @@
-#include "fat_image_builder.h"
-#include "recovery/fat_disks.h"
+#include "fat_only_disk.h"
 #include "recovery/scan_session.h"
 #include "test_support.h"
 
@@ -26,13 +25,7 @@ struct session_fixture : ::testing::Test {
         put_short_entry(image.root_entry(0), "\xE5" "A         ", 0x10, 2, 0);
         image.set_fat(2, 0xFFFF);
         put_short_entry(image.cluster(2), "\xE5" "F      TXT", 0x20, 3, 5);
-        image.save(path);
-        test_support::use_disks({path});
-        open_fat_disks();
-        rescan_fat_disks();
-        enumerate_volumes();
-        ASSERT_EQ(volume_list().size(), 2);
-        fat_volume = volume_list()[1];
+        fat_volume = fat_only_disk(image, path);
         unknown_volume = fat_volume;
         unknown_volume.file_system = QStringLiteral("exFAT");
     }
