@@ -7,8 +7,8 @@
 // on a disk file system (not tmpfs), where unbuffered reads bypass the page
 // cache: ZORVANE_BENCH_IMAGE (default ./partition-bench.img), size in GiB
 // ZORVANE_BENCH_GIB (default 4).
-#include "partition/aligned_buffer.h"
 #include "partition/partition_repair.h"
+#include "platform/aligned_buffer.h"
 #include "platform/device_table.h"
 #include "platform/image_backend.h"
 
@@ -64,7 +64,7 @@ drive_item_s bench_drive;
 
 void sequential_read(benchmark::State& state)
 {
-    const aligned_buffer buffer = make_aligned_buffer(read_bytes);
+    const platform::aligned_buffer buffer = platform::make_aligned_buffer(read_bytes);
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         platform::device::handle* disk = platform::device::open(
