@@ -102,8 +102,9 @@ TEST_F(session_fixture, follows_the_protocol_table)
         if (row.end_code >= 0) {
             const scan_end end = end_of(session);
             EXPECT_EQ(end.stop_code, row.end_code);
-            if (row.end_found >= 0)
+            if (row.end_found >= 0) {
                 EXPECT_EQ(end.found, row.end_found != 0);
+            }
             EXPECT_EQ(session.tree().empty(), !end.found);
         }
         session.abandon();
