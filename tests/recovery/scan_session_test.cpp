@@ -93,8 +93,9 @@ TEST_F(session_fixture, follows_the_protocol_table)
         scan_session session;
         if (row.from != state::idle) {
             ASSERT_TRUE(session.start(fat_volume, false));
-            if (row.from == state::ended)
+            if (row.from == state::ended) {
                 ASSERT_TRUE(end_of(session).found);
+            }
         }
         EXPECT_EQ(row.event(session, *this), row.returns);
         EXPECT_EQ(session.busy(), row.busy_after);
