@@ -1,20 +1,19 @@
+#include "platform/fs/fat_boot_record.h"
 #include "platform/fs/probe_reading.h"
 
 #include "platform/little_endian.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace platform::detail {
 
 namespace {
 
-bool is_power_of_two(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
-
 
 struct fat_layout {
     int bits = 0; // 12, 16 or 32
-    uint32_t bytes_per_sector = 0;
     uint32_t cluster_bytes = 0;
     uint64_t fat_offset = 0;
     uint64_t fat_bytes = 0;
@@ -25,47 +24,29 @@ struct fat_layout {
     uint32_t root_cluster = 0; // FAT32
 };
 
-// The FAT type follows from the cluster count alone, as every FAT driver decides it.
 bool read_fat_layout(const uint8_t* bs, fat_layout& f)
 {
+    // FAT has no signature; the jump instruction at its start stands in for one.
     if (bs[0] != 0xEB && bs[0] != 0xE9)
         return false;
-    const uint32_t bps = le16(bs + 11);
-    const uint32_t spc = bs[13];
-    const uint32_t reserved = le16(bs + 14);
-    const uint32_t fats = bs[16];
-    const uint32_t root_entries = le16(bs + 17);
-    const uint32_t sectors16 = le16(bs + 19);
-    const uint32_t fat_size16 = le16(bs + 22);
-    const uint32_t sectors32 = le32(bs + 32);
-    const uint32_t fat_size32 = le32(bs + 36);
-    if (!is_power_of_two(bps) || bps < 512 || bps > 4096 || !is_power_of_two(spc) ||
-        reserved == 0 || fats == 0)
+    const std::optional<fat_boot_record> b = parse_fat_boot_record(bs);
+    if (!b || b->cluster_count > 0x0FFFFFF5)
         return false;
-    const uint64_t total_sectors = sectors16 ? sectors16 : sectors32;
-    const uint64_t fat_sectors = fat_size16 ? fat_size16 : fat_size32;
-    const uint64_t root_sectors = (uint64_t(root_entries) * 32 + bps - 1) / bps;
-    const uint64_t meta_sectors = reserved + uint64_t(fats) * fat_sectors + root_sectors;
-    if (fat_sectors == 0 || total_sectors <= meta_sectors)
+    // The FAT type follows from the cluster count alone, by the published boundaries.
+    f.bits = b->cluster_count < 4085 ? 12 : b->cluster_count < 65525 ? 16 : 32;
+    if (f.bits == 32 && (le16(bs + 22) != 0 || b->root_entries != 0))
         return false;
-    const uint64_t clusters = (total_sectors - meta_sectors) / spc;
-    if (clusters == 0 || clusters > 0x0FFFFFF5)
+    if (f.bits != 32 && b->root_entries == 0)
         return false;
-
-    f.bits = clusters < 4085 ? 12 : clusters < 65525 ? 16 : 32;
-    if (f.bits == 32 && (fat_size16 != 0 || root_entries != 0))
-        return false;
-    if (f.bits != 32 && root_entries == 0)
-        return false;
-    f.bytes_per_sector = bps;
-    f.cluster_bytes = bps * spc;
-    f.fat_offset = uint64_t(reserved) * bps;
-    f.fat_bytes = fat_sectors * bps;
-    f.root_offset = (reserved + uint64_t(fats) * fat_sectors) * bps;
-    f.root_entries = root_entries;
-    f.data_offset = meta_sectors * bps;
-    f.cluster_count = uint32_t(clusters);
-    f.root_cluster = f.bits == 32 ? le32(bs + 44) : 0;
+    const uint32_t bps = b->bytes_per_sector;
+    f.cluster_bytes = bps * b->sectors_per_cluster;
+    f.fat_offset = uint64_t(b->reserved_sectors) * bps;
+    f.fat_bytes = uint64_t(b->fat_sectors) * bps;
+    f.root_offset = b->root_sector * bps;
+    f.root_entries = b->root_entries;
+    f.data_offset = b->data_sector * bps;
+    f.cluster_count = uint32_t(b->cluster_count);
+    f.root_cluster = f.bits == 32 ? b->root_cluster : 0;
     return true;
 }
 
