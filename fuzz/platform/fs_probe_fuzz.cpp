@@ -1,5 +1,5 @@
 // The input is a whole volume: boot sector, FAT or MFT, directories, bitmaps.
-#include "platform/fs_probe.h"
+#include "platform/fs/probe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,6 @@
 #include "attributes.h"
 
+#include "platform/fs/ntfs_record.h"
 #include "platform/little_endian.h"
 
 namespace ntscan {
@@ -12,16 +13,13 @@ attribute_cursor::attribute_cursor(std::span<const uint8_t> record, const record
 
 bool attribute_cursor::next(attribute_view& out)
 {
-    if (offset_ + 8 > used_.size()) return false;
-    const uint8_t* a = used_.data() + offset_;
-    uint32_t type = platform::le32(a);
-    if (type == attr_end) return false;
-    size_t length = platform::le32(a + 4);
-    if (length < 0x18 || length > used_.size() - offset_) return false;
-    std::span<const uint8_t> attr = used_.subspan(offset_, length);
+    const std::optional<std::span<const uint8_t>> attr = platform::ntfs_attribute_at(used_, offset_);
+    if (!attr || attr->size() < 0x18) return false;
+    const uint8_t* a = attr->data();
+    const size_t length = attr->size();
 
     out = attribute_view{};
-    out.type = type;
+    out.type = platform::le32(a);
     out.non_resident = a[8] != 0;
     out.name_length = a[9];
     out.flags = platform::le16(a + 0x0C);
@@ -29,19 +27,17 @@ bool attribute_cursor::next(attribute_view& out)
     if (out.name_length != 0 && name_offset + 2 * size_t(out.name_length) > length) return false;
 
     if (!out.non_resident) {
-        size_t value_length = platform::le32(a + 0x10);
-        size_t value_offset = platform::le16(a + 0x14);
-        if (value_offset > length || value_length > length - value_offset) return false;
-        out.value = attr.subspan(value_offset, value_length);
+        const auto value = platform::ntfs_resident_value(*attr);
+        if (!value) return false;
+        out.value = *value;
     } else {
-        if (length < 0x40) return false;
+        const auto runs = platform::ntfs_run_list(*attr);
+        if (!runs || platform::le16(a + 0x20) < 0x40) return false;
         out.lowest_vcn = platform::le64(a + 0x10);
-        size_t runs_offset = platform::le16(a + 0x20);
         out.compression_unit = a[0x22];
         out.data_size = platform::le64(a + 0x30);
         out.initialized_size = platform::le64(a + 0x38);
-        if (runs_offset < 0x40 || runs_offset > length) return false;
-        out.run_list = attr.subspan(runs_offset);
+        out.run_list = *runs;
     }
     offset_ += length;
     return true;

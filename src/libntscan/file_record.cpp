@@ -1,8 +1,7 @@
 #include "file_record.h"
 
+#include "platform/fs/ntfs_record.h"
 #include "platform/little_endian.h"
-
-#include <cstring>
 
 namespace ntscan {
 
@@ -10,19 +9,15 @@ namespace {
 
 constexpr size_t stride = 512;
 
+// libntscan reads 512-byte strides only, with the array after the header and
+// before the first stride's end.
 bool apply_fixups(std::span<uint8_t> record)
 {
-    uint8_t* r = record.data();
-    size_t array_offset = platform::le16(r + 0x04);
-    size_t count = platform::le16(r + 0x06);
-    if (count != record.size() / stride + 1 || array_offset < 0x28 || array_offset % 2 != 0 ||
-        array_offset + 2 * count > stride - 2)
+    const size_t array_offset = platform::le16(record.data() + 0x04);
+    const size_t count = platform::le16(record.data() + 0x06);
+    if (array_offset < 0x28 || array_offset % 2 != 0 || array_offset + 2 * count > stride - 2)
         return false;
-    const uint8_t* usn = r + array_offset;
-    for (size_t i = 1; i < count; ++i)
-        if (std::memcmp(r + i * stride - 2, usn, 2) != 0) return false;
-    for (size_t i = 1; i < count; ++i) std::memcpy(r + i * stride - 2, usn + 2 * i, 2);
-    return true;
+    return platform::undo_ntfs_fixups(record, stride);
 }
 
 } // namespace
@@ -31,7 +26,7 @@ std::optional<record_header> open_record(std::span<uint8_t> record)
 {
     if (record.size() < stride || record.size() % stride != 0) return std::nullopt;
     const uint8_t* r = record.data();
-    if (std::memcmp(r, "FILE", 4) != 0 || !apply_fixups(record)) return std::nullopt;
+    if (!apply_fixups(record)) return std::nullopt;
 
     record_header h;
     h.sequence = platform::le16(r + 0x10);

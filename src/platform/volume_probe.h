@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/device_backend.h"
-#include "platform/fs_probe.h"
+#include "platform/fs/probe.h"
 
 namespace platform {
 

@@ -16,14 +16,15 @@ namespace {
 using edges = std::map<std::string, std::set<std::string>>;
 
 const edges allowed = {
-    {"platform", {}},
+    {"platform", {"platform/fs"}},
+    {"platform/fs", {"platform"}},
     {"i18n", {}},
     {"resources", {}},
     {"disk", {"platform"}},
     {"partition", {"disk", "platform"}},
-    {"libntscan", {"platform"}},
+    {"libntscan", {"platform", "platform/fs"}},
     {"libcarve", {"platform"}},
-    {"recovery/fat", {"platform"}},
+    {"recovery/fat", {"platform", "platform/fs"}},
     {"recovery", {"disk", "libcarve", "libntscan", "platform", "recovery/fat"}},
     {"shell", {"disk", "i18n", "recovery"}},
     {"pages", {"disk", "i18n", "partition", "platform", "recovery", "shell"}},

@@ -1,7 +1,7 @@
 #include "volume_fixtures.h"
 
 #include "file_source.h"
-#include "platform/fs_probe.h"
+#include "platform/fs/probe.h"
 #include "platform/little_endian.h"
 #include "test_support.h"
 

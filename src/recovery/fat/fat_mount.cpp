@@ -1,9 +1,11 @@
 #include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_internal.h"
 
+#include "platform/fs/fat_boot_record.h"
 #include "platform/little_endian.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -27,61 +29,45 @@ int classify(fat_fs_s* fs, uint32_t sector, sector_class& found)
     return fat_ok;
 }
 
-bool power_of_two(unsigned n)
-{
-    return n && !(n & (n - 1));
-}
-
-// Fills the geometry from the boot record in the window at `base`.
+// Fills the geometry from the boot record in the window at `base`. Beyond
+// the BPB's own consistency the driver reads only 512-byte sectors, one or
+// two FATs, a root directory of whole sectors and FATs long enough for their
+// clusters.
 int read_boot_record(fat_fs_s* fs, uint32_t base)
 {
-    const uint8_t* w = fs->window;
-    const unsigned bytes_per_sector = platform::le16(w + 11);
-    const unsigned sectors_per_cluster = w[13];
-    const unsigned reserved = platform::le16(w + 14);
-    const unsigned fat_count = w[16];
-    const unsigned root_entries = platform::le16(w + 17);
-    const uint64_t total = platform::le16(w + 19) ? platform::le16(w + 19) : platform::le32(w + 32);
-    const uint32_t fat_size = platform::le16(w + 22) ? platform::le16(w + 22) : platform::le32(w + 36);
-
-    if (bytes_per_sector != fat_sector_size || (fat_count != 1 && fat_count != 2) ||
-        !power_of_two(sectors_per_cluster) || root_entries % entries_per_sector || !reserved)
-        return fat_no_filesystem;
-    // 64-bit sums: a crafted record must not wrap around.
-    const uint64_t system = reserved + uint64_t(fat_size) * fat_count + root_entries / entries_per_sector;
-    if (total < system)
+    const std::optional<platform::fat_boot_record> b = platform::parse_fat_boot_record(fs->window);
+    if (!b || b->bytes_per_sector != fat_sector_size || b->fat_count > 2 ||
+        b->root_entries % entries_per_sector)
         return fat_no_filesystem;
     // Every sector of the volume must be addressable with 32 bits.
-    if (base + total > 0xFFFFFFFFull)
-        return fat_no_filesystem;
-    const uint64_t clusters = (total - system) / sectors_per_cluster;
-    if (!clusters)
+    if (base + b->total_sectors > 0xFFFFFFFFull)
         return fat_no_filesystem;
 
-    const uint8_t type = clusters < 4086 ? fat12 : clusters < 65526 ? fat16 : fat32;
-    const uint64_t entries = clusters + 2;
+    // The driver's type boundaries lie one cluster above the published ones.
+    const uint8_t type = b->cluster_count < 4086 ? fat12 : b->cluster_count < 65526 ? fat16 : fat32;
+    const uint64_t entries = b->cluster_count + 2;
     uint64_t bytes_needed;
     if (type == fat32) {
-        if (root_entries)
+        if (b->root_entries)
             return fat_no_filesystem;
-        fs->root_start = platform::le32(w + 44);
+        fs->root_start = b->root_cluster;
         bytes_needed = entries * 4;
     } else {
-        if (!root_entries)
+        if (!b->root_entries)
             return fat_no_filesystem;
-        fs->root_start = base + reserved + fat_size * fat_count;
+        fs->root_start = uint32_t(base + b->root_sector);
         bytes_needed = type == fat16 ? entries * 2 : entries * 3 / 2 + (entries & 1);
     }
-    if (fat_size < (bytes_needed + fat_sector_size - 1) / fat_sector_size)
+    if (b->fat_sectors < (bytes_needed + fat_sector_size - 1) / fat_sector_size)
         return fat_no_filesystem;
 
-    fs->sectors_per_cluster = uint8_t(sectors_per_cluster);
-    fs->fat_count = uint8_t(fat_count);
-    fs->root_entries = uint16_t(root_entries);
+    fs->sectors_per_cluster = uint8_t(b->sectors_per_cluster);
+    fs->fat_count = uint8_t(b->fat_count);
+    fs->root_entries = uint16_t(b->root_entries);
     fs->fat_entries = uint32_t(entries);
-    fs->fat_size = fat_size;
-    fs->fat_start = base + reserved;
-    fs->data_start = uint32_t(base + system);
+    fs->fat_size = b->fat_sectors;
+    fs->fat_start = base + b->reserved_sectors;
+    fs->data_start = uint32_t(base + b->data_sector);
     fs->mount_id = ++mount_counter;
     fs->fat_type = type;
     fs->window_sector = 0;

@@ -1,0 +1,42 @@
+#include "platform/fs/probe.h"
+
+#include "platform/fs/probe_reading.h"
+
+#include <array>
+
+namespace platform::detail {
+
+namespace {
+
+struct probe_row {
+    const char* name; // what fs_info names the file system (FAT32 names itself)
+    file_system_probe probe;
+};
+
+// NTFS and exFAT carry their own signatures; FAT, which has none, comes last.
+constexpr std::array<probe_row, 3> file_systems{{
+    {"NTFS", probe_ntfs},
+    {"exFAT", probe_exfat},
+    {"FAT", probe_fat},
+}};
+
+} // namespace
+
+bool probe_file_system(byte_source& volume, fs_info& info)
+{
+    info = fs_info{};
+    const volume_reader vol(volume);
+    uint8_t bs[512];
+    if (!vol.read(0, bs, sizeof bs) || bs[510] != 0x55 || bs[511] != 0xAA)
+        return false;
+    for (const probe_row& row : file_systems) {
+        info = fs_info{};
+        info.file_system = row.name;
+        if (row.probe(vol, bs, info))
+            return true;
+    }
+    info = fs_info{};
+    return false;
+}
+
+} // namespace platform::detail

@@ -1,0 +1,56 @@
+#include "platform/fs/probe_reading.h"
+
+#include "platform/little_endian.h"
+
+namespace platform::detail {
+
+void append_utf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | c >> 6);
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | c >> 12);
+        out += char(0x80 | (c >> 6 & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | c >> 18);
+        out += char(0x80 | (c >> 12 & 0x3F));
+        out += char(0x80 | (c >> 6 & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+std::string utf16le_to_utf8(const uint8_t* p, size_t units)
+{
+    std::string out;
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t c = le16(p + 2 * i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
+            const uint32_t low = le16(p + 2 * (i + 1));
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        append_utf8(out, c);
+    }
+    return out;
+}
+
+uint64_t clear_bits(const uint8_t* p, uint64_t bits)
+{
+    uint64_t set = 0;
+    const uint64_t whole = bits / 8;
+    for (uint64_t i = 0; i < whole; ++i)
+        set += uint64_t(__builtin_popcount(p[i]));
+    if (bits % 8)
+        set += uint64_t(__builtin_popcount(p[whole] & ((1u << (bits % 8)) - 1)));
+    return bits - set;
+}
+
+} // namespace platform::detail

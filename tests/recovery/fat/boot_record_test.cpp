@@ -1,0 +1,86 @@
+// The file-system probe and the FAT driver read boot records through one
+// parse and add their own rules. Each row says which of the two accepts a
+// record, so a rule that moves between the shared parse and one reader, or
+// leaks from one reader to the other, shows here.
+#include "fat_image_builder.h"
+
+#include "platform/device_table.h"
+#include "platform/fs/probe.h"
+#include "platform/little_endian.h"
+#include "platform/memory_backend.h"
+#include "recovery/fat/disk_layer.h"
+#include "recovery/fat/fat_volume.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct boot_case {
+    const char* name;
+    std::function<void(uint8_t* boot)> change;
+    bool probe_knows;
+    bool driver_mounts; // reads the record as FAT, whatever then fails
+};
+
+const boot_case cases[] = {
+    {"as built", [](uint8_t*) {}, true, true},
+    // The shared parse refuses these for both.
+    {"no reserved sectors", [](uint8_t* b) { platform::put_le16(b + 14, 0); }, false, false},
+    {"3 sectors a cluster", [](uint8_t* b) { b[13] = 3; }, false, false},
+    {"no FAT", [](uint8_t* b) { b[16] = 0; }, false, false},
+    {"FATs of no sectors", [](uint8_t* b) { platform::put_le16(b + 22, 0); }, false, false},
+    {"256-byte sectors", [](uint8_t* b) { platform::put_le16(b + 11, 256); }, false, false},
+    {"no room for clusters", [](uint8_t* b) { platform::put_le16(b + 19, 40); }, false, false},
+    // The driver's own rules.
+    {"1024-byte sectors", [](uint8_t* b) { platform::put_le16(b + 11, 1024); }, true, false},
+    {"three FATs", [](uint8_t* b) { b[16] = 3; }, true, false},
+    {"root of part of a sector", [](uint8_t* b) { platform::put_le16(b + 17, 500); }, true, false},
+    {"FATs shorter than their clusters", [](uint8_t* b) { platform::put_le16(b + 22, 1); }, true, false},
+    // 65,525 clusters: FAT32 by the published boundary, which needs an empty
+    // fixed root; FAT16 by the driver's, which needs one.
+    {"65,525 clusters with a fixed root",
+     [](uint8_t* b) {
+         platform::put_le16(b + 19, 0);
+         platform::put_le32(b + 32, 1 + 2 * 256 + 32 + 65525);
+         platform::put_le16(b + 22, 256);
+     },
+     false, true},
+    // The probe's own rule: FAT carries no signature but its jump instruction.
+    {"no jump instruction", [](uint8_t* b) { b[0] = 0; }, false, true},
+};
+
+class fat_boot_record : public ::testing::TestWithParam<boot_case> {
+protected:
+    static void SetUpTestSuite() { disk_startup(); }
+};
+
+TEST_P(fat_boot_record, probe_and_driver_each_judge_by_their_rules)
+{
+    fat_image_builder image(4096, 1, 512);
+    GetParam().change(image.boot());
+
+    platform::memory_source volume(image.bytes);
+    platform::detail::fs_info info;
+    EXPECT_EQ(platform::detail::probe_file_system(volume, info), GetParam().probe_knows);
+
+    platform::set_backend(std::make_unique<platform::memory_backend>(
+        std::vector<platform::memory_disk>{{"disk.img", image.bytes}}));
+    ASSERT_EQ(disk_rescan(), 1);
+    fat_volume_table()[0] = {0, 0, 0};
+    fat_fs_s fs{};
+    ASSERT_EQ(f_attach(0, &fs), fat_ok);
+    fat_dir_s dir{};
+    EXPECT_EQ(f_opendir(&dir, u"0:/") != fat_no_filesystem, GetParam().driver_mounts);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, fat_boot_record, ::testing::ValuesIn(cases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 name += std::isalnum(uint8_t(*c)) ? *c : '_';
+                             return name;
+                         });
+
+} // namespace
