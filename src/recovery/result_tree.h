@@ -25,7 +25,8 @@ public:
     using carved_groups = std::unordered_map<std::string, std::vector<int64_t>>;
 
     result_tree() = default;
-    // Empty when the scan found nothing: no root entry, or "/" has no folder.
+    // Empty when the scan found nothing: no root entry, or neither "/" nor
+    // any folder below it holds a file to show.
     template <class Entry>
     static result_tree of_entries(const entry_hash<Entry>& entries);
     // "/" and one folder per group, in the container's order; empty without groups.
@@ -75,7 +76,8 @@ result_tree result_tree::of_entries(const entry_hash<Entry>& entries)
         for (auto child = children.crbegin(); child != children.crend(); ++child)
             pending.push_back({*child, entry_name((*child)->name), index});
     }
-    if (tree.folders_.size() == 1)
+    // Files deleted from the top of a volume are the commonest case of all.
+    if (tree.folders_.size() == 1 && file_children(*root).isEmpty())
         return {};
     return tree;
 }

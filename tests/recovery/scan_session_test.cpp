@@ -131,6 +131,38 @@ TEST_F(session_fixture, an_end_is_handled_once)
     EXPECT_EQ(session.tree().rows(1).size(), 1u);
 }
 
+TEST_F(session_fixture, files_deleted_from_the_top_make_a_tree_of_their_own)
+{
+    struct row {
+        const char* what;
+        const char* entry; // the root's only entry, or null
+        uint8_t attributes;
+        size_t root_rows; // 0: no tree at all
+    };
+    const row rows[] = {
+        {"a deleted file in the root", "\xE5" "OLD     TXT", 0x20, 1},
+        {"a live file in the root", "LIVE    TXT", 0x20, 0},
+        {"nothing in the root", nullptr, 0, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fat_image_builder image(4096, 1, 16);
+        if (r.entry)
+            put_short_entry(image.root_entry(0), r.entry, r.attributes, 2, 5);
+        image.set_fat(2, 0xFFFF);
+        scan_session session;
+        ASSERT_TRUE(session.start(fat_only_disk(image, dir.file("top.img")), false));
+        EXPECT_EQ(end_of(session).found, r.root_rows > 0);
+        if (r.root_rows == 0) {
+            EXPECT_TRUE(session.tree().empty());
+            continue;
+        }
+        ASSERT_EQ(session.tree().folders().size(), 1u);
+        EXPECT_EQ(session.tree().path(0), QStringLiteral("/"));
+        EXPECT_EQ(session.tree().rows(0).size(), r.root_rows);
+    }
+}
+
 TEST_F(session_fixture, clearing_keeps_results_an_export_still_writes)
 {
     scan_session session;
