@@ -104,8 +104,23 @@ void ntfs_recovery_c::run()
             entries_.insert(entry.id, entry);
         }
     }
+    adopt_orphans(entries_);
     link_entries(entries_);
     mark_entries(entries_);
+}
+
+void ntfs_recovery_c::adopt_orphans(entry_hash<ntfs_entry_s>& entries)
+{
+    if (!entries.contains(ntfs_root_record)) {
+        ntfs_entry_s root;
+        root.id = ntfs_root_record;
+        root.parent = ntfs_root_record;
+        root.flags = ntfs_flag_directory;
+        entries.insert(root.id, root);
+    }
+    for (ntfs_entry_s& entry : entries)
+        if (!entries.contains(entry.parent))
+            entry.parent = ntfs_root_record;
 }
 
 int ntfs_recovery_c::extract(int64_t id, const QByteArray& destination, int32_t* free_share)

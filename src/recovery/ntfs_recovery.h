@@ -25,6 +25,11 @@ public:
 
     // "/dev/hd%c%d": disk letter from 'a', then the partition number.
     static QByteArray device_name(const volume_item_s& volume);
+    // Gives an entry whose folder's record was not read (unreadable, torn or
+    // beyond the table) the root as its folder, as the library does for one
+    // whose folder was reused; a root that was not read becomes an empty one.
+    // One bad record then hides nothing below it.
+    static void adopt_orphans(entry_hash<ntfs_entry_s>& entries);
 
 protected:
     void run() override;

@@ -1,5 +1,6 @@
 #include "disk/volume_list.h"
 #include "recovery/ntfs_recovery.h"
+#include "recovery/result_tree.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 using test_support::scratch_dir;
 
@@ -50,4 +54,54 @@ TEST(ntfs_engine, a_volume_the_library_cannot_open_is_logged_and_leaves_nothing)
     EXPECT_EQ(text.str().back(), '\n');
     test_support::use_disks({});
     unsetenv("XDG_DATA_HOME");
+}
+
+namespace {
+
+ntfs_entry_s entry(int64_t id, int64_t parent, uint32_t flags, const char16_t* name)
+{
+    ntfs_entry_s e;
+    e.id = id;
+    e.parent = parent;
+    e.flags = flags;
+    std::copy(name, name + std::char_traits<char16_t>::length(name), e.name);
+    return e;
+}
+
+} // namespace
+
+// One unreadable or torn record must not hide what lies below it.
+TEST(ntfs_engine, entries_whose_folder_record_is_gone_show_under_the_root)
+{
+    constexpr uint32_t dir = ntfs_flag_directory, gone = ntfs_flag_file | ntfs_flag_deleted;
+    struct row {
+        const char* what;
+        bool root_read;
+        bool folder_read;
+        std::vector<std::pair<QString, size_t>> tree; // path, rows
+    };
+    const row rows[] = {
+        {"every record read", true, true, {{"/", 1}, {"/docs", 1}}},
+        {"the folder's record torn", true, false, {{"/", 2}}},
+        {"the root's record torn", false, true, {{"/", 1}, {"/docs", 1}}},
+        {"both torn", false, false, {{"/", 2}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        entry_hash<ntfs_entry_s> entries;
+        if (r.root_read)
+            entries.insert(5, entry(5, 5, dir, u"."));
+        if (r.folder_read)
+            entries.insert(40, entry(40, 5, dir | ntfs_flag_deleted, u"docs"));
+        entries.insert(41, entry(41, 40, gone, u"report.doc"));
+        entries.insert(42, entry(42, 5, gone, u"top.txt"));
+        ntfs_recovery_c::adopt_orphans(entries);
+        link_entries(entries);
+        mark_entries(entries);
+        const result_tree tree = result_tree::of_entries(entries);
+        std::vector<std::pair<QString, size_t>> shown;
+        for (size_t i = 0; i < tree.folders().size(); ++i)
+            shown.emplace_back(tree.path(i), tree.rows(i).size());
+        EXPECT_EQ(shown, r.tree);
+    }
 }
