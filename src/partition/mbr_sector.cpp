@@ -11,6 +11,9 @@ constexpr size_t table_offset = 446;
 constexpr size_t slot_bytes = 16;
 constexpr int slot_count = 4;
 constexpr uint8_t active = 0x80;
+// Our loader refuses a table with two active slots, and a lost table's old
+// status bytes are garbage: only slot 0 is active.
+constexpr uint8_t inactive = 0x00;
 constexpr uint32_t last_chs_cylinder = 1023;
 
 void put_le32(uint8_t* at, uint32_t value)
@@ -70,8 +73,7 @@ void build_mbr_sector(uint8_t* sector, const QList<partition_item_s>& found,
         if (!fits_partition_table(partition))
             continue;
         uint8_t* slot = sector + table_offset + slot_index * slot_bytes;
-        if (slot_index == 0)
-            slot[0] = active;
+        slot[0] = slot_index == 0 ? active : inactive;
         fill_slot(slot, partition, geometry);
         ++slot_index;
     }

@@ -20,7 +20,6 @@ bool fits_partition_table(const partition_item_s& partition);
 
 // Rewrites the sector 0 read from the disk in place: the boot code over bytes
 // 0-439, bytes 440-445 kept, slots 0-3 from the first four partitions that fit
-// (slot 0 active, the other slots keep their old status byte, unused slots
-// zero) and 55 AA at 510.
+// (slot 0 active, the others inactive, unused slots zero) and 55 AA at 510.
 void build_mbr_sector(uint8_t* sector, const QList<partition_item_s>& found,
                       const platform::disk_geometry& geometry);

@@ -86,7 +86,7 @@ TEST(build_mbr_sector, writes_the_slot_of_a_found_partition)
     EXPECT_EQ(std::memcmp(slot(s.data(), 0), expected, 16), 0);
 }
 
-TEST(build_mbr_sector, keeps_signature_and_statuses_and_skips_what_does_not_fit)
+TEST(build_mbr_sector, keeps_signature_activates_slot0_only_and_skips_what_does_not_fit)
 {
     const std::array<uint8_t, 512> old = old_sector_0();
     std::array<uint8_t, 512> s = old;
@@ -107,7 +107,7 @@ TEST(build_mbr_sector, keeps_signature_and_statuses_and_skips_what_does_not_fit)
     EXPECT_EQ(s[510], 0x55);
     EXPECT_EQ(s[511], 0xAA);
 
-    const uint8_t statuses[] = {0x80, 0x80, 0x12, 0x00};
+    const uint8_t statuses[] = {0x80, 0x00, 0x00, 0x00};
     const uint32_t firsts[] = {2048, 8192, 20000, 30000};
     const uint32_t counts[] = {2048, 1808, 10000, 10000};
     const uint8_t types[] = {7, 12, 7, 7};
