@@ -2,6 +2,7 @@
 #include "cli/disk_argument.h"
 #include "cli/output.h"
 #include "disk/format_size.h"
+#include "partition/mbr_sector.h"
 #include "partition/partition_repair.h"
 
 #include <QElapsedTimer>
@@ -108,8 +109,9 @@ int command_repair(const arguments& args)
         return status;
     partition_repair_c worker;
     const QList<partition_item_s> found = search(worker, *drive);
-    if (found.isEmpty())
-        return fail(QStringLiteral("no partitions found on %1; sector 0 left as it was").arg(drive->path));
+    if (table_partitions(found).isEmpty())
+        return fail(QStringLiteral("no partition the table can hold found on %1; sector 0 left as it was")
+                        .arg(drive->path));
     if (worker.repair() != 0)
         return fail(QStringLiteral("could not write sector 0 of %1").arg(drive->path));
     print_partitions(found, args.has("--json"));

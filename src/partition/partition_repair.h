@@ -29,7 +29,8 @@ public:
 
     // Writes sector 0 of the drive from the found list, after saving its old
     // content to the backup folder. Returns 0 when all 512 bytes were written,
-    // -1 when nothing or not all was (also while running or without a drive).
+    // -1 when nothing or not all was (also while running, without a drive, or
+    // when no found partition gets a slot: see table_partitions()).
     int repair();
 
     // Ends a running scan before its next read and waits for the thread to end.

@@ -25,7 +25,7 @@ bool write_sector_0(platform::device::handle* disk, const uint8_t* sector)
 
 int partition_repair_c::repair()
 {
-    if (!drive_ || !drive_->geometry || isRunning())
+    if (!drive_ || !drive_->geometry || isRunning() || table_partitions(found()).isEmpty())
         return -1;
     platform::device::handle* disk = platform::device::open(
         drive_->path.toLocal8Bit().toStdString(),

@@ -204,3 +204,26 @@ TEST_F(partition_page, disk_that_cannot_be_opened_ends_at_once_and_cannot_be_rep
     lang_text("partition_finished") = finished;
     lang_text("partition_failed") = failed;
 }
+
+TEST_F(partition_page, repair_with_nothing_found_writes_nothing_and_says_so)
+{
+    test_support::scratch_dir dir;
+    const std::string image = dir.file("empty.img");
+    test_support::make_sparse_file(image, 64 << 20);
+    test_support::use_disks({image});
+    recording_owner owner;
+    partition_window_c page(&owner);
+    page.start_search(disk(0));
+    wait_for_end(page);
+    ASSERT_TRUE(listed(page).isEmpty());
+
+    const QString finished = std::exchange(lang_text("partition_finished"), QStringLiteral("written"));
+    const QString failed = std::exchange(lang_text("partition_failed"), QStringLiteral("not written"));
+    answer_ = QMessageBox::Yes;
+    QTest::mouseClick(page.btn_repair, Qt::LeftButton);
+    lang_text("partition_finished") = finished;
+    lang_text("partition_failed") = failed;
+    ASSERT_EQ(boxes_.size(), 2);
+    EXPECT_EQ(boxes_[1], "not written");
+    EXPECT_EQ(test_support::read_bytes(image, 0, 512), std::vector<uint8_t>(512, 0));
+}

@@ -1,4 +1,5 @@
 #include "partition/mbr_boot_code.h"
+#include "partition/mbr_sector.h"
 #include "partition/partition_repair.h"
 
 #include "disk_fixtures.h"
@@ -159,10 +160,20 @@ TEST(boot_loader, boots_the_active_partition_or_says_why_not)
             test_support::write_bytes(image, 446 + 16, {c.old_slot_1_status});
 
         partition_repair_c worker;
-        ASSERT_EQ(worker.set_drive(only_disk(image)), 0) << c.name;
+        const drive_item_s drive = only_disk(image);
+        ASSERT_EQ(worker.set_drive(drive), 0) << c.name;
         worker.start();
         worker.wait();
-        ASSERT_EQ(worker.repair(), 0) << c.name;
+        if (c.placed.empty()) {
+            // The repair refuses to write an empty table; the loader's answer
+            // to one is still tested, on a table built as the repair builds it.
+            ASSERT_EQ(worker.repair(), -1) << c.name;
+            bytes sector_0 = test_support::read_bytes(image, 0, sector);
+            build_mbr_sector(sector_0.data(), {}, *drive.geometry);
+            test_support::write_bytes(image, 0, sector_0);
+        } else {
+            ASSERT_EQ(worker.repair(), 0) << c.name;
+        }
 
         if (c.cut_to_sectors)
             std::filesystem::resize_file(image, c.cut_to_sectors * sector);

@@ -207,6 +207,46 @@ TEST(partition_repair, refuses_and_writes_nothing)
     EXPECT_EQ(worker.repair(), -1) << "disk cannot be opened";
 }
 
+// A stick formatted without a table has its boot sector at sector 0: the
+// search lists it, but the table written there would overwrite it.
+TEST(partition_repair, never_writes_a_slot_at_sector_0)
+{
+    struct sector_0_case {
+        const char* name;
+        std::vector<placed_sector> placed;
+        int result;
+        uint32_t slot0_start; // of the written table
+    } cases[] = {
+        {"nothing found", {}, -1, 0},
+        {"only the file system at sector 0", {{0, ntfs_boot_sector(4095)}}, -1, 0},
+        {"another partition beside it", {{0, ntfs_boot_sector(4095)}, {8192, ntfs_boot_sector(4095)}}, 0, 8192},
+    };
+    for (const sector_0_case& c : cases) {
+        scratch_dir dir;
+        const std::string image = dir.file("disk.img");
+        make_image(image, 65536, c.placed);
+        data_home home(dir.file("data"));
+        const bytes old = test_support::read_bytes(image, 0, sector);
+
+        partition_repair_c worker;
+        ASSERT_EQ(worker.set_drive(only_disk(image)), 0);
+        worker.start();
+        worker.wait();
+        if (!c.placed.empty()) {
+            EXPECT_EQ(worker.found().front().start_sector, 0u) << c.name << ": still listed";
+        }
+        EXPECT_EQ(worker.repair(), c.result) << c.name;
+        const bytes now = test_support::read_bytes(image, 0, sector);
+        if (c.result != 0) {
+            EXPECT_EQ(now, old) << c.name;
+            EXPECT_TRUE(backups().isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(le32(now, 446 + 8), c.slot0_start) << c.name;
+            EXPECT_EQ(le32(now, 446 + 16 + 8), 0u) << c.name;
+        }
+    }
+}
+
 TEST(partition_repair, every_repair_keeps_its_own_backup)
 {
     scratch_dir dir;
