@@ -107,6 +107,11 @@ int command_repair(const arguments& args)
     const drive_item_s* drive = readable_disk(args, status);
     if (!drive)
         return status;
+    if (!has_512_byte_sectors(*drive))
+        return fail(QStringLiteral("%1 has %2-byte logical sectors; repair writes a table of 512-byte "
+                                   "sectors only; sector 0 left as it was")
+                        .arg(drive->path)
+                        .arg(drive->geometry->bytes_per_sector));
     partition_repair_c worker;
     const QList<partition_item_s> found = search(worker, *drive);
     if (table_partitions(found).isEmpty())

@@ -12,6 +12,10 @@
 #include <atomic>
 #include <optional>
 
+// The table counts 512-byte sectors: on a disk of other logical sectors it
+// would name the wrong places, so the repair refuses such a disk.
+bool has_512_byte_sectors(const drive_item_s& drive);
+
 class partition_repair_c : public QThread {
     Q_OBJECT
 
@@ -29,8 +33,9 @@ public:
 
     // Writes sector 0 of the drive from the found list, after saving its old
     // content to the backup folder. Returns 0 when all 512 bytes were written,
-    // -1 when nothing or not all was (also while running, without a drive, or
-    // when no found partition gets a slot: see table_partitions()).
+    // -1 when nothing or not all was (also while running, without a drive, on
+    // a disk without 512-byte sectors, or when no found partition gets a
+    // slot: see table_partitions()).
     int repair();
 
     // Ends a running scan before its next read and waits for the thread to end.

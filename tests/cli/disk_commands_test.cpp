@@ -103,6 +103,7 @@ TEST(cli_repair, refuses_what_it_must_not_write)
         const char* message;
     } rows[] = {
         {"a file system at sector 0 only", {0}, "", "no partition the table can hold"},
+        {"4096-byte sectors", {2048}, "@4096", "has 4096-byte logical sectors"},
     };
     for (const refusal& r : rows) {
         scratch_dir dir;

@@ -247,6 +247,27 @@ TEST(partition_repair, never_writes_a_slot_at_sector_0)
     }
 }
 
+TEST(partition_repair, refuses_a_disk_without_512_byte_sectors)
+{
+    for (const char* sector_size : {"@1024", "@4096"}) {
+        scratch_dir dir;
+        const std::string image = dir.file("disk.img");
+        make_image(image, 65536, {{2048, ntfs_boot_sector(4095)}});
+        data_home home(dir.file("data"));
+
+        test_support::use_disks({image + sector_size});
+        enumerate_drives();
+        partition_repair_c worker;
+        ASSERT_EQ(worker.set_drive(drive_list()[1]), 0);
+        worker.start();
+        worker.wait();
+        ASSERT_FALSE(worker.found().isEmpty()) << sector_size;
+        EXPECT_FALSE(has_512_byte_sectors(drive_list()[1])) << sector_size;
+        EXPECT_EQ(worker.repair(), -1) << sector_size;
+        EXPECT_EQ(test_support::read_bytes(image, 0, sector), bytes(sector, 0)) << sector_size;
+    }
+}
+
 TEST(partition_repair, every_repair_keeps_its_own_backup)
 {
     scratch_dir dir;
