@@ -114,6 +114,12 @@ int command_repair(const arguments& args)
                         .arg(drive->geometry->bytes_per_sector));
     partition_repair_c worker;
     const QList<partition_item_s> found = search(worker, *drive);
+    if (!worker.complete() && !args.has("--force"))
+        return fail(QStringLiteral("the search could not read %1 sectors (%2) of %3, so partitions may be "
+                                   "missing; sector 0 left as it was; add --force to write the table anyway")
+                        .arg(worker.unread_sectors())
+                        .arg(format_size(worker.unread_sectors() * 512))
+                        .arg(drive->path));
     if (table_partitions(found).isEmpty())
         return fail(QStringLiteral("no partition the table can hold found on %1; sector 0 left as it was")
                         .arg(drive->path));

@@ -48,6 +48,11 @@ public:
     qsizetype found_count() const;
     // Share of the disk passed, 0.0 to 1.0.
     double progress() const { return progress_.load(std::memory_order_relaxed); }
+    // Sectors of the drive the search could not read: read errors, and the
+    // rest of a disk that ended before the drive's size.
+    uint64_t unread_sectors() const { return unread_.load(); }
+    // The last search ran to the drive's end and read every sector of it.
+    bool complete() const { return finished_.load() && unread_.load() == 0; }
 
 signals:
     void partition_found();
@@ -65,5 +70,7 @@ private:
     mutable QMutex found_mutex_;
     QList<partition_item_s> found_;
     std::atomic<double> progress_{0.0};
+    std::atomic<uint64_t> unread_{0};
+    std::atomic<bool> finished_{false};
     std::atomic<bool> stop_requested_{false};
 };
