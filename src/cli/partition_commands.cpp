@@ -2,6 +2,7 @@
 #include "cli/disk_argument.h"
 #include "cli/output.h"
 #include "disk/format_size.h"
+#include "partition/mbr_sector.h"
 #include "partition/partition_repair.h"
 
 #include <QElapsedTimer>
@@ -106,10 +107,22 @@ int command_repair(const arguments& args)
     const drive_item_s* drive = readable_disk(args, status);
     if (!drive)
         return status;
+    if (!has_512_byte_sectors(*drive))
+        return fail(QStringLiteral("%1 has %2-byte logical sectors; repair writes a table of 512-byte "
+                                   "sectors only; sector 0 left as it was")
+                        .arg(drive->path)
+                        .arg(drive->geometry->bytes_per_sector));
     partition_repair_c worker;
     const QList<partition_item_s> found = search(worker, *drive);
-    if (found.isEmpty())
-        return fail(QStringLiteral("no partitions found on %1; sector 0 left as it was").arg(drive->path));
+    if (!worker.complete() && !args.has("--force"))
+        return fail(QStringLiteral("the search could not read %1 sectors (%2) of %3, so partitions may be "
+                                   "missing; sector 0 left as it was; add --force to write the table anyway")
+                        .arg(worker.unread_sectors())
+                        .arg(format_size(worker.unread_sectors() * 512))
+                        .arg(drive->path));
+    if (table_partitions(found).isEmpty())
+        return fail(QStringLiteral("no partition the table can hold found on %1; sector 0 left as it was")
+                        .arg(drive->path));
     if (worker.repair() != 0)
         return fail(QStringLiteral("could not write sector 0 of %1").arg(drive->path));
     print_partitions(found, args.has("--json"));

@@ -93,6 +93,10 @@ void partition_window_c::on_repair_clicked()
 {
     if (worker_.isRunning())
         return;
+    // A table from a search that missed part of the disk may leave partitions out.
+    if (!worker_.complete() &&
+        warning_box(this, "partition_incomplete", warning_buttons::yes_no) != QMessageBox::Yes)
+        return;
     if (warning_box(this, "partition_query", warning_buttons::yes_no) != QMessageBox::Yes)
         return;
     if (worker_.repair() == 0) {

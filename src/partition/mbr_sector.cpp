@@ -11,6 +11,9 @@ constexpr size_t table_offset = 446;
 constexpr size_t slot_bytes = 16;
 constexpr int slot_count = 4;
 constexpr uint8_t active = 0x80;
+// Our loader refuses a table with two active kept, and a lost table's old
+// status bytes are garbage: only slot 0 is active.
+constexpr uint8_t inactive = 0x00;
 constexpr uint32_t last_chs_cylinder = 1023;
 
 void put_le32(uint8_t* at, uint32_t value)
@@ -56,6 +59,18 @@ bool fits_partition_table(const partition_item_s& partition)
            partition.end_sector - partition.start_sector < UINT32_MAX;
 }
 
+QList<partition_item_s> table_partitions(const QList<partition_item_s>& found)
+{
+    QList<partition_item_s> kept;
+    for (const partition_item_s& partition : found) {
+        if (kept.size() == slot_count)
+            break;
+        if (partition.start_sector != 0 && fits_partition_table(partition))
+            kept.append(partition);
+    }
+    return kept;
+}
+
 void build_mbr_sector(uint8_t* sector, const QList<partition_item_s>& found,
                       const platform::disk_geometry& geometry)
 {
@@ -63,18 +78,13 @@ void build_mbr_sector(uint8_t* sector, const QList<partition_item_s>& found,
     sector[510] = 0x55;
     sector[511] = 0xAA;
 
-    int slot_index = 0;
-    for (const partition_item_s& partition : found) {
-        if (slot_index == slot_count)
-            break;
-        if (!fits_partition_table(partition))
-            continue;
-        uint8_t* slot = sector + table_offset + slot_index * slot_bytes;
-        if (slot_index == 0)
-            slot[0] = active;
-        fill_slot(slot, partition, geometry);
-        ++slot_index;
+    const QList<partition_item_s> kept = table_partitions(found);
+    for (int k = 0; k < slot_count; ++k) {
+        uint8_t* slot = sector + table_offset + k * slot_bytes;
+        std::memset(slot, 0, slot_bytes);
+        if (k < kept.size()) {
+            slot[0] = k == 0 ? active : inactive;
+            fill_slot(slot, kept[k], geometry);
+        }
     }
-    for (; slot_index < slot_count; ++slot_index)
-        std::memset(sector + table_offset + slot_index * slot_bytes, 0, slot_bytes);
 }

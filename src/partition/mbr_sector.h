@@ -18,9 +18,13 @@ std::array<uint8_t, 3> chs_address(uint64_t sector, const platform::disk_geometr
 // True when the partition's first sector and sector count fit a slot's 32-bit fields.
 bool fits_partition_table(const partition_item_s& partition);
 
+// The found partitions the table holds, in found order: the first four that
+// fit a slot and do not start at sector 0, whose boot sector the table would
+// overwrite.
+QList<partition_item_s> table_partitions(const QList<partition_item_s>& found);
+
 // Rewrites the sector 0 read from the disk in place: the boot code over bytes
-// 0-439, bytes 440-445 kept, slots 0-3 from the first four partitions that fit
-// (slot 0 active, the other slots keep their old status byte, unused slots
-// zero) and 55 AA at 510.
+// 0-439, bytes 440-445 kept, slots 0-3 from table_partitions(found) (slot 0
+// active, the others inactive, unused slots zero) and 55 AA at 510.
 void build_mbr_sector(uint8_t* sector, const QList<partition_item_s>& found,
                       const platform::disk_geometry& geometry);

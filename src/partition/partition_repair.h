@@ -12,6 +12,10 @@
 #include <atomic>
 #include <optional>
 
+// The table counts 512-byte sectors: on a disk of other logical sectors it
+// would name the wrong places, so the repair refuses such a disk.
+bool has_512_byte_sectors(const drive_item_s& drive);
+
 class partition_repair_c : public QThread {
     Q_OBJECT
 
@@ -29,7 +33,9 @@ public:
 
     // Writes sector 0 of the drive from the found list, after saving its old
     // content to the backup folder. Returns 0 when all 512 bytes were written,
-    // -1 when nothing or not all was (also while running or without a drive).
+    // -1 when nothing or not all was (also while running, without a drive, on
+    // a disk without 512-byte sectors, or when no found partition gets a
+    // slot: see table_partitions()).
     int repair();
 
     // Ends a running scan before its next read and waits for the thread to end.
@@ -42,6 +48,11 @@ public:
     qsizetype found_count() const;
     // Share of the disk passed, 0.0 to 1.0.
     double progress() const { return progress_.load(std::memory_order_relaxed); }
+    // Sectors of the drive the search could not read: read errors, and the
+    // rest of a disk that ended before the drive's size.
+    uint64_t unread_sectors() const { return unread_.load(); }
+    // The last search ran to the drive's end and read every sector of it.
+    bool complete() const { return finished_.load() && unread_.load() == 0; }
 
 signals:
     void partition_found();
@@ -59,5 +70,7 @@ private:
     mutable QMutex found_mutex_;
     QList<partition_item_s> found_;
     std::atomic<double> progress_{0.0};
+    std::atomic<uint64_t> unread_{0};
+    std::atomic<bool> finished_{false};
     std::atomic<bool> stop_requested_{false};
 };

@@ -1,10 +1,10 @@
 #include "partition/boot_sector_checks.h"
+#include "partition/chunk_reads.h"
 #include "partition/partition_repair.h"
 #include "platform/aligned_buffer.h"
 #include "platform/device.h"
-#include "platform/handle_source.h"
 
-#include <memory>
+#include <algorithm>
 
 namespace {
 
@@ -19,20 +19,10 @@ constexpr uint64_t last_addressable_sector = UINT64_MAX / sector_bytes;
 // The disk opened for unbuffered reads, or null. Its length is left to the
 // disk itself: the drive's size counts whole cylinders only, and the last
 // chunk may reach past them.
-std::unique_ptr<platform::byte_source> open_disk(const drive_item_s& drive)
+platform::device::handle* open_disk(const drive_item_s& drive)
 {
-    platform::device::handle* h =
-        platform::device::open(drive.path.toLocal8Bit().toStdString(), platform::device::generic_read,
-                               platform::device::no_buffering);
-    if (!h)
-        return nullptr;
-    return std::make_unique<platform::handle_source>(h, platform::byte_source::unknown_size);
-}
-
-// The chunk from sector `first` on; false when the disk does not hold it whole.
-bool read_chunk(platform::byte_source& disk, uint64_t first, uint8_t* chunk)
-{
-    return disk.read(first * sector_bytes, chunk, chunk_bytes);
+    return platform::device::open(drive.path.toLocal8Bit().toStdString(), platform::device::generic_read,
+                                  platform::device::no_buffering);
 }
 
 // The sector after the partition of a hit at `start`, or none when its count
@@ -72,16 +62,37 @@ bool inside_drive(uint64_t sector, uint64_t size)
 int partition_repair_c::scan(const drive_item_s& drive)
 {
     clear_found();
-    const std::unique_ptr<platform::byte_source> disk = open_disk(drive);
+    unread_.store(0);
+    finished_.store(false);
+    platform::device::handle* disk = open_disk(drive);
     if (!disk)
         return -1;
 
     const uint64_t size = drive.size;
+    const uint64_t drive_sectors = size / sector_bytes;
     const platform::aligned_buffer chunk = platform::make_aligned_buffer(chunk_bytes);
+    if (!chunk) {
+        platform::device::close(disk);
+        return -1;
+    }
     bool stopped = stop_requested_.load();
-    bool have_chunk = chunk && !stopped && read_chunk(*disk, 0, chunk.get());
+    // Chunks overlap, and a find may send the search back into one: a bad
+    // sector is counted once, on the first read that passes it.
+    uint64_t counted_to = 0;
     uint64_t first = 0;
-    while (have_chunk) {
+    while (!stopped) {
+        const chunk_read got = read_chunk(disk, first, chunk.get(), chunk_sectors);
+        for (uint32_t k : got.unreadable)
+            if (first + k >= counted_to)
+                unread_.fetch_add(1);
+        counted_to = std::max(counted_to, first + got.sectors);
+        if (got.sectors < chunk_sectors) {
+            // The disk's end; before the drive's size the disk has shrunk,
+            // and the rest of it is not read.
+            if (counted_to < drive_sectors)
+                unread_.fetch_add(drive_sectors - counted_to);
+            break;
+        }
         uint64_t next = first + chunk_advance;
         if (const std::optional<boot_sector_hit> hit = find_boot_sector(chunk.get(), chunk_advance)) {
             if (first * sector_bytes >= size)
@@ -98,11 +109,13 @@ int partition_repair_c::scan(const drive_item_s& drive)
             stopped = true;
             break;
         }
-        have_chunk = read_chunk(*disk, next, chunk.get());
         first = next;
     }
+    platform::device::close(disk);
 
-    if (!stopped)
+    if (!stopped) {
         progress_.store(1.0, std::memory_order_relaxed);
+        finished_.store(true);
+    }
     return 0;
 }

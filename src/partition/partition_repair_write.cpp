@@ -23,9 +23,15 @@ bool write_sector_0(platform::device::handle* disk, const uint8_t* sector)
 
 } // namespace
 
+bool has_512_byte_sectors(const drive_item_s& drive)
+{
+    return drive.geometry && drive.geometry->bytes_per_sector == sector_bytes;
+}
+
 int partition_repair_c::repair()
 {
-    if (!drive_ || !drive_->geometry || isRunning())
+    if (!drive_ || !has_512_byte_sectors(*drive_) || isRunning() ||
+        table_partitions(found()).isEmpty())
         return -1;
     platform::device::handle* disk = platform::device::open(
         drive_->path.toLocal8Bit().toStdString(),

@@ -76,6 +76,50 @@ TEST_F(lost_disk, repair_needs_confirmation_then_writes_a_table_other_tools_read
     EXPECT_EQ(backups, 1u);
 }
 
+namespace {
+
+// A boot sector that passes the search's NTFS test, naming `sectors` sectors.
+std::vector<uint8_t> ntfs_boot_sector(uint64_t sectors)
+{
+    std::vector<uint8_t> s(512, 0);
+    const char oem[] = "NTFS    ";
+    std::copy(oem, oem + 8, s.begin() + 3);
+    for (int i = 0; i < 8; ++i)
+        s[0x28 + i] = uint8_t((sectors - 1) >> (8 * i));
+    s[510] = 0x55;
+    s[511] = 0xAA;
+    return s;
+}
+
+} // namespace
+
+// Each refusal names its reason and leaves the disk as it was.
+TEST(cli_repair, refuses_what_it_must_not_write)
+{
+    struct refusal {
+        const char* name;
+        std::vector<uint64_t> ntfs_at; // boot sectors of 4096-sector volumes
+        std::string disk_suffix;        // the image's logical sector size
+        const char* message;
+    } rows[] = {
+        {"a file system at sector 0 only", {0}, "", "no partition the table can hold"},
+        {"4096-byte sectors", {2048}, "@4096", "has 4096-byte logical sectors"},
+    };
+    for (const refusal& r : rows) {
+        scratch_dir dir;
+        const std::string image = dir.file("disk.img");
+        test_support::make_sparse_file(image, 64 << 20);
+        for (uint64_t at : r.ntfs_at)
+            test_support::write_bytes(image, at * 512, ntfs_boot_sector(4096));
+        const auto before = test_support::read_file(image);
+
+        const cli_result result = run_cli({"repair", "0", "--yes"}, {image + r.disk_suffix}, dir.file("data"));
+        EXPECT_EQ(result.status, 1) << r.name;
+        EXPECT_TRUE(result.err.contains(r.message)) << r.name << ": " << result.err.constData();
+        EXPECT_EQ(test_support::read_file(image), before) << r.name;
+    }
+}
+
 TEST(cli_errors, bad_input_gives_one_line_and_a_non_zero_status)
 {
     scratch_dir dir;

@@ -198,9 +198,72 @@ TEST_F(partition_page, disk_that_cannot_be_opened_ends_at_once_and_cannot_be_rep
     const QString failed = std::exchange(lang_text("partition_failed"), QStringLiteral("not written"));
     answer_ = QMessageBox::Yes;
     QTest::mouseClick(page.btn_repair, Qt::LeftButton);
-    ASSERT_EQ(boxes_.size(), 2);
-    EXPECT_EQ(boxes_[0], lang_text("partition_query"));
-    EXPECT_EQ(boxes_[1], "not written") << "a failed repair is not reported as done";
+    ASSERT_EQ(boxes_.size(), 3);
+    EXPECT_EQ(boxes_[0], lang_text("partition_incomplete")) << "the search read nothing";
+    EXPECT_EQ(boxes_[1], lang_text("partition_query"));
+    EXPECT_EQ(boxes_[2], "not written") << "a failed repair is not reported as done";
     lang_text("partition_finished") = finished;
     lang_text("partition_failed") = failed;
+}
+
+TEST_F(partition_page, repair_with_nothing_found_writes_nothing_and_says_so)
+{
+    test_support::scratch_dir dir;
+    const std::string image = dir.file("empty.img");
+    test_support::make_sparse_file(image, 64 << 20);
+    test_support::use_disks({image});
+    recording_owner owner;
+    partition_window_c page(&owner);
+    page.start_search(disk(0));
+    wait_for_end(page);
+    ASSERT_TRUE(listed(page).isEmpty());
+
+    const QString finished = std::exchange(lang_text("partition_finished"), QStringLiteral("written"));
+    const QString failed = std::exchange(lang_text("partition_failed"), QStringLiteral("not written"));
+    answer_ = QMessageBox::Yes;
+    QTest::mouseClick(page.btn_repair, Qt::LeftButton);
+    lang_text("partition_finished") = finished;
+    lang_text("partition_failed") = failed;
+    ASSERT_EQ(boxes_.size(), 2);
+    EXPECT_EQ(boxes_[1], "not written");
+    EXPECT_EQ(test_support::read_bytes(image, 0, 512), std::vector<uint8_t>(512, 0));
+}
+
+// The drive says 128 MiB, the image holds 64: the search ends at the image's
+// end with half the drive unread, and the page asks again before writing.
+TEST_F(partition_page, asks_again_before_writing_after_a_search_that_missed_part_of_the_disk)
+{
+    for (const QMessageBox::StandardButton second_answer : {QMessageBox::No, QMessageBox::Yes}) {
+        test_support::scratch_dir dir;
+        const std::string image = dir.file("short.img");
+        test_support::make_sparse_file(image, 64 << 20);
+        std::vector<uint8_t> boot(512, 0);
+        std::copy_n("NTFS    ", 8, boot.begin() + 3);
+        boot[0x28] = 0xFF; // 256 sectors
+        boot[510] = 0x55;
+        boot[511] = 0xAA;
+        test_support::write_bytes(image, 2048 * 512, boot);
+        test_support::use_disks({image});
+        drive_item_s drive = disk(0);
+        drive.size = 128 << 20;
+
+        recording_owner owner;
+        partition_window_c page(&owner);
+        page.start_search(drive);
+        wait_for_end(page);
+        ASSERT_EQ(listed(page).size(), 1);
+        ASSERT_FALSE(page.worker().complete());
+
+        set_warning_answerer([this, second_answer](QMessageBox& box) {
+            boxes_ << box.text();
+            return int(box.text() == lang_text("partition_incomplete") ? second_answer : QMessageBox::Yes);
+        });
+        boxes_.clear();
+        QTest::mouseClick(page.btn_repair, Qt::LeftButton);
+        ASSERT_FALSE(boxes_.isEmpty());
+        EXPECT_EQ(boxes_[0], lang_text("partition_incomplete"));
+        const bool written = test_support::read_bytes(image, 510, 2) == std::vector<uint8_t>{0x55, 0xAA};
+        EXPECT_EQ(written, second_answer == QMessageBox::Yes);
+        EXPECT_EQ(boxes_.size(), second_answer == QMessageBox::Yes ? 3 : 1);
+    }
 }

@@ -1,4 +1,5 @@
 #include "partition/mbr_boot_code.h"
+#include "partition/mbr_sector.h"
 #include "partition/partition_repair.h"
 
 #include "disk_fixtures.h"
@@ -145,8 +146,8 @@ TEST(boot_loader, boots_the_active_partition_or_says_why_not)
         {"active partition through CHS", large, to_the_end, 0, 0, false, true,
          "partition reached, slot ok"},
         {"no active slot", small, {}, 0, 0, false, false, "Missing operating system"},
-        {"old table marked a second slot active", small, two, 0x80, 0, false, false,
-         "Invalid partition table"},
+        {"a second slot the old table marked active is written inactive", small, two, 0x80, 0,
+         false, false, "partition reached, slot ok"},
         {"partition beyond the disk", small, one, 0, boot_partition, false, false,
          "Error loading operating system"},
         {"boot sector without 55 AA", small, one, 0, 0, true, false, "Missing operating system"},
@@ -159,10 +160,20 @@ TEST(boot_loader, boots_the_active_partition_or_says_why_not)
             test_support::write_bytes(image, 446 + 16, {c.old_slot_1_status});
 
         partition_repair_c worker;
-        ASSERT_EQ(worker.set_drive(only_disk(image)), 0) << c.name;
+        const drive_item_s drive = only_disk(image);
+        ASSERT_EQ(worker.set_drive(drive), 0) << c.name;
         worker.start();
         worker.wait();
-        ASSERT_EQ(worker.repair(), 0) << c.name;
+        if (c.placed.empty()) {
+            // The repair refuses to write an empty table; the loader's answer
+            // to one is still tested, on a table built as the repair builds it.
+            ASSERT_EQ(worker.repair(), -1) << c.name;
+            bytes sector_0 = test_support::read_bytes(image, 0, sector);
+            build_mbr_sector(sector_0.data(), {}, *drive.geometry);
+            test_support::write_bytes(image, 0, sector_0);
+        } else {
+            ASSERT_EQ(worker.repair(), 0) << c.name;
+        }
 
         if (c.cut_to_sectors)
             std::filesystem::resize_file(image, c.cut_to_sectors * sector);

@@ -86,7 +86,7 @@ TEST(build_mbr_sector, writes_the_slot_of_a_found_partition)
     EXPECT_EQ(std::memcmp(slot(s.data(), 0), expected, 16), 0);
 }
 
-TEST(build_mbr_sector, keeps_signature_and_statuses_and_skips_what_does_not_fit)
+TEST(build_mbr_sector, keeps_signature_activates_slot0_only_and_skips_what_does_not_fit)
 {
     const std::array<uint8_t, 512> old = old_sector_0();
     std::array<uint8_t, 512> s = old;
@@ -107,7 +107,7 @@ TEST(build_mbr_sector, keeps_signature_and_statuses_and_skips_what_does_not_fit)
     EXPECT_EQ(s[510], 0x55);
     EXPECT_EQ(s[511], 0xAA);
 
-    const uint8_t statuses[] = {0x80, 0x80, 0x12, 0x00};
+    const uint8_t statuses[] = {0x80, 0x00, 0x00, 0x00};
     const uint32_t firsts[] = {2048, 8192, 20000, 30000};
     const uint32_t counts[] = {2048, 1808, 10000, 10000};
     const uint8_t types[] = {7, 12, 7, 7};
@@ -117,6 +117,35 @@ TEST(build_mbr_sector, keeps_signature_and_statuses_and_skips_what_does_not_fit)
         EXPECT_EQ(le32(slot(s.data(), k) + 8), firsts[k]) << k;
         EXPECT_EQ(le32(slot(s.data(), k) + 12), counts[k]) << k;
     }
+}
+
+TEST(table_partitions, keeps_the_first_four_that_fit_and_never_sector_0)
+{
+    const uint64_t beyond_32_bits = uint64_t(1) << 32;
+    struct table_case {
+        const char* name;
+        QList<partition_item_s> found;
+        QList<partition_item_s> expected;
+    } cases[] = {
+        {"nothing found", {}, {}},
+        {"only a file system at sector 0", {ntfs(0, 4095)}, {}},
+        {"sector 0 left out, the rest kept", {ntfs(0, 4095), ntfs(4096, 8191)}, {ntfs(4096, 8191)}},
+        {"beyond 32 bits", {ntfs(beyond_32_bits, beyond_32_bits + 9)}, {}},
+        {"a fifth after sector 0 still gets the fourth slot",
+         {ntfs(0, 9), ntfs(10, 19), ntfs(20, 29), ntfs(30, 39), ntfs(40, 49), ntfs(50, 59)},
+         {ntfs(10, 19), ntfs(20, 29), ntfs(30, 39), ntfs(40, 49)}},
+    };
+    for (const table_case& c : cases)
+        EXPECT_EQ(table_partitions(c.found), c.expected) << c.name;
+}
+
+TEST(build_mbr_sector, never_writes_a_slot_at_sector_0)
+{
+    std::array<uint8_t, 512> s = old_sector_0();
+    build_mbr_sector(s.data(), {ntfs(0, 4095), ntfs(4096, 8191)}, big_disk);
+    EXPECT_EQ(le32(slot(s.data(), 0) + 8), 4096u);
+    const uint8_t empty[16] = {};
+    EXPECT_EQ(std::memcmp(slot(s.data(), 1), empty, 16), 0);
 }
 
 TEST(build_mbr_sector, leaves_unused_slots_empty)

@@ -207,6 +207,67 @@ TEST(partition_repair, refuses_and_writes_nothing)
     EXPECT_EQ(worker.repair(), -1) << "disk cannot be opened";
 }
 
+// A stick formatted without a table has its boot sector at sector 0: the
+// search lists it, but the table written there would overwrite it.
+TEST(partition_repair, never_writes_a_slot_at_sector_0)
+{
+    struct sector_0_case {
+        const char* name;
+        std::vector<placed_sector> placed;
+        int result;
+        uint32_t slot0_start; // of the written table
+    } cases[] = {
+        {"nothing found", {}, -1, 0},
+        {"only the file system at sector 0", {{0, ntfs_boot_sector(4095)}}, -1, 0},
+        {"another partition beside it", {{0, ntfs_boot_sector(4095)}, {8192, ntfs_boot_sector(4095)}}, 0, 8192},
+    };
+    for (const sector_0_case& c : cases) {
+        scratch_dir dir;
+        const std::string image = dir.file("disk.img");
+        make_image(image, 65536, c.placed);
+        data_home home(dir.file("data"));
+        const bytes old = test_support::read_bytes(image, 0, sector);
+
+        partition_repair_c worker;
+        ASSERT_EQ(worker.set_drive(only_disk(image)), 0);
+        worker.start();
+        worker.wait();
+        if (!c.placed.empty()) {
+            EXPECT_EQ(worker.found().front().start_sector, 0u) << c.name << ": still listed";
+        }
+        EXPECT_EQ(worker.repair(), c.result) << c.name;
+        const bytes now = test_support::read_bytes(image, 0, sector);
+        if (c.result != 0) {
+            EXPECT_EQ(now, old) << c.name;
+            EXPECT_TRUE(backups().isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(le32(now, 446 + 8), c.slot0_start) << c.name;
+            EXPECT_EQ(le32(now, 446 + 16 + 8), 0u) << c.name;
+        }
+    }
+}
+
+TEST(partition_repair, refuses_a_disk_without_512_byte_sectors)
+{
+    for (const char* sector_size : {"@1024", "@4096"}) {
+        scratch_dir dir;
+        const std::string image = dir.file("disk.img");
+        make_image(image, 65536, {{2048, ntfs_boot_sector(4095)}});
+        data_home home(dir.file("data"));
+
+        test_support::use_disks({image + sector_size});
+        enumerate_drives();
+        partition_repair_c worker;
+        ASSERT_EQ(worker.set_drive(drive_list()[1]), 0);
+        worker.start();
+        worker.wait();
+        ASSERT_FALSE(worker.found().isEmpty()) << sector_size;
+        EXPECT_FALSE(has_512_byte_sectors(drive_list()[1])) << sector_size;
+        EXPECT_EQ(worker.repair(), -1) << sector_size;
+        EXPECT_EQ(test_support::read_bytes(image, 0, sector), bytes(sector, 0)) << sector_size;
+    }
+}
+
 TEST(partition_repair, every_repair_keeps_its_own_backup)
 {
     scratch_dir dir;

@@ -1,6 +1,7 @@
 #include "partition/partition_repair.h"
 
 #include "disk_fixtures.h"
+#include "failing_disk.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -90,6 +91,45 @@ TEST(partition_scan, finds_the_boot_sectors_the_rules_find)
     }
 }
 
+// A damaged stretch is skipped and counted; a disk shorter than the drive's
+// size ends the search with the rest counted as unread.
+TEST(partition_scan, counts_what_it_could_not_read_and_goes_on)
+{
+    struct damage_case {
+        const char* name;
+        uint64_t disk_sectors;
+        uint64_t drive_sectors;
+        uint64_t bad_first, bad_end;
+        std::vector<placed_sector> placed;
+        QList<partition_item_s> expected;
+        uint64_t unread;
+    } cases[] = {
+        {"whole disk read", 8192, 8192, 0, 0, ntfs_at(2048, 9), {record("NTFS", 2048, 2057)}, 0},
+        {"bad sectors skipped, the search goes on", 8192, 8192, 300, 310, ntfs_at(2048, 9),
+         {record("NTFS", 2048, 2057)}, 10},
+        {"the rest of a damaged chunk is still tested", 8192, 8192, 300, 303, ntfs_at(305, 9),
+         {record("NTFS", 305, 314)}, 3},
+        {"a bad sector where chunks overlap counts once", 8192, 8192, 255, 256, {}, {}, 1},
+        {"a bad sector read again after a find counts once", 8192, 8192, 100, 101, ntfs_at(10, 4),
+         {record("NTFS", 10, 14)}, 1},
+        {"a disk shorter than the drive", 4096, 8192, 0, 0, ntfs_at(2048, 9),
+         {record("NTFS", 2048, 2057)}, 4096},
+    };
+    for (const damage_case& c : cases) {
+        bytes disk(c.disk_sectors * sector, 0);
+        for (const placed_sector& p : c.placed)
+            std::copy(p.content.begin(), p.content.end(), disk.begin() + p.number * sector);
+        use_failing_disk(std::move(disk), c.bad_first, c.bad_end);
+
+        partition_repair_c worker;
+        EXPECT_EQ(worker.scan(image_drive(0, c.drive_sectors * sector)), 0) << c.name;
+        EXPECT_EQ(worker.found(), c.expected) << c.name;
+        EXPECT_EQ(worker.unread_sectors(), c.unread) << c.name;
+        EXPECT_EQ(worker.complete(), c.unread == 0) << c.name;
+        EXPECT_EQ(worker.progress(), 1.0) << c.name;
+    }
+}
+
 TEST(partition_scan, records_nothing_on_a_disk_of_size_zero)
 {
     scratch_dir dir;
@@ -141,6 +181,7 @@ TEST(partition_scan, stop_ends_the_run_and_keeps_what_was_found)
     ASSERT_FALSE(kept.isEmpty());
     EXPECT_EQ(kept.front(), record("FAT32", 2048, 3047));
     EXPECT_LT(worker.progress(), 1.0);
+    EXPECT_FALSE(worker.complete()) << "a stopped search did not read the whole disk";
 
     // A stopped worker scans in full on its next start.
     const std::string small = dir.file("small.img");
@@ -150,6 +191,7 @@ TEST(partition_scan, stop_ends_the_run_and_keeps_what_was_found)
     worker.wait();
     EXPECT_EQ(worker.found(), QList<partition_item_s>{record("FAT32", 4000, 4099)});
     EXPECT_EQ(worker.progress(), 1.0);
+    EXPECT_TRUE(worker.complete());
 }
 
 // Back-to-back partitions make the worker append as fast as it reads; every
