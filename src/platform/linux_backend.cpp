@@ -1,6 +1,8 @@
 #include "platform/linux_backend.h"
 
 #include "platform/file_bytes.h"
+#include "platform/linux_disk_listing.h"
+#include "platform/sysfs_text.h"
 #include "platform/volume_naming.h"
 #include "platform/volumes.h"
 
@@ -15,39 +17,10 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
+using detail::read_line;
+using detail::read_number;
+
 namespace {
-
-std::string read_line(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-uint64_t read_number(const fs::path& path)
-{
-    try {
-        return std::stoull(read_line(path));
-    } catch (...) {
-        return 0;
-    }
-}
-
-bool starts_with(const std::string& text, const char* prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
-
-// Whole disks only: partitions, ram disks and unbacked loop devices are left out.
-bool is_listed_disk(const std::string& name, const fs::path& dir)
-{
-    if (starts_with(name, "loop"))
-        return fs::exists(dir / "loop" / "backing_file");
-    if (starts_with(name, "mmcblk"))
-        return name.find("boot") == std::string::npos && name.find("rpmb") == std::string::npos;
-    return starts_with(name, "sd") || starts_with(name, "nvme") || starts_with(name, "vd");
-}
 
 // mountinfo: mount points by "major:minor", in the order mounted.
 std::map<std::string, std::vector<std::string>> mount_points(const fs::path& mountinfo)
@@ -87,16 +60,8 @@ fs::path linux_backend::sysfs_dir(const disk_entry& disk) const
 
 std::vector<disk_entry> linux_backend::disks() const
 {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(roots_.sys / "block", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (is_listed_disk(name, entry.path()))
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
     std::vector<disk_entry> disks;
-    for (const std::string& name : names) {
+    for (const std::string& name : detail::listed_disk_names(roots_.sys / "block")) {
         disk_entry disk;
         disk.backing = (roots_.dev / name).string();
         const fs::path dir = sysfs_dir(disk);

@@ -4,6 +4,7 @@
 #include "platform/device.h"
 #include "platform/device_table.h"
 #include "platform/linux_backend.h"
+#include "platform/linux_disk_listing.h"
 #include "platform/volumes.h"
 #include "test_support.h"
 
@@ -31,7 +32,8 @@ struct fake_disk {
     uint32_t logical; // 0: no queue/logical_block_size
     std::string dev;
     std::vector<fake_partition> partitions;
-    bool backing_file = false; // loop devices: loop/backing_file
+    std::string backing_file = {}; // loop devices: loop/backing_file, in the scratch folder
+    int read_only = 0;
 };
 
 void put(const fs::path& file, const std::string& text)
@@ -40,21 +42,33 @@ void put(const fs::path& file, const std::string& text)
     std::ofstream(file) << text << '\n';
 }
 
-// Sizes are in 512-byte units; mmcblk0boot0, loop1 (no backing file), sr0,
-// ram0 and dm-0 are not whole disks the backend lists.
+// Sizes are in 512-byte units. Not listed: sdb (a card reader without a
+// card), mmcblk0boot0 and mmcblk0rpmb, loop1 (no backing file), loop2 and
+// loop3 (snaps: by name, and read-only over a squashfs image), sr0, ram0,
+// dm-0, and vda (no size).
 const std::vector<fake_disk> machine = {
     {"sda", "2097152", 0, 512, "8:0",
      {{"sda2", 2, 206848, 1048576, "8:2"}, {"sda1", 1, 2048, 204800, "8:1"}}},
     {"sdb", "0", 1, 0, "8:16", {}},
+    {"sdc", "7864320", 1, 512, "8:32", {{"sdc1", 1, 2048, 7862272, "8:33"}}},
+    {"sdaa", "4096", 0, 512, "65:160", {}},
+    {"nvme0n10", "8192", 0, 512, "259:9", {}},
     {"nvme0n1", "1000215216", 0, 4096, "259:0", {{"nvme0n1p1", 1, 2048, 1000000, "259:1"}}},
+    {"nvme0n2", "8192", 0, 512, "259:8", {}},
     {"mmcblk0", "31116288", 1, 512, "179:0", {{"mmcblk0p1", 1, 8192, 31108096, "179:1"}}},
     {"mmcblk0boot0", "8192", 0, 512, "179:8", {}},
-    {"loop0", "4096", 0, 512, "7:0", {{"loop0p1", 1, 2048, 2048, "259:4"}}, true},
+    {"mmcblk0rpmb", "8192", 0, 512, "179:24", {}},
+    {"loop10", "2048", 0, 512, "7:10", {}, "other.img"},
+    {"loop0", "4096", 0, 512, "7:0", {{"loop0p1", 1, 2048, 2048, "259:4"}}, "disk.img"},
     {"loop1", "0", 0, 512, "7:1", {}},
+    {"loop2", "8192", 0, 512, "7:2", {}, "core22_1380.snap", 1},
+    {"loop3", "8192", 0, 512, "7:3", {}, "squash.img", 1},
+    {"loop4", "8192", 0, 512, "7:4", {}, "plain.img", 1},
     {"sr0", "2097151", 1, 2048, "11:0", {}},
     {"ram0", "8192", 0, 512, "1:0", {}},
     {"dm-0", "409600", 0, 512, "254:0", {}},
     {"vda", nullptr, 0, 512, "253:0", {}},
+    {"xvda", "8192", 0, 512, "202:0", {}},
 };
 
 // A fake machine: sysfs entries, mountinfo, and device nodes as regular files.
@@ -74,8 +88,9 @@ struct fake_linux : ::testing::Test {
             if (d.logical)
                 put(block / "queue" / "logical_block_size", std::to_string(d.logical));
             put(block / "dev", d.dev);
-            if (d.backing_file)
-                put(block / "loop" / "backing_file", "/srv/disk.img");
+            put(block / "ro", std::to_string(d.read_only));
+            if (!d.backing_file.empty())
+                put(block / "loop" / "backing_file", dir.file(d.backing_file));
             for (const fake_partition& p : d.partitions) {
                 put(block / p.name / "partition", std::to_string(p.number));
                 put(block / p.name / "start", std::to_string(p.start));
@@ -84,6 +99,8 @@ struct fake_linux : ::testing::Test {
             }
             put(roots.dev / d.name, "");
         }
+        put(dir.file("squash.img"), "hsqs");
+        put(dir.file("plain.img"), "not a squashfs image");
         fs::create_directories(mounted_folder);
         // sda1 twice at one place and once more elsewhere; a mount point with a space.
         put(roots.proc / "self" / "mountinfo",
@@ -101,22 +118,43 @@ struct fake_linux : ::testing::Test {
 
 } // namespace
 
-TEST_F(fake_linux, lists_whole_disks_in_name_order)
+TEST(natural_order, compares_digit_runs_as_numbers_and_shorter_names_first)
+{
+    struct row {
+        const char* a;
+        const char* b;
+        bool less;
+    };
+    const row rows[] = {
+        {"sd2", "sd10", true},       {"sd10", "sd2", false},          {"nvme0n2", "nvme0n10", true},
+        {"nvme0n10", "nvme1n1", true}, {"sdz", "sdaa", true},         {"sda", "sdb", true},
+        {"sda", "sda", false},       {"sda", "sda1", true},           {"loop007", "loop8", true},
+        {"loop08", "loop8", false},  {"mmcblk1", "mmcblk0p1", false},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(detail::natural_less(r.a, r.b), r.less) << r.a << " < " << r.b;
+}
+
+TEST_F(fake_linux, lists_real_disks_by_kind_then_loop_devices_each_in_natural_order)
 {
     struct row {
         const char* name;
         uint32_t sector_size;
         bool removable;
-        bool sized;
         uint64_t bytes;
     };
     const row rows[] = {
-        {"loop0", 512, false, true, 4096ULL * 512},
-        {"mmcblk0", 512, true, true, 31116288ULL * 512},
-        {"nvme0n1", 4096, false, true, 1000215216ULL * 512},
-        {"sda", 512, false, true, 2097152ULL * 512},
-        {"sdb", 512, true, true, 0},
-        {"vda", 512, false, false, 0},
+        {"nvme0n1", 4096, false, 1000215216ULL * 512},
+        {"nvme0n2", 512, false, 8192ULL * 512},
+        {"nvme0n10", 512, false, 8192ULL * 512},
+        {"sda", 512, false, 2097152ULL * 512},
+        {"sdc", 512, true, 7864320ULL * 512},
+        {"sdaa", 512, false, 4096ULL * 512},
+        {"mmcblk0", 512, true, 31116288ULL * 512},
+        {"xvda", 512, false, 8192ULL * 512},
+        {"loop0", 512, false, 4096ULL * 512},
+        {"loop4", 512, false, 8192ULL * 512},
+        {"loop10", 512, false, 2048ULL * 512},
     };
     const linux_backend backend(roots);
     const std::vector<disk_entry> disks = backend.disks();
@@ -127,9 +165,9 @@ TEST_F(fake_linux, lists_whole_disks_in_name_order)
         EXPECT_EQ(disks[i].sector_size, r.sector_size) << r.name;
         EXPECT_EQ(disks[i].removable, r.removable) << r.name;
         uint64_t size = 0;
-        EXPECT_EQ(backend.disk_size(disks[i], size), r.sized) << r.name;
+        EXPECT_TRUE(backend.disk_size(disks[i], size)) << r.name;
         EXPECT_EQ(size, r.bytes) << r.name;
-        EXPECT_EQ(backend.check_verify(disks[i]), r.bytes > 0) << r.name;
+        EXPECT_TRUE(backend.check_verify(disks[i])) << r.name;
     }
 }
 
@@ -142,11 +180,12 @@ TEST_F(fake_linux, partitions_are_volumes_with_their_mount_points)
         unsigned drive_type;
     };
     const std::vector<row> rows = {
-        {0, 1, 2048, 2048, {}, volumes::drive_fixed},
-        {1, 1, 8192, 31108096, {mounted_folder}, volumes::drive_removable},
-        {2, 1, 2048, 1000000, {}, volumes::drive_fixed},
+        {0, 1, 2048, 1000000, {}, volumes::drive_fixed},
         {3, 1, 2048, 204800, {"/", "/home"}, volumes::drive_fixed},
         {3, 2, 206848, 1048576, {}, volumes::drive_fixed},
+        {4, 1, 2048, 7862272, {}, volumes::drive_removable},
+        {6, 1, 8192, 31108096, {mounted_folder}, volumes::drive_removable},
+        {8, 1, 2048, 2048, {}, volumes::drive_fixed},
     };
     const linux_backend backend(roots);
     const std::vector<volume_entry> found = backend.volumes();
@@ -164,14 +203,14 @@ TEST_F(fake_linux, partitions_are_volumes_with_their_mount_points)
         names.insert(found[i].volume_name);
     }
     EXPECT_EQ(names.size(), rows.size());
-    EXPECT_EQ(linux_backend(roots).volumes()[3].volume_name, found[3].volume_name);
+    EXPECT_EQ(linux_backend(roots).volumes()[1].volume_name, found[1].volume_name);
 }
 
 TEST_F(fake_linux, device_and_volume_calls_resolve_through_it)
 {
     set_backend(std::make_unique<linux_backend>(roots));
 
-    device::handle* disk = device::open("\\\\.\\PhysicalDrive2", device::query_only);
+    device::handle* disk = device::open("\\\\.\\PhysicalDrive0", device::query_only);
     ASSERT_NE(disk, nullptr);
     disk_geometry g;
     ASSERT_TRUE(device::drive_geometry(disk, &g));
@@ -180,13 +219,16 @@ TEST_F(fake_linux, device_and_volume_calls_resolve_through_it)
     EXPECT_EQ(g.cylinders, int64_t(1000215216ULL * 512 / (255 * 63 * 4096ULL)));
     device::close(disk);
 
-    // A reader with no medium in it: listed, but it fails the medium check.
-    device::handle* empty = device::open("\\\\.\\PhysicalDrive4", device::query_only);
-    ASSERT_NE(empty, nullptr);
-    EXPECT_FALSE(device::check_verify(empty));
-    EXPECT_FALSE(device::drive_geometry(empty, &g));
-    device::close(empty);
-    EXPECT_EQ(device::open("\\\\.\\PhysicalDrive5", device::query_only), nullptr);
+    // The empty card reader before it is not listed, so the stick is the
+    // next disk after sda, and the list has no gap.
+    device::handle* stick = device::open("\\\\.\\PhysicalDrive4", device::query_only);
+    ASSERT_NE(stick, nullptr);
+    EXPECT_TRUE(device::check_verify(stick));
+    ASSERT_TRUE(device::drive_geometry(stick, &g));
+    EXPECT_EQ(g.media_type, uint32_t(removable_media));
+    device::close(stick);
+    EXPECT_EQ(device::backing_path("\\\\.\\PhysicalDrive4"), (roots.dev / "sdc").string());
+    EXPECT_EQ(device::open("\\\\.\\PhysicalDrive11", device::query_only), nullptr);
     EXPECT_EQ(device::backing_path("\\\\.\\PhysicalDrive3"), (roots.dev / "sda").string());
 
     const std::string sda1 = volumes::volume_for_partition(3, 1);
@@ -199,7 +241,7 @@ TEST_F(fake_linux, device_and_volume_calls_resolve_through_it)
     device::close(volume);
 
     std::vector<std::string> paths;
-    ASSERT_TRUE(volumes::path_names(volumes::volume_for_partition(1, 1), paths));
+    ASSERT_TRUE(volumes::path_names(volumes::volume_for_partition(6, 1), paths));
     ASSERT_EQ(paths, std::vector<std::string>{mounted_folder});
     EXPECT_EQ(volumes::drive_type(mounted_folder), unsigned(volumes::drive_removable));
     EXPECT_EQ(volumes::drive_type(dir.path().string()), unsigned(volumes::drive_no_root_dir));
