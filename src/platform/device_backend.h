@@ -47,6 +47,9 @@ public:
     // GetDiskFreeSpaceExW of a volume reached through one of its mount paths.
     virtual bool free_space(const volume_entry& volume, const std::string& mount_path,
                             uint64_t& total_bytes, uint64_t& free_bytes) const = 0;
+    // Why the disk's name no longer stands for the disk listed under it,
+    // worded to follow that name ("is now ..."); empty when it still does.
+    virtual std::string changed_since_listing(const disk_entry& disk) const = 0;
     // The disk's bytes opened with device::open's access and flags (never
     // query-only); null when they cannot be opened.
     virtual std::unique_ptr<device_bytes> open(const disk_entry& disk, unsigned desired_access,

@@ -95,6 +95,11 @@ bool image_backend::free_space(const volume_entry& volume, const std::string&,
     return probed_free_space(*this, volume, total_bytes, free_bytes);
 }
 
+std::string image_backend::changed_since_listing(const disk_entry&) const
+{
+    return {}; // an image's path names it
+}
+
 std::unique_ptr<device_bytes> image_backend::open(const disk_entry& disk, unsigned desired_access,
                                                   unsigned flags) const
 {

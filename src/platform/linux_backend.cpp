@@ -51,7 +51,19 @@ std::map<std::string, std::vector<std::string>> mount_points(const fs::path& mou
 
 } // namespace
 
-linux_backend::linux_backend(linux_roots roots) : roots_(std::move(roots)) {}
+linux_backend::linux_backend(linux_roots roots) : roots_(std::move(roots))
+{
+    for (const std::string& name : detail::listed_disk_names(roots_.sys / "block")) {
+        listed_disk disk;
+        disk.identity = detail::identity_of(roots_, name);
+        disk.entry.backing = disk.identity.node;
+        const fs::path dir = sysfs_dir(disk.entry);
+        const uint64_t logical = read_number(dir / "queue" / "logical_block_size");
+        disk.entry.sector_size = logical ? uint32_t(logical) : 512;
+        disk.entry.removable = read_number(dir / "removable") != 0;
+        listed_.push_back(std::move(disk));
+    }
+}
 
 fs::path linux_backend::sysfs_dir(const disk_entry& disk) const
 {
@@ -61,15 +73,8 @@ fs::path linux_backend::sysfs_dir(const disk_entry& disk) const
 std::vector<disk_entry> linux_backend::disks() const
 {
     std::vector<disk_entry> disks;
-    for (const std::string& name : detail::listed_disk_names(roots_.sys / "block")) {
-        disk_entry disk;
-        disk.backing = (roots_.dev / name).string();
-        const fs::path dir = sysfs_dir(disk);
-        const uint64_t logical = read_number(dir / "queue" / "logical_block_size");
-        disk.sector_size = logical ? uint32_t(logical) : 512;
-        disk.removable = read_number(dir / "removable") != 0;
-        disks.push_back(std::move(disk));
-    }
+    for (const listed_disk& disk : listed_)
+        disks.push_back(disk.entry);
     return disks;
 }
 
@@ -133,6 +138,14 @@ bool linux_backend::free_space(const volume_entry&, const std::string& mount_pat
     total_bytes = uint64_t(st.f_blocks) * st.f_frsize;
     free_bytes = uint64_t(st.f_bfree) * st.f_frsize;
     return true;
+}
+
+std::string linux_backend::changed_since_listing(const disk_entry& disk) const
+{
+    for (const listed_disk& listed : listed_)
+        if (listed.entry.backing == disk.backing)
+            return detail::replacement(listed.identity, detail::identity_now(roots_, disk.backing));
+    return "was not listed";
 }
 
 std::unique_ptr<device_bytes> linux_backend::open(const disk_entry& disk, unsigned desired_access,

@@ -104,6 +104,11 @@ bool memory_backend::free_space(const volume_entry& volume, const std::string&,
     return probed_free_space(*this, volume, total_bytes, free_bytes);
 }
 
+std::string memory_backend::changed_since_listing(const disk_entry&) const
+{
+    return {}; // a memory disk is never replaced
+}
+
 std::unique_ptr<device_bytes> memory_backend::open(const disk_entry& disk, unsigned, unsigned) const
 {
     const auto d = find(disk);

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 
 using namespace platform;
@@ -74,7 +77,8 @@ const std::vector<fake_disk> machine = {
 // A fake machine: sysfs entries, mountinfo, and device nodes as regular files.
 struct fake_linux : ::testing::Test {
     test_support::scratch_dir dir;
-    linux_roots roots{dir.path() / "sys", dir.path() / "proc", dir.path() / "dev"};
+    linux_roots roots{dir.path() / "sys", dir.path() / "proc", dir.path() / "dev",
+                      dir.path() / "run" / "udev"};
     std::string mounted_folder = dir.file("mnt/my disk");
 
     void SetUp() override
@@ -99,6 +103,9 @@ struct fake_linux : ::testing::Test {
             }
             put(roots.dev / d.name, "");
         }
+        // Serial numbers: sda's in sysfs, the stick's in the udev database.
+        put(roots.sys / "block" / "sda" / "device" / "serial", "  S3Z9NB0K  ");
+        put(roots.run_udev / "data" / "b8:32", "S:disk/by-id/usb-stick\nE:ID_SERIAL=Stick_4C53\nE:ID_MODEL=Stick");
         put(dir.file("squash.img"), "hsqs");
         put(dir.file("plain.img"), "not a squashfs image");
         fs::create_directories(mounted_folder);
@@ -250,4 +257,109 @@ TEST_F(fake_linux, device_and_volume_calls_resolve_through_it)
     EXPECT_GT(total, 0u);
     EXPECT_LE(free, total);
     EXPECT_FALSE(volumes::disk_free_space(dir.path().string(), total, free));
+}
+
+TEST(disk_identity, a_different_device_is_named_beside_the_one_listed)
+{
+    struct row {
+        detail::disk_identity now;
+        const char* message;
+    };
+    const detail::disk_identity listed{"/dev/sdb", "8:16", 4096, "AAA", "Stick"};
+    const row rows[] = {
+        {{"/dev/sdb", "8:16", 4096, "AAA", "Stick"}, ""},
+        {{"/dev/sdb", "8:16", 0, "AAA", "Stick"}, ""},
+        {{"/dev/sdc", "8:32", 4096, "AAA", "Stick"},
+         "is now /dev/sdc (8:32), not /dev/sdb (8:16) as when the disks were listed"},
+        {{"/dev/sdb", "8:16", 4096, "BBB", "Stick"},
+         "is now /dev/sdb (8:16, serial BBB), not /dev/sdb (8:16, serial AAA) as when the disks were listed"},
+        {{"/dev/sdb", "8:16", 4096, "", "Stick"},
+         "is now /dev/sdb (8:16, serial unknown), not /dev/sdb (8:16, serial AAA) as when the disks were listed"},
+        {{"/dev/sdb", "8:16", 8192, "AAA", "Stick"},
+         "is now /dev/sdb (8:16, 8192 bytes), not /dev/sdb (8:16, 4096 bytes) as when the disks were listed"},
+        {{"/dev/sdb", "", 0, "", ""},
+         "is gone: /dev/sdb (8:16) was removed after the disks were listed"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(detail::replacement(listed, r.now), r.message) << r.now.number << " " << r.now.serial;
+}
+
+TEST_F(fake_linux, a_disk_replaced_after_listing_is_not_opened)
+{
+    const fs::path sdc = roots.sys / "block" / "sdc";
+    struct row {
+        const char* change;
+        std::function<void()> replace;
+        std::string message; // after "\\.\PhysicalDrive4 "
+    };
+    const std::vector<row> rows = {
+        {"other device number", [&] { put(sdc / "dev", "8:48"); },
+         "is now " + (roots.dev / "sdc").string() + " (8:48, serial unknown), not " +
+             (roots.dev / "sdc").string() + " (8:32, serial Stick_4C53) as when the disks were listed"},
+        {"other stick", [&] { put(roots.run_udev / "data" / "b8:32", "E:ID_SERIAL=Stick_9F00"); },
+         "is now " + (roots.dev / "sdc").string() + " (8:32, serial Stick_9F00), not " +
+             (roots.dev / "sdc").string() + " (8:32, serial Stick_4C53) as when the disks were listed"},
+        {"node gone", [&] { fs::remove(roots.dev / "sdc"); },
+         "is gone: " + (roots.dev / "sdc").string() + " (8:32) was removed after the disks were listed"},
+    };
+    for (const row& r : rows) {
+        SetUp();
+        set_backend(std::make_unique<linux_backend>(roots));
+        const std::string stick_volume = volumes::volume_for_partition(4, 1);
+        ASSERT_FALSE(stick_volume.empty());
+        r.replace();
+        for (const std::string& name : {std::string("\\\\.\\PhysicalDrive4"), stick_volume}) {
+            EXPECT_EQ(device::open(name, device::query_only), nullptr) << r.change;
+            EXPECT_EQ(device::last_open_error(), "\\\\.\\PhysicalDrive4 " + r.message) << r.change;
+        }
+        // The other disks are still theirs.
+        device::handle* sda = device::open("\\\\.\\PhysicalDrive3", device::generic_read);
+        EXPECT_NE(sda, nullptr) << r.change;
+        EXPECT_EQ(device::last_open_error(), "") << r.change;
+        device::close(sda);
+        TearDown();
+        fs::remove_all(dir.path() / "sys");
+    }
+}
+
+TEST_F(fake_linux, a_card_taken_out_is_no_other_disk_but_fails_the_medium_check)
+{
+    set_backend(std::make_unique<linux_backend>(roots));
+    put(roots.sys / "block" / "sdc" / "size", "0");
+    device::handle* stick = device::open("\\\\.\\PhysicalDrive4", device::query_only);
+    ASSERT_NE(stick, nullptr) << device::last_open_error();
+    EXPECT_FALSE(device::check_verify(stick));
+    device::close(stick);
+}
+
+TEST_F(fake_linux, an_open_that_fails_says_why)
+{
+    set_backend(std::make_unique<linux_backend>(roots));
+    // A node that cannot be read: as root no mode bits stop a read, but a
+    // folder cannot be read as a disk by anyone.
+    fs::remove(roots.dev / "sdc");
+    fs::create_directories(roots.dev / "sdc");
+    struct row {
+        std::string name;
+        unsigned access;
+        std::string message;
+    };
+    const std::vector<row> rows = {
+        {"\\\\.\\PhysicalDrive4", device::generic_read,
+         "cannot open " + (roots.dev / "sdc").string() + " for reading: " + std::strerror(EISDIR)},
+        {volumes::volume_for_partition(4, 1), device::generic_read | device::generic_write,
+         "cannot open " + (roots.dev / "sdc").string() + " for reading and writing: " +
+             std::strerror(EISDIR)},
+        {"\\\\.\\PhysicalDrive11", device::query_only, "\\\\.\\PhysicalDrive11: no such disk"},
+        {"\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\", device::query_only,
+         "\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\: no such volume"},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(device::open(r.name, r.access), nullptr) << r.name;
+        EXPECT_EQ(device::last_open_error(), r.message) << r.name;
+    }
+    device::handle* query = device::open("\\\\.\\PhysicalDrive4", device::query_only);
+    EXPECT_NE(query, nullptr);
+    EXPECT_EQ(device::last_open_error(), "");
+    device::close(query);
 }

@@ -1,0 +1,15 @@
+// What the udev database knows of a block device: the E: lines of
+// <run_udev>/data/b<major>:<minor>, readable without root.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace platform::detail {
+
+// Properties by name (ID_SERIAL, ID_FS_TYPE, ...); empty when udev has no record.
+std::map<std::string, std::string> udev_properties(const std::filesystem::path& run_udev,
+                                                   const std::string& device_number);
+
+} // namespace platform::detail
