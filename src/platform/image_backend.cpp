@@ -89,6 +89,11 @@ bool image_backend::is_writable(const disk_entry& disk) const
     return ::access(disk.backing.c_str(), W_OK) == 0;
 }
 
+bool image_backend::file_system(const volume_entry& volume, detail::fs_info& info) const
+{
+    return probe_volume(*this, volume, info);
+}
+
 bool image_backend::free_space(const volume_entry& volume, const std::string&,
                                uint64_t& total_bytes, uint64_t& free_bytes) const
 {

@@ -19,6 +19,7 @@ public:
     std::vector<volume_entry> volumes() const override;
     bool check_verify(const disk_entry& disk) const override;
     bool is_writable(const disk_entry& disk) const override;
+    bool file_system(const volume_entry& volume, detail::fs_info& info) const override;
     bool free_space(const volume_entry& volume, const std::string& mount_path,
                     uint64_t& total_bytes, uint64_t& free_bytes) const override;
     std::string changed_since_listing(const disk_entry& disk) const override;
@@ -31,6 +32,14 @@ private:
         detail::disk_identity identity;
     };
 
+    struct linux_volume;
+
+    // A disk without partitions that holds a FAT, NTFS or exFAT file system:
+    // its boot sector says so, or udev when the disk cannot be read.
+    bool holds_file_system(const listed_disk& disk) const;
+    // The volumes with their own device numbers, listed afresh. Their file
+    // system is what their bytes say or, where they cannot be read, udev.
+    std::vector<linux_volume> linux_volumes() const;
     // /sys/block/<name> of a disk whose node is /dev/<name>.
     std::filesystem::path sysfs_dir(const disk_entry& disk) const;
 

@@ -98,6 +98,11 @@ bool memory_backend::is_writable(const disk_entry& disk) const
     return find(disk) != nullptr;
 }
 
+bool memory_backend::file_system(const volume_entry& volume, detail::fs_info& info) const
+{
+    return probe_volume(*this, volume, info);
+}
+
 bool memory_backend::free_space(const volume_entry& volume, const std::string&,
                                 uint64_t& total_bytes, uint64_t& free_bytes) const
 {

@@ -20,4 +20,23 @@ std::map<std::string, std::string> udev_properties(const std::filesystem::path& 
     return properties;
 }
 
+bool udev_file_system(const std::map<std::string, std::string>& properties, fs_info& info)
+{
+    const auto value = [&](const char* name) {
+        const auto found = properties.find(name);
+        return found == properties.end() ? std::string() : found->second;
+    };
+    const std::string type = value("ID_FS_TYPE");
+    if (type == "vfat")
+        info.file_system = value("ID_FS_VERSION") == "FAT32" ? "FAT32" : "FAT";
+    else if (type == "ntfs")
+        info.file_system = "NTFS";
+    else if (type == "exfat")
+        info.file_system = "exFAT";
+    else
+        return false;
+    info.label = value("ID_FS_LABEL");
+    return true;
+}
+
 } // namespace platform::detail

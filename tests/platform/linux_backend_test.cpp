@@ -5,6 +5,7 @@
 #include "platform/device_table.h"
 #include "platform/linux_backend.h"
 #include "platform/linux_disk_listing.h"
+#include "platform/udev_properties.h"
 #include "platform/volumes.h"
 #include "test_support.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 using namespace platform;
@@ -48,7 +50,8 @@ void put(const fs::path& file, const std::string& text)
 // Sizes are in 512-byte units. Not listed: sdb (a card reader without a
 // card), mmcblk0boot0 and mmcblk0rpmb, loop1 (no backing file), loop2 and
 // loop3 (snaps: by name, and read-only over a squashfs image), sr0, ram0,
-// dm-0, and vda (no size).
+// dm-0, and vda (no size). loop5 holds a FAT file system without a partition
+// table, loop6 one that only udev can tell (its node cannot be read).
 const std::vector<fake_disk> machine = {
     {"sda", "2097152", 0, 512, "8:0",
      {{"sda2", 2, 206848, 1048576, "8:2"}, {"sda1", 1, 2048, 204800, "8:1"}}},
@@ -67,6 +70,8 @@ const std::vector<fake_disk> machine = {
     {"loop2", "8192", 0, 512, "7:2", {}, "core22_1380.snap", 1},
     {"loop3", "8192", 0, 512, "7:3", {}, "squash.img", 1},
     {"loop4", "8192", 0, 512, "7:4", {}, "plain.img", 1},
+    {"loop5", "2048", 0, 512, "7:5", {}, "fat.img"},
+    {"loop6", "8192", 0, 512, "7:6", {}, "camera.img"},
     {"sr0", "2097151", 1, 2048, "11:0", {}},
     {"ram0", "8192", 0, 512, "1:0", {}},
     {"dm-0", "409600", 0, 512, "254:0", {}},
@@ -106,6 +111,9 @@ struct fake_linux : ::testing::Test {
         // Serial numbers: sda's in sysfs, the stick's in the udev database.
         put(roots.sys / "block" / "sda" / "device" / "serial", "  S3Z9NB0K  ");
         put(roots.run_udev / "data" / "b8:32", "S:disk/by-id/usb-stick\nE:ID_SERIAL=Stick_4C53\nE:ID_MODEL=Stick");
+        put(roots.run_udev / "data" / "b8:33", "E:ID_FS_TYPE=exfat\nE:ID_FS_LABEL=STICK");
+        put(roots.run_udev / "data" / "b7:6",
+            "E:ID_FS_TYPE=vfat\nE:ID_FS_VERSION=FAT32\nE:ID_FS_LABEL=CAMERA");
         put(dir.file("squash.img"), "hsqs");
         put(dir.file("plain.img"), "not a squashfs image");
         fs::create_directories(mounted_folder);
@@ -116,6 +124,12 @@ struct fake_linux : ::testing::Test {
             "23 21 8:1 /home /home rw shared:3 - ext4 /dev/sda1 rw\n"
             "24 21 8:1 / / rw shared:4 - ext4 /dev/sda1 rw\n"
             "25 21 179:1 / " + dir.file("mnt/my\\040disk") + " rw shared:5 - vfat /dev/mmcblk0p1 rw");
+        fs::remove(roots.dev / "loop5");
+        ASSERT_EQ(test_support::run("mkfs.fat -C -n WHOLE " + (roots.dev / "loop5").string() +
+                                    " 1024 >/dev/null"),
+                  0);
+        fs::remove(roots.dev / "loop6");
+        fs::create_directories(roots.dev / "loop6");
         // Disk bytes: a marker at the start of sda1.
         test_support::make_sparse_file((roots.dev / "sda").string(), 2048 * 512 + 4096);
         test_support::write_bytes((roots.dev / "sda").string(), 2048 * 512, {'s', 'd', 'a', '1'});
@@ -161,6 +175,8 @@ TEST_F(fake_linux, lists_real_disks_by_kind_then_loop_devices_each_in_natural_or
         {"xvda", 512, false, 8192ULL * 512},
         {"loop0", 512, false, 4096ULL * 512},
         {"loop4", 512, false, 8192ULL * 512},
+        {"loop5", 512, false, 2048ULL * 512},
+        {"loop6", 512, false, 8192ULL * 512},
         {"loop10", 512, false, 2048ULL * 512},
     };
     const linux_backend backend(roots);
@@ -178,7 +194,7 @@ TEST_F(fake_linux, lists_real_disks_by_kind_then_loop_devices_each_in_natural_or
     }
 }
 
-TEST_F(fake_linux, partitions_are_volumes_with_their_mount_points)
+TEST_F(fake_linux, volumes_are_all_partitions_and_whole_disk_file_systems_with_their_mount_points)
 {
     struct row {
         uint32_t disk, partition;
@@ -186,13 +202,17 @@ TEST_F(fake_linux, partitions_are_volumes_with_their_mount_points)
         std::vector<std::string> mount_paths;
         unsigned drive_type;
     };
+    // Unmounted, a volume's path is its node.
+    const auto node = [&](const char* name) { return std::vector{(roots.dev / name).string()}; };
     const std::vector<row> rows = {
-        {0, 1, 2048, 1000000, {}, volumes::drive_fixed},
+        {0, 1, 2048, 1000000, node("nvme0n1p1"), volumes::drive_fixed},
         {3, 1, 2048, 204800, {"/", "/home"}, volumes::drive_fixed},
-        {3, 2, 206848, 1048576, {}, volumes::drive_fixed},
-        {4, 1, 2048, 7862272, {}, volumes::drive_removable},
+        {3, 2, 206848, 1048576, node("sda2"), volumes::drive_fixed},
+        {4, 1, 2048, 7862272, node("sdc1"), volumes::drive_removable},
         {6, 1, 8192, 31108096, {mounted_folder}, volumes::drive_removable},
-        {8, 1, 2048, 2048, {}, volumes::drive_fixed},
+        {8, 1, 2048, 2048, node("loop0p1"), volumes::drive_fixed},
+        {10, 1, 0, 2048, node("loop5"), volumes::drive_fixed},
+        {11, 1, 0, 8192, node("loop6"), volumes::drive_fixed},
     };
     const linux_backend backend(roots);
     const std::vector<volume_entry> found = backend.volumes();
@@ -235,7 +255,7 @@ TEST_F(fake_linux, device_and_volume_calls_resolve_through_it)
     EXPECT_EQ(g.media_type, uint32_t(removable_media));
     device::close(stick);
     EXPECT_EQ(device::backing_path("\\\\.\\PhysicalDrive4"), (roots.dev / "sdc").string());
-    EXPECT_EQ(device::open("\\\\.\\PhysicalDrive11", device::query_only), nullptr);
+    EXPECT_EQ(device::open("\\\\.\\PhysicalDrive13", device::query_only), nullptr);
     EXPECT_EQ(device::backing_path("\\\\.\\PhysicalDrive3"), (roots.dev / "sda").string());
 
     const std::string sda1 = volumes::volume_for_partition(3, 1);
@@ -350,7 +370,7 @@ TEST_F(fake_linux, an_open_that_fails_says_why)
         {volumes::volume_for_partition(4, 1), device::generic_read | device::generic_write,
          "cannot open " + (roots.dev / "sdc").string() + " for reading and writing: " +
              std::strerror(EISDIR)},
-        {"\\\\.\\PhysicalDrive11", device::query_only, "\\\\.\\PhysicalDrive11: no such disk"},
+        {"\\\\.\\PhysicalDrive13", device::query_only, "\\\\.\\PhysicalDrive13: no such disk"},
         {"\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\", device::query_only,
          "\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\: no such volume"},
     };
@@ -362,4 +382,62 @@ TEST_F(fake_linux, an_open_that_fails_says_why)
     EXPECT_NE(query, nullptr);
     EXPECT_EQ(device::last_open_error(), "");
     device::close(query);
+}
+
+TEST(udev_file_system, names_what_udev_found_as_the_probe_does)
+{
+    struct row {
+        std::map<std::string, std::string> properties;
+        bool known;
+        const char* file_system;
+        const char* label;
+    };
+    const row rows[] = {
+        {{{"ID_FS_TYPE", "vfat"}, {"ID_FS_VERSION", "FAT32"}, {"ID_FS_LABEL", "CAMERA"}}, true, "FAT32", "CAMERA"},
+        {{{"ID_FS_TYPE", "vfat"}, {"ID_FS_VERSION", "FAT16"}}, true, "FAT", ""},
+        {{{"ID_FS_TYPE", "vfat"}, {"ID_FS_VERSION", "FAT12"}}, true, "FAT", ""},
+        {{{"ID_FS_TYPE", "ntfs"}, {"ID_FS_LABEL", "Data"}}, true, "NTFS", "Data"},
+        {{{"ID_FS_TYPE", "exfat"}}, true, "exFAT", ""},
+        {{{"ID_FS_TYPE", "ext4"}, {"ID_FS_LABEL", "root"}}, false, "", ""},
+        {{}, false, "", ""},
+    };
+    for (const row& r : rows) {
+        detail::fs_info info;
+        EXPECT_EQ(detail::udev_file_system(r.properties, info), r.known) << r.file_system;
+        EXPECT_EQ(info.file_system, r.file_system);
+        EXPECT_EQ(info.label, r.label);
+    }
+}
+
+TEST_F(fake_linux, file_systems_come_from_the_volume_or_from_udev_where_it_cannot_be_read)
+{
+    set_backend(std::make_unique<linux_backend>(roots));
+    fs::remove(roots.dev / "sdc");
+    fs::create_directories(roots.dev / "sdc");
+    struct row {
+        const char* node;
+        bool known;
+        const char* file_system;
+        const char* label;
+        bool free_space; // only a readable unmounted volume tells it
+    };
+    const row rows[] = {
+        {"loop5", true, "FAT", "WHOLE", true},
+        {"loop6", true, "FAT32", "CAMERA", false},
+        {"sdc1", true, "exFAT", "STICK", false},
+        {"sda2", false, "", "", false},
+    };
+    for (const row& r : rows) {
+        const std::string path = (roots.dev / r.node).string();
+        std::string label, file_system;
+        EXPECT_EQ(volumes::volume_information(path, label, file_system), r.known) << r.node;
+        EXPECT_EQ(file_system, r.file_system) << r.node;
+        EXPECT_EQ(label, r.label) << r.node;
+        uint64_t total = 0, free = 0;
+        EXPECT_EQ(volumes::disk_free_space(path, total, free), r.free_space) << r.node;
+        if (r.free_space) {
+            EXPECT_GT(total, 900u * 1024) << r.node;
+            EXPECT_LE(free, total) << r.node;
+        }
+    }
 }
