@@ -4,7 +4,9 @@
 #include "platform/file_bytes.h"
 #include "platform/handle.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform::device {
 
@@ -12,6 +14,29 @@ namespace {
 
 constexpr const char* disk_prefix = "\\\\.\\PhysicalDrive";
 constexpr const char* volume_prefix = "\\\\?\\Volume{";
+
+// Why the last failed open of this thread failed.
+thread_local std::string open_error;
+
+handle* fail_open(std::string why)
+{
+    open_error = std::move(why);
+    return nullptr;
+}
+
+std::string disk_name(uint32_t number)
+{
+    return disk_prefix + std::to_string(number);
+}
+
+// "cannot open /dev/sdb for reading: Permission denied", from the errno the
+// failed open left.
+std::string cannot_open(const std::string& backing, unsigned desired_access, int error)
+{
+    std::string why = "cannot open " + backing +
+                      (desired_access & generic_write ? " for reading and writing" : " for reading");
+    return error ? why + ": " + std::strerror(error) : why;
+}
 
 bool starts_with(const std::string& text, const char* prefix)
 {
@@ -39,21 +64,27 @@ const volume_entry* find_volume(const std::vector<volume_entry>& volumes, std::s
     return nullptr;
 }
 
-// A handle on [base, base + length) of a disk; its bytes are opened unless
-// the open is query-only. Null when they cannot be.
-handle* open_window(const device_backend& backend, const disk_entry& disk, handle::kind_t kind,
+// A handle on [base, base + length) of disk `number`, while it still is the
+// disk listed; its bytes are opened unless the open is query-only.
+handle* open_window(const device_backend& backend, uint32_t number, handle::kind_t kind,
                     uint64_t base, uint64_t length, unsigned desired_access, unsigned flags)
 {
+    const disk_entry disk = backend.disks()[number];
+    const std::string changed = backend.changed_since_listing(disk);
+    if (!changed.empty())
+        return fail_open(disk_name(number) + " " + changed);
     auto h = std::make_unique<handle>();
     h->kind = kind;
     h->access = desired_access;
     h->base = base;
     h->length = length;
     h->disk_info = disk;
+    h->disk_number = number;
     if (desired_access != query_only) {
+        errno = 0;
         h->bytes = backend.open(disk, desired_access, flags);
         if (!h->bytes)
-            return nullptr;
+            return fail_open(cannot_open(disk.backing, desired_access, errno));
     }
     return h.release();
 }
@@ -62,16 +93,12 @@ handle* open_disk(int number, unsigned desired_access, unsigned flags)
 {
     const auto backend = current_backend();
     const std::vector<disk_entry> disks = backend->disks();
-    if (number < 0 || size_t(number) >= disks.size())
-        return nullptr;
-    const disk_entry& disk = disks[size_t(number)];
+    if (size_t(number) >= disks.size())
+        return fail_open(disk_name(uint32_t(number)) + ": no such disk");
     uint64_t size = 0;
-    if (!backend->disk_size(disk, size))
-        return nullptr;
-    handle* h = open_window(*backend, disk, handle::disk, 0, size, desired_access, flags);
-    if (h)
-        h->disk_number = uint32_t(number);
-    return h;
+    if (!backend->disk_size(disks[size_t(number)], size))
+        return fail_open(disk_name(uint32_t(number)) + ": its size cannot be read");
+    return open_window(*backend, uint32_t(number), handle::disk, 0, size, desired_access, flags);
 }
 
 handle* open_volume(const std::string& path, unsigned desired_access, unsigned flags)
@@ -80,21 +107,20 @@ handle* open_volume(const std::string& path, unsigned desired_access, unsigned f
     const std::vector<volume_entry> volumes = backend->volumes();
     const volume_entry* v = find_volume(volumes, path);
     if (!v)
-        return nullptr;
-    const disk_entry disk = backend->disks()[v->disk_number];
-    handle* h = open_window(*backend, disk, handle::volume, v->start, v->length, desired_access, flags);
-    if (h) {
-        h->disk_number = v->disk_number;
+        return fail_open(path + ": no such volume");
+    handle* h = open_window(*backend, v->disk_number, handle::volume, v->start, v->length,
+                            desired_access, flags);
+    if (h)
         h->partition_number = v->partition_number;
-    }
     return h;
 }
 
 handle* open_file(const std::string& path, unsigned desired_access, unsigned creation)
 {
+    errno = 0;
     std::unique_ptr<device_bytes> bytes = file_bytes::open_file(path, desired_access, creation);
     if (!bytes)
-        return nullptr;
+        return fail_open(cannot_open(path, desired_access, errno));
     auto* h = new handle;
     h->kind = handle::file;
     h->access = desired_access;
@@ -117,14 +143,23 @@ uint32_t clamp_to_window(const handle& h, uint32_t length)
 
 handle* open(const std::string& path, unsigned desired_access, unsigned flags, unsigned creation)
 {
+    open_error.clear();
     const int number = disk_number_of(path);
+    const bool device = number >= 0 || starts_with(path, volume_prefix);
+    if (device && creation != open_existing)
+        return fail_open(path + ": a disk or volume cannot be created");
     if (number >= 0)
-        return creation == open_existing ? open_disk(number, desired_access, flags) : nullptr;
-    if (starts_with(path, volume_prefix))
-        return creation == open_existing ? open_volume(path, desired_access, flags) : nullptr;
+        return open_disk(number, desired_access, flags);
+    if (device)
+        return open_volume(path, desired_access, flags);
     if (starts_with(path, "\\\\"))
-        return nullptr;
+        return fail_open(path + ": no such device");
     return open_file(path, desired_access, creation);
+}
+
+std::string last_open_error()
+{
+    return open_error;
 }
 
 void close(handle* h)

@@ -45,6 +45,10 @@ class handle;
 handle* open(const std::string& path, unsigned desired_access, unsigned flags = normal,
              unsigned creation = open_existing);
 void close(handle* h);
+// Why the last open on this thread returned nullptr, for a message to the
+// user ("\\.\PhysicalDrive1 is now /dev/sdc (8:32), not /dev/sdb (8:16) as
+// when the disks were listed"); empty after an open that succeeded.
+std::string last_open_error();
 
 // Absolute seek from the start; new_position receives the position reached.
 bool seek(handle* h, uint64_t offset, uint64_t* new_position = nullptr);

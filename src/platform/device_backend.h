@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/device_bytes.h"
+#include "platform/fs/probe.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,9 +45,15 @@ public:
     virtual bool check_verify(const disk_entry& disk) const = 0;
     // IOCTL_DISK_IS_WRITABLE.
     virtual bool is_writable(const disk_entry& disk) const = 0;
+    // GetVolumeInformationW: the volume's file system and label; false when
+    // neither its bytes nor anything else tell them.
+    virtual bool file_system(const volume_entry& volume, detail::fs_info& info) const = 0;
     // GetDiskFreeSpaceExW of a volume reached through one of its mount paths.
     virtual bool free_space(const volume_entry& volume, const std::string& mount_path,
                             uint64_t& total_bytes, uint64_t& free_bytes) const = 0;
+    // Why the disk's name no longer stands for the disk listed under it,
+    // worded to follow that name ("is now ..."); empty when it still does.
+    virtual std::string changed_since_listing(const disk_entry& disk) const = 0;
     // The disk's bytes opened with device::open's access and flags (never
     // query-only); null when they cannot be opened.
     virtual std::unique_ptr<device_bytes> open(const disk_entry& disk, unsigned desired_access,

@@ -23,6 +23,22 @@ bool aligned(const void* buffer, uint64_t offset, size_t length, uint32_t alignm
            length % alignment == 0;
 }
 
+// A descriptor of `path`, or -1 with errno set; a folder is refused (EISDIR),
+// as it holds no bytes to read.
+int open_bytes(const std::string& path, int mode)
+{
+    const int fd = ::open(path.c_str(), mode, 0644);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    const int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (error == 0)
+        return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 ssize_t transfer_once(int fd, bool writing, void* buffer, size_t length, uint64_t offset)
 {
     return writing ? ::pwrite(fd, buffer, length, off_t(offset))
@@ -34,7 +50,7 @@ ssize_t transfer_once(int fd, bool writing, void* buffer, size_t length, uint64_
 std::unique_ptr<file_bytes> file_bytes::open_disk(const std::string& path, unsigned desired_access,
                                                   unsigned flags, uint32_t sector_size)
 {
-    const int fd = ::open(path.c_str(), open_flags(desired_access));
+    const int fd = open_bytes(path, open_flags(desired_access));
     if (fd < 0)
         return nullptr;
     const int direct_fd = (flags & device::no_buffering)
@@ -50,14 +66,9 @@ std::unique_ptr<file_bytes> file_bytes::open_file(const std::string& path, unsig
     if (creation == device::create_always)
         mode = (desired_access & device::generic_read ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC |
                O_CLOEXEC;
-    const int fd = ::open(path.c_str(), mode, 0644);
+    const int fd = open_bytes(path, mode);
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
     return std::unique_ptr<file_bytes>(new file_bytes(fd, -1, 512, false));
 }
 

@@ -89,10 +89,20 @@ bool image_backend::is_writable(const disk_entry& disk) const
     return ::access(disk.backing.c_str(), W_OK) == 0;
 }
 
+bool image_backend::file_system(const volume_entry& volume, detail::fs_info& info) const
+{
+    return probe_volume(*this, volume, info);
+}
+
 bool image_backend::free_space(const volume_entry& volume, const std::string&,
                                uint64_t& total_bytes, uint64_t& free_bytes) const
 {
     return probed_free_space(*this, volume, total_bytes, free_bytes);
+}
+
+std::string image_backend::changed_since_listing(const disk_entry&) const
+{
+    return {}; // an image's path names it
 }
 
 std::unique_ptr<device_bytes> image_backend::open(const disk_entry& disk, unsigned desired_access,

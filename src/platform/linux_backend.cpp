@@ -1,7 +1,13 @@
 #include "platform/linux_backend.h"
 
+#include "platform/device.h"
 #include "platform/file_bytes.h"
+#include "platform/linux_disk_listing.h"
+#include "platform/partition_table.h"
+#include "platform/sysfs_text.h"
+#include "platform/udev_properties.h"
 #include "platform/volume_naming.h"
+#include "platform/volume_probe.h"
 #include "platform/volumes.h"
 
 #include <algorithm>
@@ -15,39 +21,10 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
+using detail::read_line;
+using detail::read_number;
+
 namespace {
-
-std::string read_line(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-uint64_t read_number(const fs::path& path)
-{
-    try {
-        return std::stoull(read_line(path));
-    } catch (...) {
-        return 0;
-    }
-}
-
-bool starts_with(const std::string& text, const char* prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
-
-// Whole disks only: partitions, ram disks and unbacked loop devices are left out.
-bool is_listed_disk(const std::string& name, const fs::path& dir)
-{
-    if (starts_with(name, "loop"))
-        return fs::exists(dir / "loop" / "backing_file");
-    if (starts_with(name, "mmcblk"))
-        return name.find("boot") == std::string::npos && name.find("rpmb") == std::string::npos;
-    return starts_with(name, "sd") || starts_with(name, "nvme") || starts_with(name, "vd");
-}
 
 // mountinfo: mount points by "major:minor", in the order mounted.
 std::map<std::string, std::vector<std::string>> mount_points(const fs::path& mountinfo)
@@ -78,7 +55,19 @@ std::map<std::string, std::vector<std::string>> mount_points(const fs::path& mou
 
 } // namespace
 
-linux_backend::linux_backend(linux_roots roots) : roots_(std::move(roots)) {}
+linux_backend::linux_backend(linux_roots roots) : roots_(std::move(roots))
+{
+    for (const std::string& name : detail::listed_disk_names(roots_.sys / "block")) {
+        listed_disk disk;
+        disk.identity = detail::identity_of(roots_, name);
+        disk.entry.backing = disk.identity.node;
+        const fs::path dir = sysfs_dir(disk.entry);
+        const uint64_t logical = read_number(dir / "queue" / "logical_block_size");
+        disk.entry.sector_size = logical ? uint32_t(logical) : 512;
+        disk.entry.removable = read_number(dir / "removable") != 0;
+        listed_.push_back(std::move(disk));
+    }
+}
 
 fs::path linux_backend::sysfs_dir(const disk_entry& disk) const
 {
@@ -87,24 +76,9 @@ fs::path linux_backend::sysfs_dir(const disk_entry& disk) const
 
 std::vector<disk_entry> linux_backend::disks() const
 {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(roots_.sys / "block", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (is_listed_disk(name, entry.path()))
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
     std::vector<disk_entry> disks;
-    for (const std::string& name : names) {
-        disk_entry disk;
-        disk.backing = (roots_.dev / name).string();
-        const fs::path dir = sysfs_dir(disk);
-        const uint64_t logical = read_number(dir / "queue" / "logical_block_size");
-        disk.sector_size = logical ? uint32_t(logical) : 512;
-        disk.removable = read_number(dir / "removable") != 0;
-        disks.push_back(std::move(disk));
-    }
+    for (const listed_disk& disk : listed_)
+        disks.push_back(disk.entry);
     return disks;
 }
 
@@ -117,35 +91,86 @@ bool linux_backend::disk_size(const disk_entry& disk, uint64_t& size) const
     return true;
 }
 
-std::vector<volume_entry> linux_backend::volumes() const
+// A partition of a disk, or a disk that holds a file system without a
+// partition table (number 1, the whole disk).
+struct linux_backend::linux_volume {
+    volume_entry entry;
+    std::string number; // major:minor of its own block device
+};
+
+bool linux_backend::holds_file_system(const listed_disk& disk) const
 {
-    std::vector<volume_entry> result;
+    const std::unique_ptr<device_bytes> bytes = open(disk.entry, device::generic_read, device::normal);
+    uint8_t sector[512];
+    if (bytes)
+        return bytes->read(0, sector, sizeof sector) && detail::is_file_system_boot_sector(sector);
+    detail::fs_info info;
+    return detail::udev_file_system(detail::udev_properties(roots_.run_udev, disk.identity.number), info);
+}
+
+std::vector<linux_backend::linux_volume> linux_backend::linux_volumes() const
+{
+    std::vector<linux_volume> result;
     const auto mounts = mount_points(roots_.proc / "self" / "mountinfo");
-    const std::vector<disk_entry> disks = this->disks();
-    for (uint32_t n = 0; n < disks.size(); ++n) {
+    for (uint32_t n = 0; n < listed_.size(); ++n) {
+        const listed_disk& disk = listed_[n];
         std::vector<fs::path> parts;
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(sysfs_dir(disks[n]), ec))
+        for (const auto& entry : fs::directory_iterator(sysfs_dir(disk.entry), ec))
             if (fs::exists(entry.path() / "partition"))
                 parts.push_back(entry.path());
-        std::sort(parts.begin(), parts.end());
+        std::sort(parts.begin(), parts.end(), [](const fs::path& a, const fs::path& b) {
+            return read_number(a / "partition") < read_number(b / "partition");
+        });
+        std::vector<linux_volume> found;
         for (const fs::path& part : parts) {
-            volume_entry v;
-            const std::string node = (roots_.dev / part.filename()).string();
-            v.partition_number = uint32_t(read_number(part / "partition"));
-            v.start = read_number(part / "start") * 512;
-            v.length = read_number(part / "size") * 512;
-            v.disk_number = n;
-            v.volume_name = detail::volume_guid_path(node, v.start);
-            v.device_name = detail::volume_device_name(unsigned(result.size() + 1));
-            const auto mounted = mounts.find(read_line(part / "dev"));
+            linux_volume v;
+            v.number = read_line(part / "dev");
+            v.entry.mount_paths = {(roots_.dev / part.filename()).string()};
+            v.entry.partition_number = uint32_t(read_number(part / "partition"));
+            v.entry.start = read_number(part / "start") * 512;
+            v.entry.length = read_number(part / "size") * 512;
+            found.push_back(std::move(v));
+        }
+        if (parts.empty() && holds_file_system(disk)) {
+            linux_volume v;
+            v.number = disk.identity.number;
+            v.entry.mount_paths = {disk.identity.node};
+            v.entry.partition_number = 1;
+            v.entry.length = disk.identity.size;
+            found.push_back(std::move(v));
+        }
+        for (linux_volume& v : found) {
+            // Named after its node; mounted, its mount points replace the node.
+            v.entry.volume_name = detail::volume_guid_path(v.entry.mount_paths[0], v.entry.start);
+            v.entry.device_name = detail::volume_device_name(unsigned(result.size() + 1));
+            const auto mounted = mounts.find(v.number);
             if (mounted != mounts.end())
-                v.mount_paths = mounted->second;
-            v.drive_type = disks[n].removable ? volumes::drive_removable : volumes::drive_fixed;
+                v.entry.mount_paths = mounted->second;
+            v.entry.disk_number = n;
+            v.entry.drive_type = disk.entry.removable ? volumes::drive_removable : volumes::drive_fixed;
             result.push_back(std::move(v));
         }
     }
     return result;
+}
+
+std::vector<volume_entry> linux_backend::volumes() const
+{
+    std::vector<volume_entry> result;
+    for (linux_volume& v : linux_volumes())
+        result.push_back(std::move(v.entry));
+    return result;
+}
+
+bool linux_backend::file_system(const volume_entry& volume, detail::fs_info& info) const
+{
+    if (probe_volume(*this, volume, info))
+        return true;
+    for (const linux_volume& v : linux_volumes())
+        if (v.entry.volume_name == volume.volume_name)
+            return detail::udev_file_system(detail::udev_properties(roots_.run_udev, v.number), info);
+    return false;
 }
 
 bool linux_backend::check_verify(const disk_entry& disk) const
@@ -159,15 +184,27 @@ bool linux_backend::is_writable(const disk_entry& disk) const
     return ::access(disk.backing.c_str(), W_OK) == 0;
 }
 
-bool linux_backend::free_space(const volume_entry&, const std::string& mount_path,
+bool linux_backend::free_space(const volume_entry& volume, const std::string& mount_path,
                                uint64_t& total_bytes, uint64_t& free_bytes) const
 {
+    // An unmounted volume's path is its node, which statvfs would answer for
+    // /dev itself.
+    if (fs::path(mount_path).parent_path() == roots_.dev)
+        return probed_free_space(*this, volume, total_bytes, free_bytes);
     struct statvfs st;
     if (::statvfs(mount_path.c_str(), &st) != 0)
         return false;
     total_bytes = uint64_t(st.f_blocks) * st.f_frsize;
     free_bytes = uint64_t(st.f_bfree) * st.f_frsize;
     return true;
+}
+
+std::string linux_backend::changed_since_listing(const disk_entry& disk) const
+{
+    for (const listed_disk& listed : listed_)
+        if (listed.entry.backing == disk.backing)
+            return detail::replacement(listed.identity, detail::identity_now(roots_, disk.backing));
+    return "was not listed";
 }
 
 std::unique_ptr<device_bytes> linux_backend::open(const disk_entry& disk, unsigned desired_access,

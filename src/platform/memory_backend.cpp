@@ -98,10 +98,20 @@ bool memory_backend::is_writable(const disk_entry& disk) const
     return find(disk) != nullptr;
 }
 
+bool memory_backend::file_system(const volume_entry& volume, detail::fs_info& info) const
+{
+    return probe_volume(*this, volume, info);
+}
+
 bool memory_backend::free_space(const volume_entry& volume, const std::string&,
                                 uint64_t& total_bytes, uint64_t& free_bytes) const
 {
     return probed_free_space(*this, volume, total_bytes, free_bytes);
+}
+
+std::string memory_backend::changed_since_listing(const disk_entry&) const
+{
+    return {}; // a memory disk is never replaced
 }
 
 std::unique_ptr<device_bytes> memory_backend::open(const disk_entry& disk, unsigned, unsigned) const

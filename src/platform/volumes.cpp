@@ -1,7 +1,6 @@
 #include "platform/volumes.h"
 
 #include "platform/device_table.h"
-#include "platform/volume_probe.h"
 
 #include <unistd.h>
 
@@ -70,7 +69,7 @@ bool volume_information(const std::string& mount_path, std::string& label,
     const auto backend = current_backend();
     volume_entry v;
     detail::fs_info info;
-    if (!find_by_mount_path(*backend, mount_path, v) || !probe_volume(*backend, v, info))
+    if (!find_by_mount_path(*backend, mount_path, v) || !backend->file_system(v, info))
         return false;
     label = info.label;
     file_system = info.file_system;
