@@ -1,5 +1,7 @@
 #include "disk/drive_list.h"
 
+#include "platform/device_table.h"
+
 QList<drive_item_s>& drive_list()
 {
     static QList<drive_item_s> list;
@@ -11,6 +13,9 @@ int enumerate_drives()
     static const int registered = qRegisterMetaType<drive_item_s>("drive_item_s");
     (void)registered;
 
+    // A rebuilt list numbers the disks there are now, once: every open from
+    // here to the next rebuild checks its disk is still the one listed.
+    platform::relist_disks();
     QList<drive_item_s>& list = drive_list();
     list.clear();
     list.append(drive_item_s{});

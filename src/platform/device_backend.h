@@ -54,6 +54,9 @@ public:
     // Why the disk's name no longer stands for the disk listed under it,
     // worded to follow that name ("is now ..."); empty when it still does.
     virtual std::string changed_since_listing(const disk_entry& disk) const = 0;
+    // The same backend with its disks listed afresh, for a drive list rebuilt
+    // (a stick plugged in since); null when its disks never change.
+    virtual std::unique_ptr<device_backend> listed_again() const = 0;
     // The disk's bytes opened with device::open's access and flags (never
     // query-only); null when they cannot be opened.
     virtual std::unique_ptr<device_bytes> open(const disk_entry& disk, unsigned desired_access,

@@ -36,6 +36,12 @@ void choose_backend()
         set_backend(std::make_unique<linux_backend>());
 }
 
+void relist_disks()
+{
+    if (std::unique_ptr<device_backend> again = current_backend()->listed_again())
+        set_backend(std::move(again));
+}
+
 std::shared_ptr<const device_backend> current_backend()
 {
     std::lock_guard lock(installed_mutex);

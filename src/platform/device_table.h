@@ -15,6 +15,10 @@ void set_backend(std::unique_ptr<device_backend> backend);
 // lists when it is set, the machine's block devices otherwise.
 void choose_backend();
 
+// Lists the disks afresh where the backend's disks can change (a drive list
+// rebuilt); until then every disk number stands for the disk listed under it.
+void relist_disks();
+
 // The installed backend, one without disks until one is installed. A caller
 // holds it for the whole of one call, so that the call sees one backend.
 std::shared_ptr<const device_backend> current_backend();

@@ -105,6 +105,11 @@ std::string image_backend::changed_since_listing(const disk_entry&) const
     return {}; // an image's path names it
 }
 
+std::unique_ptr<device_backend> image_backend::listed_again() const
+{
+    return nullptr; // the images were named at start
+}
+
 std::unique_ptr<device_bytes> image_backend::open(const disk_entry& disk, unsigned desired_access,
                                                   unsigned flags) const
 {

@@ -199,6 +199,11 @@ bool linux_backend::free_space(const volume_entry& volume, const std::string& mo
     return true;
 }
 
+std::unique_ptr<device_backend> linux_backend::listed_again() const
+{
+    return std::make_unique<linux_backend>(roots_);
+}
+
 std::string linux_backend::changed_since_listing(const disk_entry& disk) const
 {
     for (const listed_disk& listed : listed_)

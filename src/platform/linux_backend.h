@@ -23,6 +23,7 @@ public:
     bool free_space(const volume_entry& volume, const std::string& mount_path,
                     uint64_t& total_bytes, uint64_t& free_bytes) const override;
     std::string changed_since_listing(const disk_entry& disk) const override;
+    std::unique_ptr<device_backend> listed_again() const override;
     std::unique_ptr<device_bytes> open(const disk_entry& disk, unsigned desired_access,
                                        unsigned flags) const override;
 

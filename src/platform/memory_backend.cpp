@@ -114,6 +114,11 @@ std::string memory_backend::changed_since_listing(const disk_entry&) const
     return {}; // a memory disk is never replaced
 }
 
+std::unique_ptr<device_backend> memory_backend::listed_again() const
+{
+    return nullptr;
+}
+
 std::unique_ptr<device_bytes> memory_backend::open(const disk_entry& disk, unsigned, unsigned) const
 {
     const auto d = find(disk);

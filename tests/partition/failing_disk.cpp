@@ -50,6 +50,15 @@ public:
     {
         return inner_.free_space(volume, mount_path, total_bytes, free_bytes);
     }
+    bool file_system(const platform::volume_entry& volume, platform::detail::fs_info& info) const override
+    {
+        return inner_.file_system(volume, info);
+    }
+    std::string changed_since_listing(const platform::disk_entry& disk) const override
+    {
+        return inner_.changed_since_listing(disk);
+    }
+    std::unique_ptr<platform::device_backend> listed_again() const override { return nullptr; }
     std::unique_ptr<platform::device_bytes> open(const platform::disk_entry& disk, unsigned desired_access,
                                                  unsigned flags) const override
     {

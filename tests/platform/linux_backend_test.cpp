@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -340,6 +341,23 @@ TEST_F(fake_linux, a_disk_replaced_after_listing_is_not_opened)
         TearDown();
         fs::remove_all(dir.path() / "sys");
     }
+}
+
+TEST_F(fake_linux, a_disk_plugged_in_later_is_listed_when_the_disks_are_listed_again)
+{
+    set_backend(std::make_unique<linux_backend>(roots));
+    const size_t before = current_backend()->disks().size();
+    const fs::path sdd = roots.sys / "block" / "sdd";
+    put(sdd / "size", "8192");
+    put(sdd / "removable", "1");
+    put(sdd / "dev", "8:48");
+    put(roots.dev / "sdd", "");
+    EXPECT_EQ(current_backend()->disks().size(), before) << "the listing holds until it is made again";
+    relist_disks();
+    const std::vector<disk_entry> after = current_backend()->disks();
+    ASSERT_EQ(after.size(), before + 1);
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(),
+                            [&](const disk_entry& d) { return d.backing == (roots.dev / "sdd").string(); }));
 }
 
 TEST_F(fake_linux, a_card_taken_out_is_no_other_disk_but_fails_the_medium_check)
