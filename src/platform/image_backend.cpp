@@ -1,8 +1,6 @@
 #include "platform/image_backend.h"
 
 #include "platform/file_bytes.h"
-#include "platform/table_volumes.h"
-#include "platform/volume_probe.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -73,11 +71,6 @@ bool image_backend::disk_size(const disk_entry& disk, uint64_t& size) const
     return true;
 }
 
-std::vector<volume_entry> image_backend::volumes() const
-{
-    return partition_table_volumes(*this);
-}
-
 bool image_backend::check_verify(const disk_entry& disk) const
 {
     uint64_t size = 0;
@@ -87,27 +80,6 @@ bool image_backend::check_verify(const disk_entry& disk) const
 bool image_backend::is_writable(const disk_entry& disk) const
 {
     return ::access(disk.backing.c_str(), W_OK) == 0;
-}
-
-bool image_backend::file_system(const volume_entry& volume, detail::fs_info& info) const
-{
-    return probe_volume(*this, volume, info);
-}
-
-bool image_backend::free_space(const volume_entry& volume, const std::string&,
-                               uint64_t& total_bytes, uint64_t& free_bytes) const
-{
-    return probed_free_space(*this, volume, total_bytes, free_bytes);
-}
-
-std::string image_backend::changed_since_listing(const disk_entry&) const
-{
-    return {}; // an image's path names it
-}
-
-std::unique_ptr<device_backend> image_backend::listed_again() const
-{
-    return nullptr; // the images were named at start
 }
 
 std::unique_ptr<device_bytes> image_backend::open(const disk_entry& disk, unsigned desired_access,

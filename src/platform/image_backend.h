@@ -3,11 +3,11 @@
 // partition tables hold.
 #pragma once
 
-#include "platform/device_backend.h"
+#include "platform/table_backend.h"
 
 namespace platform {
 
-class image_backend final : public device_backend {
+class image_backend final : public table_backend {
 public:
     // Entry N is \\.\PhysicalDriveN; an empty entry is a disk that is absent.
     explicit image_backend(const std::vector<std::string>& entries);
@@ -16,14 +16,8 @@ public:
 
     std::vector<disk_entry> disks() const override;
     bool disk_size(const disk_entry& disk, uint64_t& size) const override;
-    std::vector<volume_entry> volumes() const override;
     bool check_verify(const disk_entry& disk) const override;
     bool is_writable(const disk_entry& disk) const override;
-    bool file_system(const volume_entry& volume, detail::fs_info& info) const override;
-    bool free_space(const volume_entry& volume, const std::string& mount_path,
-                    uint64_t& total_bytes, uint64_t& free_bytes) const override;
-    std::string changed_since_listing(const disk_entry& disk) const override;
-    std::unique_ptr<device_backend> listed_again() const override;
     std::unique_ptr<device_bytes> open(const disk_entry& disk, unsigned desired_access,
                                        unsigned flags) const override;
 

@@ -1,8 +1,5 @@
 #include "platform/memory_backend.h"
 
-#include "platform/table_volumes.h"
-#include "platform/volume_probe.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -83,11 +80,6 @@ bool memory_backend::disk_size(const disk_entry& disk, uint64_t& size) const
     return true;
 }
 
-std::vector<volume_entry> memory_backend::volumes() const
-{
-    return partition_table_volumes(*this);
-}
-
 bool memory_backend::check_verify(const disk_entry& disk) const
 {
     return find(disk) != nullptr;
@@ -96,27 +88,6 @@ bool memory_backend::check_verify(const disk_entry& disk) const
 bool memory_backend::is_writable(const disk_entry& disk) const
 {
     return find(disk) != nullptr;
-}
-
-bool memory_backend::file_system(const volume_entry& volume, detail::fs_info& info) const
-{
-    return probe_volume(*this, volume, info);
-}
-
-bool memory_backend::free_space(const volume_entry& volume, const std::string&,
-                                uint64_t& total_bytes, uint64_t& free_bytes) const
-{
-    return probed_free_space(*this, volume, total_bytes, free_bytes);
-}
-
-std::string memory_backend::changed_since_listing(const disk_entry&) const
-{
-    return {}; // a memory disk is never replaced
-}
-
-std::unique_ptr<device_backend> memory_backend::listed_again() const
-{
-    return nullptr;
 }
 
 std::unique_ptr<device_bytes> memory_backend::open(const disk_entry& disk, unsigned, unsigned) const

@@ -3,7 +3,7 @@
 // bytes. Writes through device handles change the bytes.
 #pragma once
 
-#include "platform/device_backend.h"
+#include "platform/table_backend.h"
 
 namespace platform {
 
@@ -13,7 +13,7 @@ struct memory_disk {
     uint32_t sector_size = 512;
 };
 
-class memory_backend final : public device_backend {
+class memory_backend final : public table_backend {
 public:
     explicit memory_backend(std::vector<memory_disk> disks);
 
@@ -24,14 +24,8 @@ public:
 
     std::vector<disk_entry> disks() const override;
     bool disk_size(const disk_entry& disk, uint64_t& size) const override;
-    std::vector<volume_entry> volumes() const override;
     bool check_verify(const disk_entry& disk) const override;
     bool is_writable(const disk_entry& disk) const override;
-    bool file_system(const volume_entry& volume, detail::fs_info& info) const override;
-    bool free_space(const volume_entry& volume, const std::string& mount_path,
-                    uint64_t& total_bytes, uint64_t& free_bytes) const override;
-    std::string changed_since_listing(const disk_entry& disk) const override;
-    std::unique_ptr<device_backend> listed_again() const override;
     std::unique_ptr<device_bytes> open(const disk_entry& disk, unsigned desired_access,
                                        unsigned flags) const override;
 

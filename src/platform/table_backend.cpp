@@ -1,14 +1,16 @@
-#include "platform/table_volumes.h"
+#include "platform/table_backend.h"
 
 #include "platform/device.h"
 #include "platform/partition_table.h"
 #include "platform/volume_naming.h"
+#include "platform/volume_probe.h"
 #include "platform/volumes.h"
 
 namespace platform {
 
-std::vector<volume_entry> partition_table_volumes(const device_backend& backend)
+std::vector<volume_entry> table_backend::volumes() const
 {
+    const device_backend& backend = *this;
     std::vector<volume_entry> result;
     const std::vector<disk_entry> disks = backend.disks();
     for (uint32_t n = 0; n < disks.size(); ++n) {
@@ -33,6 +35,27 @@ std::vector<volume_entry> partition_table_volumes(const device_backend& backend)
         }
     }
     return result;
+}
+
+bool table_backend::file_system(const volume_entry& volume, detail::fs_info& info) const
+{
+    return probe_volume(*this, volume, info);
+}
+
+bool table_backend::free_space(const volume_entry& volume, const std::string&, uint64_t& total_bytes,
+                               uint64_t& free_bytes) const
+{
+    return probed_free_space(*this, volume, total_bytes, free_bytes);
+}
+
+std::string table_backend::changed_since_listing(const disk_entry&) const
+{
+    return {};
+}
+
+std::unique_ptr<device_backend> table_backend::listed_again() const
+{
+    return nullptr;
 }
 
 } // namespace platform
