@@ -4,6 +4,7 @@
 #include "disk/format_size.h"
 #include "partition/mbr_sector.h"
 #include "partition/partition_repair.h"
+#include "platform/device.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -66,6 +67,14 @@ void print_partitions(const QList<partition_item_s>& found, bool json)
     print_table(rows);
 }
 
+// Why the platform's last open of a disk failed, to follow a message; empty
+// when it did not say.
+QString open_failure()
+{
+    const std::string why = platform::device::last_open_error();
+    return why.empty() ? QString() : QStringLiteral(": ") + QString::fromStdString(why);
+}
+
 const drive_item_s* readable_disk(const arguments& args, int& status)
 {
     if (args.positional.size() != 1) {
@@ -79,7 +88,7 @@ const drive_item_s* readable_disk(const arguments& args, int& status)
         return nullptr;
     }
     if (!can_read(*drive)) {
-        status = fail(QStringLiteral("cannot open %1 for reading").arg(drive->path));
+        status = fail(QStringLiteral("cannot open %1 for reading%2").arg(drive->path, open_failure()));
         return nullptr;
     }
     return drive;
@@ -124,7 +133,7 @@ int command_repair(const arguments& args)
         return fail(QStringLiteral("no partition the table can hold found on %1; sector 0 left as it was")
                         .arg(drive->path));
     if (worker.repair() != 0)
-        return fail(QStringLiteral("could not write sector 0 of %1").arg(drive->path));
+        return fail(QStringLiteral("could not write sector 0 of %1%2").arg(drive->path, open_failure()));
     print_partitions(found, args.has("--json"));
     return exit_ok;
 }
