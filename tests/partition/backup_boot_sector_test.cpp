@@ -29,21 +29,16 @@ protected:
         if (!test_support::have_program("mkfs.fat"))
             return;
         auto f = std::make_unique<fixture>();
-        const std::string from = std::string(ZORVANE_TEST_DATA) + "/ntfs-lastaccess.raw.gz";
-        if (test_support::run("gzip -dc '" + from + "' | dd of='" + f->pristine +
-                              "' bs=64K conv=sparse status=none") != 0)
+        const std::optional<partition_item_s> ntfs = unpack_windows_sample(f->pristine);
+        if (!ntfs)
             return;
-        // The table Windows wrote is the truth about the NTFS extent.
-        const bytes windows_mbr = test_support::read_bytes(f->pristine, 0, sector);
-        const uint64_t ntfs_start = le32(windows_mbr, 446 + 8);
-        const uint64_t ntfs_end = ntfs_start + le32(windows_mbr, 446 + 12) - 1;
 
-        const uint64_t fat_start = ntfs_end + 1 + 2048;
+        const uint64_t fat_start = ntfs->end_sector + 1 + 2048;
         std::filesystem::resize_file(f->pristine, (fat_start + 80000) * sector);
         const uint64_t fat_sectors = make_fat32(f->pristine, fat_start);
         if (fat_sectors < 60000)
             return;
-        f->ntfs = {QStringLiteral("NTFS"), 7, ntfs_start, ntfs_end};
+        f->ntfs = *ntfs;
         f->fat32 = {QStringLiteral("FAT32"), 12, fat_start, fat_start + fat_sectors - 1};
         shared = std::move(f);
     }

@@ -96,3 +96,13 @@ uint64_t make_fat32(const std::string& image, uint64_t first)
         test_support::write_bytes(image, copy * sector + 3, oem);
     return le32(test_support::read_bytes(image, first * sector, sector), 0x20);
 }
+
+std::optional<partition_item_s> unpack_windows_sample(const std::string& image)
+{
+    const std::string from = std::string(ZORVANE_TEST_DATA) + "/ntfs-lastaccess.raw.gz";
+    if (test_support::run("gzip -dc '" + from + "' | dd of='" + image + "' bs=64K conv=sparse status=none") != 0)
+        return std::nullopt;
+    const bytes windows_mbr = test_support::read_bytes(image, 0, sector);
+    const uint64_t start = le32(windows_mbr, 446 + 8);
+    return partition_item_s{QStringLiteral("NTFS"), 7, start, start + le32(windows_mbr, 446 + 12) - 1};
+}

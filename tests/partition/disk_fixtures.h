@@ -5,6 +5,7 @@
 #include "partition/partition_item.h"
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ uint32_t le32(const bytes& b, size_t at);
 // and `first` as its hidden sectors, as in a partition. Returns its size in
 // sectors, 0 when mkfs.fat failed.
 uint64_t make_fat32(const std::string& image, uint64_t first);
+
+// Unpacks the Windows sample disk to `image` and returns its NTFS volume as
+// the table Windows wrote names it, or none when it could not be unpacked.
+std::optional<partition_item_s> unpack_windows_sample(const std::string& image);
 
 // Writes a new file of these bytes.
 void write_file(const std::string& path, const bytes& content);

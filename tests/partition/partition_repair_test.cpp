@@ -61,15 +61,12 @@ protected:
         if (!test_support::have_program("mkfs.fat") || !test_support::have_program("sfdisk"))
             return;
         auto f = std::make_unique<fixture>();
-        const std::string from = std::string(ZORVANE_TEST_DATA) + "/ntfs-lastaccess.raw.gz";
-        if (test_support::run("gzip -dc '" + from + "' | dd of='" + f->pristine +
-                              "' bs=64K conv=sparse status=none") != 0)
-            return;
-
         // The table Windows wrote is the truth about the NTFS extent.
-        const bytes windows_mbr = test_support::read_bytes(f->pristine, 0, sector);
-        const uint64_t ntfs_start = le32(windows_mbr, 446 + 8);
-        const uint64_t ntfs_end = ntfs_start + le32(windows_mbr, 446 + 12) - 1;
+        const std::optional<partition_item_s> ntfs = unpack_windows_sample(f->pristine);
+        if (!ntfs)
+            return;
+        const uint64_t ntfs_start = ntfs->start_sector;
+        const uint64_t ntfs_end = ntfs->end_sector;
 
         const uint64_t fat1_start = ntfs_end + 1 + 254;
         std::filesystem::resize_file(f->pristine, (fat1_start + 200000) * sector);
