@@ -41,15 +41,25 @@ QList<partition_item_s> search(partition_repair_c& worker, const drive_item_s& d
     return worker.found();
 }
 
+uint64_t sector_count(const partition_item_s& p)
+{
+    return p.end_sector - p.start_sector + 1;
+}
+
+QJsonObject partition_json(const partition_item_s& p)
+{
+    return QJsonObject{{"file_system", p.file_system},
+                       {"type", p.type},
+                       {"start_sector", qint64(p.start_sector)},
+                       {"end_sector", qint64(p.end_sector)}};
+}
+
 void print_partitions(const QList<partition_item_s>& found, bool json)
 {
     if (json) {
         QJsonArray list;
         for (const partition_item_s& p : found)
-            list.append(QJsonObject{{"file_system", p.file_system},
-                                    {"type", p.type},
-                                    {"start_sector", qint64(p.start_sector)},
-                                    {"end_sector", qint64(p.end_sector)}});
+            list.append(partition_json(p));
         print_json(QJsonDocument(list));
         return;
     }
@@ -62,9 +72,47 @@ void print_partitions(const QList<partition_item_s>& found, bool json)
         const partition_item_s& p = found[i];
         rows.push_back({QString::number(i), p.file_system, QString::number(p.type),
                         QString::number(p.start_sector), QString::number(p.end_sector),
-                        format_size((p.end_sector - p.start_sector + 1) * 512)});
+                        format_size(sector_count(p) * 512)});
     }
     print_table(rows);
+}
+
+// The found list as the repair used it: each partition with its slot, or with
+// why it got none.
+void print_repair(const QList<partition_item_s>& found, const table_choice& table, bool json)
+{
+    QList<QString> reasons(found.size());
+    for (const left_out_partition& l : table.left_out)
+        reasons[l.index] = QString::fromLatin1(left_out_text(l.reason));
+    if (json) {
+        QJsonArray list;
+        qsizetype slot = 0;
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            QJsonObject entry = partition_json(found[i]);
+            if (reasons[i].isEmpty())
+                entry.insert("slot", slot++);
+            else
+                entry.insert("left_out", reasons[i]);
+            list.append(entry);
+        }
+        print_json(QJsonDocument(list));
+        return;
+    }
+    std::vector<QStringList> rows = {{"slot", "file system", "type", "start sector", "sectors"}};
+    for (qsizetype k = 0; k < table.kept.size(); ++k) {
+        const partition_item_s& p = table.kept[k];
+        rows.push_back({QString::number(k), p.file_system, QString::number(p.type),
+                        QString::number(p.start_sector), QString::number(sector_count(p))});
+    }
+    print_table(rows);
+    for (const left_out_partition& l : table.left_out) {
+        const partition_item_s& p = found[l.index];
+        print_line(QStringLiteral("left out: %1 at sector %2 (%3 sectors): %4")
+                       .arg(p.file_system)
+                       .arg(p.start_sector)
+                       .arg(sector_count(p))
+                       .arg(reasons[l.index]));
+    }
 }
 
 // Why the platform's last open of a disk failed, to follow a message; empty
@@ -129,11 +177,12 @@ int command_repair(const arguments& args)
                         .arg(worker.unread_sectors())
                         .arg(format_size(worker.unread_sectors() * 512))
                         .arg(drive->path));
-    if (table_partitions(found).isEmpty())
+    const table_choice table = choose_table(found);
+    if (table.kept.isEmpty())
         return fail(QStringLiteral("no partition the table can hold found on %1; sector 0 left as it was")
                         .arg(drive->path));
     if (worker.repair() != 0)
         return fail(QStringLiteral("could not write sector 0 of %1%2").arg(drive->path, open_failure()));
-    print_partitions(found, args.has("--json"));
+    print_repair(found, table, args.has("--json"));
     return exit_ok;
 }

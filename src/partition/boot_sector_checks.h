@@ -17,8 +17,19 @@ struct boot_sector_hit {
     const char* file_system = "";
     int32_t type = 0;
     uint64_t count = 0;  // sectors of the partition, as the boot sector says; may be 0
+    // Where the volume keeps its backup boot sector, in sectors from its start
+    // (FAT32: the backup-sector field; NTFS: the total-sectors field, its last
+    // sector), and the volume's start as its hidden-sectors field says.
+    uint64_t backup_offset = 0;
+    uint32_t hidden_sectors = 0;
 };
 
 // The first of sectors 0 .. testable-1 of `buffer` that passes a test, NTFS
 // first. The buffer holds at least testable + 1 sectors, for the FAT32 look-ahead.
 std::optional<boot_sector_hit> find_boot_sector(const uint8_t* buffer, size_t testable);
+
+// The first sector of the volume of a hit at sector `position`: `position`,
+// or, when the hit is a backup boot sector whose primary was lost, the start
+// that lies backup_offset sectors before it, which its hidden-sectors field
+// must confirm, inside a volume that reaches past it.
+uint64_t volume_start(const boot_sector_hit& hit, uint64_t position);

@@ -59,16 +59,39 @@ bool fits_partition_table(const partition_item_s& partition)
            partition.end_sector - partition.start_sector < UINT32_MAX;
 }
 
+const char* left_out_text(left_out_reason reason)
+{
+    switch (reason) {
+    case left_out_reason::at_sector_0:
+        return "at sector 0 (a file system without a partition table)";
+    case left_out_reason::beyond_32_bits:
+        return "beyond 32-bit sectors";
+    case left_out_reason::more_than_four:
+        return "more than four";
+    }
+    return "";
+}
+
+table_choice choose_table(const QList<partition_item_s>& found)
+{
+    table_choice choice;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const partition_item_s& partition = found[i];
+        if (partition.start_sector == 0)
+            choice.left_out.append({i, left_out_reason::at_sector_0});
+        else if (!fits_partition_table(partition))
+            choice.left_out.append({i, left_out_reason::beyond_32_bits});
+        else if (choice.kept.size() == slot_count)
+            choice.left_out.append({i, left_out_reason::more_than_four});
+        else
+            choice.kept.append(partition);
+    }
+    return choice;
+}
+
 QList<partition_item_s> table_partitions(const QList<partition_item_s>& found)
 {
-    QList<partition_item_s> kept;
-    for (const partition_item_s& partition : found) {
-        if (kept.size() == slot_count)
-            break;
-        if (partition.start_sector != 0 && fits_partition_table(partition))
-            kept.append(partition);
-    }
-    return kept;
+    return choose_table(found).kept;
 }
 
 void build_mbr_sector(uint8_t* sector, const QList<partition_item_s>& found,

@@ -44,10 +44,13 @@ struct followed_hit {
 
 followed_hit follow(const boot_sector_hit& hit, uint64_t first)
 {
-    const uint64_t start = first + hit.index;
+    const uint64_t position = first + hit.index;
+    // A backup boot sector after an intact primary lies inside the primary's
+    // extent, which the search skips; one found here stands for a lost primary.
+    const uint64_t start = volume_start(hit, position);
     const std::optional<uint64_t> after = sector_after(start, hit.count);
     if (!after)
-        return {std::nullopt, start + 1};
+        return {std::nullopt, position + 1};
     return {partition_item_s{QString::fromLatin1(hit.file_system), hit.type, start, *after - 1}, *after};
 }
 

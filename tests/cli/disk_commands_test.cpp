@@ -120,6 +120,33 @@ TEST(cli_repair, refuses_what_it_must_not_write)
     }
 }
 
+// Five NTFS volumes: the fifth gets no slot, and the output says which and why.
+TEST(cli_repair, names_the_slots_it_wrote_and_why_a_partition_was_left_out)
+{
+    scratch_dir dir;
+    const std::string image = dir.file("disk.img");
+    test_support::make_sparse_file(image, 64 << 20);
+    const uint64_t starts[] = {2048, 6144, 10240, 14336, 18432};
+    for (uint64_t at : starts)
+        test_support::write_bytes(image, at * 512, ntfs_boot_sector(4096));
+
+    const cli_result human = run_cli({"repair", "0", "--yes"}, {image}, dir.file("data"));
+    ASSERT_EQ(human.status, 0) << human.err.constData();
+    EXPECT_TRUE(human.out.contains("left out: NTFS at sector 18432 (4096 sectors): more than four"))
+        << human.out.constData();
+    for (uint64_t at : {2048, 14336})
+        EXPECT_TRUE(human.out.contains(QByteArray::number(at))) << at;
+
+    const cli_result json = run_cli({"repair", "0", "--yes", "--json"}, {image}, dir.file("data"));
+    ASSERT_EQ(json.status, 0) << json.err.constData();
+    const QJsonArray found = json.json().array();
+    ASSERT_EQ(found.size(), 5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(found[i].toObject().value("slot").toInt(-1), i) << i;
+    EXPECT_FALSE(found[4].toObject().contains("slot"));
+    EXPECT_EQ(found[4].toObject().value("left_out").toString(), "more than four");
+}
+
 TEST(cli_errors, bad_input_gives_one_line_and_a_non_zero_status)
 {
     scratch_dir dir;

@@ -77,4 +77,44 @@ TEST(boot_sector_checks, a_hit_carries_the_count_of_its_file_system)
     EXPECT_FALSE(find_boot_sector(buffer.data() + sector, 0));
 }
 
+TEST(volume_start, moves_a_confirmed_backup_back_to_its_volume_start)
+{
+    struct start_case {
+        const char* name;
+        boot_sector_hit hit;
+        uint64_t position;
+        uint64_t expected;
+    } cases[] = {
+        {"a primary names itself", {0, "FAT32", 12, 69632, 6, 4096}, 4096, 4096},
+        {"a fat32 backup", {0, "FAT32", 12, 69632, 6, 4096}, 4102, 4096},
+        {"a fat32 backup whose hidden sectors disagree", {0, "FAT32", 12, 69632, 6, 0}, 4102, 4102},
+        {"a fat32 without a backup", {0, "FAT32", 12, 69632, 0, 4102}, 4102, 4102},
+        {"a backup beyond its volume's end", {0, "FAT32", 12, 6, 6, 4096}, 4102, 4102},
+        {"a backup before sector 0", {0, "FAT32", 12, 69632, 6, 0}, 3, 3},
+        {"a volume without a table", {0, "FAT32", 12, 69632, 6, 0}, 6, 0},
+        {"an ntfs backup", {0, "NTFS", 7, 518144, 518143, 128}, 518271, 128},
+        {"an ntfs whose count wraps to 0", {0, "NTFS", 7, 0, UINT64_MAX, 0}, 500, 500},
+    };
+    for (const start_case& c : cases)
+        EXPECT_EQ(volume_start(c.hit, c.position), c.expected) << c.name;
+}
+
+TEST(boot_sector_checks, a_hit_carries_where_the_backup_lies_and_the_hidden_sectors)
+{
+    bytes fat = two_sectors(fat32_boot_sector("MSWIN4.1", 69632), signature_sector());
+    fat[0x1C] = 0x00, fat[0x1D] = 0x10; // hidden sectors 4096
+    fat[0x32] = 6;
+    std::optional<boot_sector_hit> hit = find_boot_sector(fat.data(), 1);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->backup_offset, 6u);
+    EXPECT_EQ(hit->hidden_sectors, 4096u);
+
+    bytes ntfs = two_sectors(ntfs_boot_sector(518143), bytes(sector, 0));
+    ntfs[0x1C] = 128;
+    hit = find_boot_sector(ntfs.data(), 1);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->backup_offset, 518143u);
+    EXPECT_EQ(hit->hidden_sectors, 128u);
+}
+
 } // namespace

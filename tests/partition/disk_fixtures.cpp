@@ -76,3 +76,33 @@ void write_file(const std::string& path, const bytes& content)
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
 }
+
+uint32_t le32(const bytes& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+           uint32_t(b[at + 3]) << 24;
+}
+
+uint64_t make_fat32(const std::string& image, uint64_t first)
+{
+    const uint64_t requested = 69632; // 34 MiB: enough clusters for FAT32 at one sector each
+    const std::string at = std::to_string(first);
+    if (test_support::run("mkfs.fat -F 32 -S 512 -s 1 --offset=" + at + " -h " + at + " '" + image +
+                          "' " + std::to_string(requested / 2) + " >/dev/null 2>&1") != 0)
+        return 0;
+    // mkfs.fat writes the OEM name "mkfs.fat"; the search looks for Windows' "MSWIN4.1".
+    const bytes oem = {'M', 'S', 'W', 'I', 'N', '4', '.', '1'};
+    for (uint64_t copy : {first, first + 6})
+        test_support::write_bytes(image, copy * sector + 3, oem);
+    return le32(test_support::read_bytes(image, first * sector, sector), 0x20);
+}
+
+std::optional<partition_item_s> unpack_windows_sample(const std::string& image)
+{
+    const std::string from = std::string(ZORVANE_TEST_DATA) + "/ntfs-lastaccess.raw.gz";
+    if (test_support::run("gzip -dc '" + from + "' | dd of='" + image + "' bs=64K conv=sparse status=none") != 0)
+        return std::nullopt;
+    const bytes windows_mbr = test_support::read_bytes(image, 0, sector);
+    const uint64_t start = le32(windows_mbr, 446 + 8);
+    return partition_item_s{QStringLiteral("NTFS"), 7, start, start + le32(windows_mbr, 446 + 12) - 1};
+}

@@ -5,6 +5,7 @@
 #include "partition/partition_item.h"
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,6 +39,19 @@ drive_item_s only_disk(const std::string& path);
 
 // Lets failed comparisons show the records.
 void PrintTo(const partition_item_s& p, std::ostream* out);
+
+// The little-endian 32-bit value at `at`.
+uint32_t le32(const bytes& b, size_t at);
+
+// A FAT32 file system made by mkfs.fat at sector `first` of the image, with
+// the OEM name Windows writes in its boot sector and the backup copy at +6,
+// and `first` as its hidden sectors, as in a partition. Returns its size in
+// sectors, 0 when mkfs.fat failed.
+uint64_t make_fat32(const std::string& image, uint64_t first);
+
+// Unpacks the Windows sample disk to `image` and returns its NTFS volume as
+// the table Windows wrote names it, or none when it could not be unpacked.
+std::optional<partition_item_s> unpack_windows_sample(const std::string& image);
 
 // Writes a new file of these bytes.
 void write_file(const std::string& path, const bytes& content);

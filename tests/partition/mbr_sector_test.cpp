@@ -139,6 +139,49 @@ TEST(table_partitions, keeps_the_first_four_that_fit_and_never_sector_0)
         EXPECT_EQ(table_partitions(c.found), c.expected) << c.name;
 }
 
+TEST(choose_table, names_why_each_partition_left_out_has_no_slot)
+{
+    const uint64_t far = uint64_t(1) << 32;
+    using enum left_out_reason;
+    struct choice_case {
+        const char* name;
+        QList<partition_item_s> found;
+        QList<partition_item_s> kept;
+        QList<std::pair<qsizetype, left_out_reason>> left_out;
+    } cases[] = {
+        {"nothing found", {}, {}, {}},
+        {"all kept", {ntfs(10, 19), ntfs(20, 29)}, {ntfs(10, 19), ntfs(20, 29)}, {}},
+        {"a file system at sector 0", {ntfs(0, 9), ntfs(10, 19)}, {ntfs(10, 19)}, {{0, at_sector_0}}},
+        {"a first sector beyond 32 bits",
+         {ntfs(10, 19), ntfs(far, far + 9)}, {ntfs(10, 19)}, {{1, beyond_32_bits}}},
+        {"a count beyond 32 bits", {ntfs(10, 10 + far - 1)}, {}, {{0, beyond_32_bits}}},
+        {"a fifth and a sixth",
+         {ntfs(10, 19), ntfs(20, 29), ntfs(30, 39), ntfs(40, 49), ntfs(50, 59), ntfs(60, 69)},
+         {ntfs(10, 19), ntfs(20, 29), ntfs(30, 39), ntfs(40, 49)},
+         {{4, more_than_four}, {5, more_than_four}}},
+        {"after four, one that would not fit says so",
+         {ntfs(10, 19), ntfs(20, 29), ntfs(30, 39), ntfs(40, 49), ntfs(far, far + 9)},
+         {ntfs(10, 19), ntfs(20, 29), ntfs(30, 39), ntfs(40, 49)},
+         {{4, beyond_32_bits}}},
+    };
+    for (const choice_case& c : cases) {
+        const table_choice got = choose_table(c.found);
+        EXPECT_EQ(got.kept, c.kept) << c.name;
+        QList<std::pair<qsizetype, left_out_reason>> left_out;
+        for (const left_out_partition& l : got.left_out)
+            left_out.append({l.index, l.reason});
+        EXPECT_EQ(left_out, c.left_out) << c.name;
+    }
+}
+
+TEST(left_out_text, says_each_reason_in_its_own_words)
+{
+    EXPECT_STREQ(left_out_text(left_out_reason::more_than_four), "more than four");
+    EXPECT_STREQ(left_out_text(left_out_reason::beyond_32_bits), "beyond 32-bit sectors");
+    EXPECT_STREQ(left_out_text(left_out_reason::at_sector_0),
+                 "at sector 0 (a file system without a partition table)");
+}
+
 TEST(build_mbr_sector, never_writes_a_slot_at_sector_0)
 {
     std::array<uint8_t, 512> s = old_sector_0();

@@ -19,12 +19,6 @@ namespace {
 using test_support::output_of;
 using test_support::scratch_dir;
 
-uint32_t le32(const bytes& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
-
 QStringList backups()
 {
     return QDir(mbr_backup_folder()).entryList(QDir::Files, QDir::Name);
@@ -42,21 +36,6 @@ public:
 private:
     std::string old_;
 };
-
-// mkfs.fat writes the OEM name "mkfs.fat"; Windows writes "MSWIN4.1", which
-// the search looks for (in the boot sector and its backup copy at +6).
-// Returns the size mkfs.fat gave the file system, in sectors.
-uint64_t make_fat32(const std::string& image, uint64_t first)
-{
-    const uint64_t requested = 69632; // 34 MiB: enough clusters for FAT32 at one sector each
-    if (test_support::run("mkfs.fat -F 32 -S 512 -s 1 --offset=" + std::to_string(first) + " '" +
-                          image + "' " + std::to_string(requested / 2) + " >/dev/null 2>&1") != 0)
-        return 0;
-    const bytes oem = {'M', 'S', 'W', 'I', 'N', '4', '.', '1'};
-    for (uint64_t copy : {first, first + 6})
-        test_support::write_bytes(image, copy * sector + 3, oem);
-    return le32(test_support::read_bytes(image, first * sector, sector), 0x20);
-}
 
 // True when the two files hold the same bytes after the first `skip`.
 bool same_bytes(const std::string& a, const std::string& b, uint64_t skip = 0)
@@ -82,15 +61,12 @@ protected:
         if (!test_support::have_program("mkfs.fat") || !test_support::have_program("sfdisk"))
             return;
         auto f = std::make_unique<fixture>();
-        const std::string from = std::string(ZORVANE_TEST_DATA) + "/ntfs-lastaccess.raw.gz";
-        if (test_support::run("gzip -dc '" + from + "' | dd of='" + f->pristine +
-                              "' bs=64K conv=sparse status=none") != 0)
-            return;
-
         // The table Windows wrote is the truth about the NTFS extent.
-        const bytes windows_mbr = test_support::read_bytes(f->pristine, 0, sector);
-        const uint64_t ntfs_start = le32(windows_mbr, 446 + 8);
-        const uint64_t ntfs_end = ntfs_start + le32(windows_mbr, 446 + 12) - 1;
+        const std::optional<partition_item_s> ntfs = unpack_windows_sample(f->pristine);
+        if (!ntfs)
+            return;
+        const uint64_t ntfs_start = ntfs->start_sector;
+        const uint64_t ntfs_end = ntfs->end_sector;
 
         const uint64_t fat1_start = ntfs_end + 1 + 254;
         std::filesystem::resize_file(f->pristine, (fat1_start + 200000) * sector);
