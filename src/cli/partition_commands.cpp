@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cstdio>
+
 namespace {
 
 // Opens the disk as the search will, so that a disk we may not read is an
@@ -184,5 +186,11 @@ int command_repair(const arguments& args)
     if (worker.repair() != 0)
         return fail(QStringLiteral("could not write sector 0 of %1%2").arg(drive->path, open_failure()));
     print_repair(found, table, args.has("--json"));
+    // Beside the JSON, not in it: its shape stays the found list's.
+    const QString saved = QStringLiteral("the old sector 0 is saved in %1").arg(worker.backup_path());
+    if (args.has("--json"))
+        std::fprintf(stderr, "%s\n", saved.toLocal8Bit().constData());
+    else
+        print_line(saved);
     return exit_ok;
 }

@@ -1,6 +1,7 @@
 #include "partition/mbr_backup.h"
 
 #include "partition/boot_sector_checks.h"
+#include "platform/device.h"
 #include "platform/locations.h"
 
 #include <QDateTime>
@@ -12,10 +13,14 @@
 
 namespace {
 
-// "\\.\PhysicalDrive0" -> "PhysicalDrive0".
+// "\\.\PhysicalDrive1" -> "sdb" (its node /dev/sdb), or the image's file
+// name; "PhysicalDrive1" when nothing stands behind it.
 QString disk_name(const QString& disk_path)
 {
-    QString name = disk_path.section(QLatin1Char('\\'), -1);
+    const QString backing =
+        QString::fromStdString(platform::device::backing_path(disk_path.toStdString()));
+    QString name = backing.isEmpty() ? disk_path.section(QLatin1Char('\\'), -1)
+                                     : backing.section(QLatin1Char('/'), -1);
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
     return name.isEmpty() ? QStringLiteral("disk") : name;
 }
@@ -41,11 +46,11 @@ QString mbr_backup_folder()
     return QString::fromStdString(platform::mbr_backup_folder());
 }
 
-int save_mbr_backup(const QString& disk_path, const uint8_t* sector)
+QString save_mbr_backup(const QString& disk_path, const uint8_t* sector)
 {
     const QString folder = mbr_backup_folder();
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        return -1;
+        return {};
     const QString stem = folder + QLatin1Char('/') + disk_name(disk_path) + QLatin1Char('-') +
                          QDateTime::currentDateTimeUtc().toString(
                              QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
@@ -55,7 +60,7 @@ int save_mbr_backup(const QString& disk_path, const uint8_t* sector)
                              QStringLiteral(".mbr");
         if (QFile::exists(path))
             continue;
-        return write_new_file(path, sector) ? 0 : -1;
+        return write_new_file(path, sector) ? path : QString();
     }
-    return -1;
+    return {};
 }

@@ -37,6 +37,8 @@ public:
     // a disk without 512-byte sectors, or when no found partition gets a
     // slot: see table_partitions()).
     int repair();
+    // Where the last repair saved the old sector 0; empty when it saved none.
+    const QString& backup_path() const { return backup_path_; }
 
     // Ends a running scan before its next read and waits for the thread to end.
     // Every partition found so far stays in the list.
@@ -65,6 +67,7 @@ private:
     void append_found(const partition_item_s& partition);
 
     std::optional<drive_item_s> drive_;
+    QString backup_path_;
     // Held only to append or to copy the list; copies share the elements
     // until the next append, so a reader never waits on a disk read.
     mutable QMutex found_mutex_;

@@ -43,8 +43,9 @@ int partition_repair_c::repair()
     const platform::aligned_buffer sector = platform::make_aligned_buffer(sector_bytes);
     int result = -1;
     // Without a saved copy of the old sector 0 nothing is written.
+    backup_path_.clear();
     if (sector && read_sector_0(disk, sector.get()) &&
-        save_mbr_backup(drive_->path, sector.get()) == 0) {
+        !(backup_path_ = save_mbr_backup(drive_->path, sector.get())).isEmpty()) {
         build_mbr_sector(sector.get(), found(), *drive_->geometry);
         result = write_sector_0(disk, sector.get()) ? 0 : -1;
     }

@@ -65,12 +65,17 @@ TEST_F(lost_disk, repair_needs_confirmation_then_writes_a_table_other_tools_read
     EXPECT_NE(table.find("start=        2048, size=      131072, type=c, bootable"), std::string::npos) << table;
     EXPECT_NE(table.find("start=      135168, size=      518144, type=7"), std::string::npos) << table;
 
-    // The backup holds the old, zeroed sector 0.
+    // The backup holds the old, zeroed sector 0, is named after the image and
+    // is said where it is.
     size_t backups = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.file("data"))) {
         if (entry.is_regular_file()) {
             ++backups;
             EXPECT_EQ(test_support::read_file(entry.path().string()), std::vector<uint8_t>(512, 0));
+            const std::string image_name = std::filesystem::path(image).filename().string();
+            EXPECT_EQ(entry.path().filename().string().rfind(image_name + "-", 0), 0u) << entry.path();
+            const QByteArray said = "the old sector 0 is saved in " + QByteArray::fromStdString(entry.path().string());
+            EXPECT_NE(r.err.indexOf(said), -1) << r.err.constData();
         }
     }
     EXPECT_EQ(backups, 1u);

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -146,12 +147,14 @@ TEST_F(windows_and_fat32_disk, repaired_table_reads_back_in_other_tools)
                   std::string::npos);
     }
 
-    // The old sector 0 is kept in a new backup named after the disk.
+    // The old sector 0 is kept in a new backup named after the image.
     QStringList added = backups();
     for (const QString& name : backups_before)
         added.removeAll(name);
     ASSERT_EQ(added.size(), 1);
-    EXPECT_TRUE(added[0].startsWith(QStringLiteral("PhysicalDrive0-"))) << added[0].toStdString();
+    const QString image_name = QString::fromStdString(std::filesystem::path(image).filename().string());
+    EXPECT_TRUE(added[0].startsWith(image_name + u'-')) << added[0].toStdString();
+    EXPECT_EQ(worker.backup_path(), mbr_backup_folder() + "/" + added[0]);
     EXPECT_EQ(test_support::read_file((mbr_backup_folder() + "/" + added[0]).toStdString()),
               shared->old_sector_0);
 }
