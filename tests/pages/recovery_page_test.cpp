@@ -32,7 +32,6 @@
 
 namespace {
 
-
 // Spins the event loop until `done`; false if that takes unreasonably long.
 bool wait_for(const std::function<bool()>& done)
 {

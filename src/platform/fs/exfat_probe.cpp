@@ -10,7 +10,6 @@ namespace platform::detail {
 
 namespace {
 
-
 struct exfat_layout {
     uint64_t fat_offset = 0;
     uint64_t heap_offset = 0;

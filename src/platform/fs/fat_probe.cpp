@@ -11,7 +11,6 @@ namespace platform::detail {
 
 namespace {
 
-
 struct fat_layout {
     int bits = 0; // 12, 16 or 32
     uint32_t cluster_bytes = 0;

@@ -13,7 +13,6 @@ namespace platform::detail {
 
 namespace {
 
-
 struct ntfs_layout {
     uint64_t cluster_bytes = 0;
     uint64_t cluster_count = 0;
