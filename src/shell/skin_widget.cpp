@@ -52,10 +52,8 @@ QSkinWidget::QSkinWidget(QWidget* parent) : QWidget(parent)
     // The canvas is the window's whole look, shadow included, so the window
     // has neither a frame nor a background of its own.
     setWindowFlags(Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    QTimer::singleShot(1, this, &QSkinWidget::setLayered);
+    setLayered();
     setWindowTitle(QStringLiteral("Quenridge"));
-    canvas = QPixmap(size());
 
     auto* repaint_timer = new QTimer(this);
     connect(repaint_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
@@ -115,23 +113,27 @@ void QSkinWidget::build_menu()
             &QSkinWidget::on_click_close);
 }
 
+// Per-pixel alpha has to be chosen before the native window exists; set then,
+// it is there from the first frame on.
 void QSkinWidget::setLayered()
 {
-    layered = true;
-    update();
+    setAttribute(Qt::WA_TranslucentBackground);
 }
 
+// Each frame starts from the skin, so nothing of an earlier frame shows
+// through the translucent parts of the buttons and children.
 void QSkinWidget::paintEvent(QPaintEvent*)
 {
-    painting = true;
+    if (dirty)
+        updateStyle();
+    canvas = skin;
     {
         QPainter painter(&canvas);
         compose_children(painter);
         for (const auto* button : buttons)
             button->draw(&painter, rect());
     }
-    if (dirty)
-        updateStyle();
+    painting = true;
     updateAlpha();
     painting = false;
 }
@@ -163,9 +165,9 @@ void QSkinWidget::updateStyle()
     const int lw = left_edge.width();
     const int rw = right_edge.width();
 
-    canvas = QPixmap(w, h);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
+    skin = QPixmap(w, h);
+    skin.fill(Qt::transparent);
+    QPainter painter(&skin);
 
     // The 64-pixel ends of the top band keep their shape; the middle stretches.
     painter.drawPixmap(QRect(w - 64, 0, 64, th), top_band, QRect(top_band.width() - 64, 0, 64, th));
@@ -197,8 +199,6 @@ void QSkinWidget::updateAlpha()
         update();
         return;
     }
-    if (!layered)
-        return;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawPixmap(0, 0, canvas);

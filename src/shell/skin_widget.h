@@ -72,7 +72,10 @@ private:
     void on_click_top_partition();
     void on_click_top_raw();
 
+    // The skin is drawn for the window's size and kept until the size changes;
+    // every frame composes the canvas afresh on a copy of it.
     bool dirty = true;
+    QPixmap skin;
     QPixmap canvas;
     QSkinWidgetResizeHandler* resize_handler = nullptr;
     QList<button_c<QSkinWidget>*> buttons;
@@ -83,9 +86,6 @@ private:
     // window to make room for a title bar it does not have.
     QRect saved_geometry;
     bool normal_size = true;
-    // The presentation has a target only once the window is set up for
-    // per-pixel alpha.
-    bool layered = false;
     // updateAlpha() can draw on the window only inside its paint event.
     bool painting = false;
 };

@@ -111,14 +111,16 @@ TEST_F(skinned_window, buttons_are_hit_inside_their_inclusive_rectangles)
     }
 }
 
+// Where each button's image lies in a window 800 pixels wide.
+const struct {
+    int button;
+    QPoint corner;
+} button_places[] = {{close_button, {769, 1}}, {max_button, {739, 1}},  {min_button, {709, 1}},
+                     {setting_button, {679, 1}}, {top1, {10, 25}}, {top2, {113, 25}}, {top3, {216, 25}}};
+
 TEST_F(skinned_window, buttons_draw_their_image_at_their_place)
 {
-    const struct {
-        int button;
-        QPoint corner;
-    } rows[] = {{close_button, {769, 1}}, {max_button, {739, 1}},  {min_button, {709, 1}},
-                {setting_button, {679, 1}}, {top1, {10, 25}}, {top2, {113, 25}}, {top3, {216, 25}}};
-    for (const auto& r : rows) {
+    for (const auto& r : button_places) {
         QPixmap target(800, 600);
         target.fill(Qt::transparent);
         {
@@ -129,6 +131,81 @@ TEST_F(skinned_window, buttons_draw_their_image_at_their_place)
         EXPECT_FALSE(button(r.button)->pixmaps[0].isNull()) << r.button;
         EXPECT_EQ(drawn, image_of(button(r.button)->pixmaps[0])) << r.button;
     }
+}
+
+// A button's image over the top band, which a window 800 pixels wide shows unstretched.
+QImage button_on_skin(const button_c<QSkinWidget>* button, QPoint corner)
+{
+    const QPixmap& normal = button->pixmaps[0];
+    QImage expected = image_of(QPixmap(":/images/system/so.png")).copy(QRect(corner, normal.size()));
+    QPainter painter(&expected);
+    painter.drawPixmap(0, 0, normal);
+    return expected;
+}
+
+QImage button_area(const QImage& frame, const button_c<QSkinWidget>* button, QPoint corner)
+{
+    return frame.copy(QRect(corner, button->pixmaps[0].size()));
+}
+
+// Neither the event loop nor any timer runs between show() and this frame.
+TEST_F(skinned_window, the_first_frame_shows_the_buttons_on_the_skin)
+{
+    skin_probe fresh;
+    fresh.setGeometry(40, 30, 800, 600);
+    fresh.show();
+    const QImage first = image_of(fresh.grab());
+    for (const auto& r : button_places) {
+        const auto* b = fresh.title_buttons()[r.button];
+        EXPECT_EQ(button_area(first, b, r.corner), button_on_skin(b, r.corner)) << r.button;
+    }
+}
+
+// The window repaints every 400 ms and on every change of a button; each
+// frame shows a button as it is now, however many frames came before.
+TEST_F(skinned_window, frames_do_not_pile_up_on_the_buttons)
+{
+    QTest::qWait(20); // past the window's start-up timers
+    const QImage first = image_of(window->grab());
+    const QPoint origin = window->pos();
+    const struct {
+        QEvent::Type type;
+        QPoint at;
+        Qt::MouseButtons held;
+    } steps[] = {
+        {QEvent::MouseMove, {50, 60}, Qt::NoButton},             // hover the first page button
+        {QEvent::MouseButtonPress, {50, 60}, Qt::LeftButton},    // press it
+        {QEvent::MouseMove, {50, 200}, Qt::LeftButton},          // leave it pressed
+        {QEvent::MouseButtonRelease, {50, 200}, Qt::NoButton},
+        {QEvent::MouseMove, {780, 10}, Qt::NoButton},            // hover close
+        {QEvent::MouseMove, {400, 60}, Qt::NoButton},            // and leave
+        {QEvent::MouseMove, {720, 10}, Qt::NoButton},            // minimize
+        {QEvent::MouseButtonPress, {720, 10}, Qt::LeftButton},
+        {QEvent::MouseButtonRelease, {720, 10}, Qt::NoButton},
+    };
+    for (const auto& step : steps) {
+        const Qt::MouseButton changed = step.type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        send_mouse(window.get(), step.type, step.at, changed, step.held, origin + step.at);
+        const QImage settled = image_of(window->grab());
+        QImage frame;
+        for (int repaint = 0; repaint < 10; ++repaint)
+            frame = image_of(window->grab());
+        for (const auto& r : button_places) {
+            SCOPED_TRACE(testing::Message() << "button " << r.button << " after event " << int(step.type)
+                                            << " at " << step.at.x() << "," << step.at.y());
+            const auto* b = button(r.button);
+            EXPECT_EQ(button_area(frame, b, r.corner), button_area(settled, b, r.corner));
+            if (b->state == 0) {
+                EXPECT_EQ(button_area(frame, b, r.corner), button_area(first, b, r.corner));
+            }
+        }
+    }
+    ASSERT_TRUE(window->isMinimized());
+    window->showNormal();
+    const QImage restored = image_of(window->grab());
+    for (const auto& r : button_places)
+        EXPECT_EQ(button_area(restored, button(r.button), r.corner), button_area(first, button(r.button), r.corner))
+            << r.button;
 }
 
 TEST_F(skinned_window, only_a_press_on_empty_title_band_drags_the_window)
@@ -409,21 +486,22 @@ QWidget* add_child(QWidget* parent, const char* name, QColor colour, QRect geome
 
 TEST_F(skinned_window, canvas_holds_skin_named_children_and_buttons)
 {
+    const QImage narrow = image_of(window->grab());
     window->resize(1000, 700);
     add_child(window.get(), "lower", Qt::red, {100, 200, 200, 200});
     QWidget* upper = add_child(window.get(), "upper", Qt::blue, {200, 300, 200, 200});
     add_child(window.get(), "", Qt::green, {600, 200, 100, 100});
     add_child(window.get(), "hidden", Qt::yellow, {600, 400, 100, 100})->hide();
 
-    window->repaint(); // the skin is new for this size: only it is presented
-    QImage canvas = image_of(window->composed());
+    // The first frame at the new size has everything: skin, children, buttons.
+    QImage canvas = image_of(window->grab());
     ASSERT_EQ(canvas.size(), QSize(1000, 700));
-    EXPECT_NE(canvas.pixelColor(150, 250), QColor(Qt::red));
+    EXPECT_EQ(canvas.pixelColor(150, 250), QColor(Qt::red));
 
-    // The ends of the top band keep their shape; the logo sits at its own size.
-    const QImage top_band = image_of(QPixmap(":/images/system/so.png"));
-    EXPECT_EQ(canvas.copy(936, 0, 64, 24), top_band.copy(736, 0, 64, 24));
-    EXPECT_EQ(canvas.copy(0, 26, 64, 74), top_band.copy(0, 26, 64, 74));
+    // The ends of the top band keep their shape, and so do the buttons and
+    // the logo placed from either edge.
+    EXPECT_EQ(canvas.copy(936, 0, 64, 100), narrow.copy(736, 0, 64, 100));
+    EXPECT_EQ(canvas.copy(0, 0, 64, 100), narrow.copy(0, 0, 64, 100));
     const QImage logo = image_of(QPixmap(":/images/top/logo.png"));
     int opaque = 0;
     int misplaced = 0;
@@ -442,7 +520,6 @@ TEST_F(skinned_window, canvas_holds_skin_named_children_and_buttons)
     EXPECT_EQ(canvas.pixelColor(250, 350), QColor(Qt::blue));
     EXPECT_NE(canvas.pixelColor(650, 250), QColor(Qt::green));
     EXPECT_NE(canvas.pixelColor(650, 450), QColor(Qt::yellow));
-    EXPECT_NE(canvas.copy(969, 1, 30, 21), top_band.copy(769, 1, 30, 21)) << "close button drawn";
 
     upper->lower(); // the child listed last is drawn last
     window->repaint();
