@@ -1,10 +1,14 @@
+#include "i18n/language_table.h"
 #include "i18n/settings.h"
+#include "platform/debug_log.h"
 #include "platform/device_table.h"
 #include "shell/init_worker.h"
 #include "shell/instance_lock.h"
+#include "shell/qt_translations.h"
 #include "shell/app/main_window.h"
 
 #include <QApplication>
+#include <QTranslator>
 
 int main(int argc, char** argv)
 {
@@ -16,6 +20,9 @@ int main(int argc, char** argv)
     int result = 0;
     {
         QApplication application(argc, argv);
+        QTranslator qt_texts;
+        if (!install_qt_translations(qt_texts))
+            platform::debug_log("no Qt translations for language \"%s\"\n", qPrintable(lang_code()));
         auto* window = new main_window_c;
         auto* worker = new init_c;
         QObject::connect(worker, &init_c::init_finished, window, &main_window_c::on_init_finished);

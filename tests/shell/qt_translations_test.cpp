@@ -1,0 +1,43 @@
+#include "i18n/language_table.h"
+#include "shell/qt_translations.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
+
+namespace {
+
+// Qt's own buttons in each language the program offers; Save tells the two
+// Chinese scripts apart.
+TEST(qt_translations, message_box_buttons_speak_the_chosen_language)
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+        GTEST_SKIP() << "Qt's translations are not installed";
+    const struct {
+        const char* language;
+        const char* yes;
+        const char* save;
+    } rows[] = {
+        {"English", "&Yes", "Save"},        {"Deutsch", "&Ja", "Speichern"},    {"Français", "&Oui", "Enregistrer"},
+        {"Español", "&Sí", "Guardar"},      {"简体中文", "是(&Y)", "保存"},     {"繁體中文", "是(&Y)", "儲存"},
+        {"Italiano", "&Sì", "Salva"},       {"日本語", "はい(&Y)", "保存"},     {"Português", "&Sim", "Salvar"},
+        {"Nederlands", "&Ja", "Opslaan"},   {"العربية", "&نعم", "احفظ"},        {"Klingon", "&Yes", "Save"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.language);
+        lang_names = {QString::fromUtf8(r.language)};
+        lang_index = 0;
+        QTranslator translator;
+        ASSERT_TRUE(install_qt_translations(translator));
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Save);
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8(r.yes));
+        EXPECT_EQ(box.button(QMessageBox::Save)->text(), QString::fromUtf8(r.save));
+    }
+}
+
+} // namespace
