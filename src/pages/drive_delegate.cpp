@@ -5,7 +5,6 @@
 #include "i18n/language_table.h"
 #include "pages/row_painting.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 
 namespace {
@@ -23,8 +22,8 @@ void paint_header(QPainter& painter, const QStyleOptionViewItem& option)
     painter.setFont(QFont(QStringLiteral("Verdana"), 10));
     painter.setPen(Qt::black);
     draw_row_text(painter, option, 60, lang_text("drive_physical_drives"));
-    draw_row_text(painter, option, 0.5 * w + 70, QCoreApplication::translate("drive_delegate_c", "Size"));
-    draw_row_text(painter, option, 0.85 * w + 15, QCoreApplication::translate("drive_delegate_c", "Number"));
+    draw_row_text(painter, option, 0.5 * w + 70, lang_text("drive_size"));
+    draw_row_text(painter, option, 0.85 * w + 15, lang_text("drive_number"));
 }
 
 void paint_disk(QPainter& painter, const QStyleOptionViewItem& option, const drive_item_s& drive, int row)

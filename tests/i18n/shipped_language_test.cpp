@@ -12,7 +12,7 @@ const std::set<std::string> program_keys = {
     "home_text1", "home_text2", "home_text3",
     "drive_physical_drives", "volume_select",
     "btn_back", "btn_scan", "btn_refresh",
-    "drive_size",
+    "drive_size", "drive_number",
     "partition_number", "partition_fs", "partition_ss", "partition_es", "partition_text1",
     "partition_query", "partition_finished", "partition_failed", "partition_incomplete",
     "btn_repair", "btn_start", "btn_stop",

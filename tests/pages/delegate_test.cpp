@@ -1,4 +1,5 @@
 // Pixels of the list rows as the delegates paint them.
+#include "i18n/language_table.h"
 #include "pages/drive_delegate.h"
 #include "pages/drive_model.h"
 #include "pages/volume_delegate.h"
@@ -88,6 +89,32 @@ TEST(drive_delegate, header_row_has_its_column_lines)
     EXPECT_EQ(image.pixelColor(401, 2), header);
     // Disk rows have none.
     EXPECT_EQ(image.pixelColor(400, row_h + 2), white);
+}
+
+// The header's titles come from the language table, each in its own column.
+TEST(drive_delegate, header_titles_come_from_the_language_table)
+{
+    const auto saved_texts = lang_texts;
+    const std::string keys[] = {"drive_physical_drives", "drive_size", "drive_number"};
+    const QRect columns[] = {{60, 0, 330, row_h}, {470, 0, 200, row_h}, {695, 0, 100, row_h}};
+    const QList<drive_item_s> list = header_and_disks(0);
+    drive_model_c model(list);
+    drive_delegate_c delegate;
+    const auto has_ink = [](const QImage& image, const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.pixelColor(x, y) != header)
+                    return true;
+        return false;
+    };
+    for (int titled = -1; titled < 3; ++titled) {
+        for (int k = 0; k < 3; ++k)
+            lang_text(keys[k]) = k == titled ? QStringLiteral("Wg") : QString();
+        const QImage image = paint_rows(model, delegate);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(has_ink(image, columns[c]), c == titled) << "title " << titled << ", column " << c;
+    }
+    lang_texts = saved_texts;
 }
 
 TEST(volume_delegate, fills_the_used_share_of_the_bar)
