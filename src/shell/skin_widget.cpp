@@ -60,6 +60,7 @@ QSkinWidget::QSkinWidget(QWidget* parent) : QWidget(parent)
     repaint_timer->start(400);
 
     setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
 
     const QPixmap top_band(QStringLiteral(":/images/system/so.png"));
     const QPixmap left_edge(QStringLiteral(":/images/system/sl.png"));
@@ -241,10 +242,25 @@ void QSkinWidget::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-// At most one button changes its look per move.
 void QSkinWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint position = position_of(event);
+    follow_pointer(position_of(event));
+}
+
+// Moves over a child reach the window only as hover moves, and the pointer
+// leaving it only as a hover leave; both end a button's hover too.
+bool QSkinWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::HoverMove)
+        follow_pointer(mapFromGlobal(static_cast<QHoverEvent*>(event)->globalPosition()).toPoint());
+    else if (event->type() == QEvent::HoverLeave)
+        reset_buttons();
+    return QWidget::event(event);
+}
+
+// At most one button changes its look per move.
+void QSkinWidget::follow_pointer(const QPoint& position)
+{
     for (auto* button : buttons) {
         const bool hit = button->hit(position, rect());
         if (hit && button->state == 0) {
@@ -308,10 +324,19 @@ void QSkinWidget::on_click_restore()
     toggle_maximized();
 }
 
+void QSkinWidget::reset_buttons()
+{
+    for (auto* button : buttons) {
+        if (button->state != 0) {
+            button->state = 0;
+            update();
+        }
+    }
+}
+
 void QSkinWidget::on_click_min()
 {
-    for (auto* button : buttons)
-        button->state = 0;
+    reset_buttons();
     showMinimized();
 }
 

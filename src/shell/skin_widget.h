@@ -52,6 +52,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -61,6 +62,8 @@ private:
                                                      button_c<QSkinWidget>::action_t action);
     void build_menu();
     void compose_children(QPainter& painter);
+    void follow_pointer(const QPoint& position);
+    void reset_buttons();
     bool may_leave_page();
     void toggle_maximized();
 

@@ -288,6 +288,24 @@ TEST_F(skinned_window, hover_follows_the_pointer_from_button_to_button)
     }
 }
 
+// Moves over a child or off the window do not reach the window as moves.
+TEST_F(skinned_window, hover_ends_when_the_pointer_goes_on_to_a_child_or_off_the_window)
+{
+    auto* page = new QWidget(window.get());
+    page->setGeometry(3, 100, 794, 496);
+    page->show();
+    const QImage first = image_of(window->grab());
+    for (const QPoint to : {QPoint(50, 300), QPoint(900, 300)}) {
+        QTest::mouseMove(window.get(), {50, 60});
+        ASSERT_EQ(button(top1)->state, 1);
+        QTest::mouseMove(window.get(), to);
+        EXPECT_EQ(button(top1)->state, 0) << to.x();
+        EXPECT_EQ(button_area(image_of(window->grab()), button(top1), {10, 25}),
+                  button_area(first, button(top1), {10, 25}))
+            << to.x();
+    }
+}
+
 TEST_F(skinned_window, double_click_on_the_title_band_maximizes_and_restores_exactly)
 {
     const QRect normal(40, 30, 500, 400);
