@@ -18,8 +18,8 @@ struct qt_language {
 // translates into Brazilian Portuguese and into traditional Chinese as written
 // in Taiwan only.
 const qt_language qt_languages[] = {
-    {u"de", u"de"}, {u"fr", u"fr"},    {u"es", u"es"}, {u"cn", u"zh_CN"}, {u"hk", u"zh_TW"},
-    {u"it", u"it"}, {u"jp", u"ja"},    {u"pt", u"pt_BR"}, {u"nl", u"nl"}, {u"ar", u"ar"},
+    {u"de", u"de"}, {u"fr", u"fr"}, {u"es", u"es"},    {u"cn", u"zh_CN"}, {u"hk", u"zh_TW"},
+    {u"it", u"it"}, {u"jp", u"ja"}, {u"pt", u"pt_BR"}, {u"nl", u"nl"},    {u"ar", u"ar"},
 };
 
 } // namespace
@@ -31,8 +31,8 @@ bool install_qt_translations(QTranslator& translator)
         if (language.code != code)
             continue;
         return translator.load(QStringLiteral("qtbase_") + language.locale.toString(),
-                               QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-               && QCoreApplication::installTranslator(&translator);
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+               QCoreApplication::installTranslator(&translator);
     }
     return true;
 }

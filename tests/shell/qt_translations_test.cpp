@@ -22,10 +22,12 @@ TEST(qt_translations, message_box_buttons_speak_the_chosen_language)
         const char* yes;
         const char* save;
     } rows[] = {
-        {"English", "&Yes", "Save"},        {"Deutsch", "&Ja", "Speichern"},    {"Français", "&Oui", "Enregistrer"},
-        {"Español", "&Sí", "Guardar"},      {"简体中文", "是(&Y)", "保存"},     {"繁體中文", "是(&Y)", "儲存"},
-        {"Italiano", "&Sì", "Salva"},       {"日本語", "はい(&Y)", "保存"},     {"Português", "&Sim", "Salvar"},
-        {"Nederlands", "&Ja", "Opslaan"},   {"العربية", "&نعم", "احفظ"},        {"Klingon", "&Yes", "Save"},
+        {"English", "&Yes", "Save"},         {"Deutsch", "&Ja", "Speichern"},
+        {"Français", "&Oui", "Enregistrer"}, {"Español", "&Sí", "Guardar"},
+        {"简体中文", "是(&Y)", "保存"},      {"繁體中文", "是(&Y)", "儲存"},
+        {"Italiano", "&Sì", "Salva"},        {"日本語", "はい(&Y)", "保存"},
+        {"Português", "&Sim", "Salvar"},     {"Nederlands", "&Ja", "Opslaan"},
+        {"العربية", "&نعم", "احفظ"},         {"Klingon", "&Yes", "Save"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.language);
