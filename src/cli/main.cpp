@@ -21,6 +21,8 @@ const char* const usage =
     "                                          old sector 0 first; --force writes even when\n"
     "                                          parts of DISK could not be read or partitions\n"
     "                                          of its current table would be dropped\n"
+    "  restore-mbr DISK BACKUP --yes           write a sector 0 saved by repair back to DISK,\n"
+    "                                          saving the sector it replaces first\n"
     "  volumes [--json]                        list the volumes\n"
     "  scan VOLUME [--deep] [--json] [--save FILE.sav]\n"
     "                                          list the deleted files of VOLUME (FAT or NTFS),\n"
@@ -40,6 +42,7 @@ const std::map<QString, command_fn> commands = {
     {"disks", command_disks},
     {"find-partitions", command_find_partitions},
     {"repair", command_repair},
+    {"restore-mbr", command_restore_mbr},
     {"volumes", command_volumes},
     {"scan", command_scan},
     {"load", command_load},

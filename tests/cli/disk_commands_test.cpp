@@ -171,6 +171,12 @@ std::string disk_with_sector_0(const scratch_dir& dir, const std::vector<uint8_t
     return image;
 }
 
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    test_support::make_sparse_file(path, bytes.size());
+    test_support::write_bytes(path, 0, bytes);
+}
+
 size_t files_in(const std::string& folder)
 {
     if (!std::filesystem::exists(folder))
@@ -226,6 +232,78 @@ TEST(cli_repair, names_the_partitions_of_the_current_table_it_would_drop_and_wan
     }
 }
 
+// Repair, then restore the copy it saved: sector 0 is again what it was, and
+// the repaired one is saved in turn.
+TEST(cli_restore_mbr, gives_back_the_sector_0_a_repair_replaced)
+{
+    scratch_dir dir;
+    const std::vector<uint8_t> original = test_support::mbr_sector({{0x80, 0x07, 2048, 4096}});
+    const std::string image = disk_with_sector_0(dir, original);
+    const cli_result repair = run_cli({"repair", "0", "--yes", "--json"}, {image}, dir.file("data"));
+    ASSERT_EQ(repair.status, 0) << repair.err.constData();
+    const QString backup = repair.json().object().value("backup").toString();
+    const std::vector<uint8_t> repaired = test_support::read_file(image);
+    ASSERT_NE(std::vector<uint8_t>(repaired.begin(), repaired.begin() + 512), original);
+
+    const cli_result asked = run_cli({"restore-mbr", "0", backup}, {image}, dir.file("data"));
+    EXPECT_EQ(asked.status, 2);
+    EXPECT_TRUE(asked.out.contains("partition 1: type 0x07 at sector 2048, 4096 sectors")) << asked.out.constData();
+    EXPECT_TRUE(asked.err.contains("add --yes")) << asked.err.constData();
+    EXPECT_EQ(test_support::read_file(image), repaired) << "without --yes nothing is written";
+
+    const cli_result restored = run_cli({"restore-mbr", "0", backup, "--yes"}, {image}, dir.file("data"));
+    ASSERT_EQ(restored.status, 0) << restored.err.constData();
+    std::vector<uint8_t> expected = repaired;
+    std::copy(original.begin(), original.end(), expected.begin());
+    EXPECT_EQ(test_support::read_file(image), expected) << "sector 0 as it was, the rest untouched";
+    EXPECT_TRUE(restored.out.contains("not a block device")) << restored.out.constData();
+
+    const QByteArray saved_said = "the old sector 0 is saved in ";
+    const qsizetype at = restored.out.indexOf(saved_said);
+    ASSERT_NE(at, -1) << restored.out.constData();
+    const QByteArray saved = restored.out.mid(at + saved_said.size()).split('\n').front();
+    EXPECT_NE(saved, backup.toUtf8());
+    EXPECT_EQ(test_support::read_file(saved.toStdString()),
+              std::vector<uint8_t>(repaired.begin(), repaired.begin() + 512));
+}
+
+TEST(cli_restore_mbr, refuses_what_is_no_saved_sector_0_and_writes_nothing)
+{
+    scratch_dir dir;
+    const std::vector<uint8_t> good = test_support::mbr_sector({{0x80, 0x07, 2048, 4096}});
+    std::vector<uint8_t> unsigned_sector = good;
+    unsigned_sector[511] = 0;
+    write_file(dir.file("good.mbr"), good);
+    write_file(dir.file("short.mbr"), std::vector<uint8_t>(good.begin(), good.end() - 1));
+    std::vector<uint8_t> long_sector = good;
+    long_sector.push_back(0);
+    write_file(dir.file("long.mbr"), long_sector);
+    write_file(dir.file("unsigned.mbr"), unsigned_sector);
+    std::filesystem::create_directory(dir.file("folder.mbr"));
+
+    struct row {
+        const char* backup;
+        std::string disk_suffix;
+        const char* message;
+    } rows[] = {
+        {"missing.mbr", "", "it does not exist"},
+        {"folder.mbr", "", "it is not a regular file"},
+        {"short.mbr", "", "it holds 511 bytes, not the 512 of a sector"},
+        {"long.mbr", "", "it holds 513 bytes, not the 512 of a sector"},
+        {"unsigned.mbr", "", "it does not end in 55 AA"},
+        {"good.mbr", "@4096", "has 4096-byte logical sectors"},
+    };
+    for (const row& r : rows) {
+        const std::string image = disk_with_sector_0(dir, std::vector<uint8_t>(512, 0), "zeroed.img");
+        const cli_result result = run_cli({"restore-mbr", "0", QString::fromStdString(dir.file(r.backup)), "--yes"},
+                                          {image + r.disk_suffix}, dir.file("data"));
+        EXPECT_EQ(result.status, 1) << r.backup;
+        EXPECT_TRUE(result.err.contains(r.message)) << r.backup << ": " << result.err.constData();
+        EXPECT_EQ(test_support::read_bytes(image, 0, 512), std::vector<uint8_t>(512, 0)) << r.backup;
+        EXPECT_EQ(files_in(dir.file("data")), 0u) << r.backup;
+    }
+}
+
 TEST(cli_errors, bad_input_gives_one_line_and_a_non_zero_status)
 {
     scratch_dir dir;
@@ -243,6 +321,7 @@ TEST(cli_errors, bad_input_gives_one_line_and_a_non_zero_status)
         {{"find-partitions", "sda"}, 1},
         {{"find-partitions", "3"}, 1},
         {{"repair", "0", "--yes"}, 1}, // nothing found: sector 0 is left alone
+        {{"restore-mbr", "0"}, 2},
     };
     for (const row& r : rows) {
         const cli_result result = run_cli(r.arguments, {image});
