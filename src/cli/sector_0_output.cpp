@@ -36,42 +36,42 @@ QString write_failure(const drive_item_s& drive, const QString& backup_path)
         .arg(drive.path, mbr_backup_folder());
 }
 
-QString reread_word(const platform::table_reread& result)
+namespace {
+
+struct reread_words {
+    const char* word; // for JSON
+    const char* text; // for people; %1 is why, where the system said
+};
+
+reread_words words_of(platform::reread_outcome outcome)
 {
     using enum platform::reread_outcome;
-    switch (result.outcome) {
+    switch (outcome) {
     case not_a_block_device:
-        return QStringLiteral("not_a_block_device");
+        return {"not_a_block_device", "not a block device: no partitions of the system to update"};
     case reread:
-        return QStringLiteral("reread");
+        return {"reread", "the system has read the new partition table: its partitions are visible"};
     case per_partition:
-        return QStringLiteral("per_partition");
+        return {"per_partition", "the disk is in use, so the system's partitions were replaced one by "
+                                 "one: the new partitions are visible"};
     case partly:
-        return QStringLiteral("partly");
+        return {"partly", "%1: not all new partitions are visible until the disk is reconnected"};
     case failed:
-        return QStringLiteral("failed");
+        break;
     }
-    return {};
+    return {"failed", "the system could not read the new partition table (%1): the new partitions "
+                      "are visible once the disk is reconnected"};
+}
+
+} // namespace
+
+QString reread_word(const platform::table_reread& result)
+{
+    return QString::fromLatin1(words_of(result.outcome).word);
 }
 
 QString reread_text(const platform::table_reread& result)
 {
-    using enum platform::reread_outcome;
-    switch (result.outcome) {
-    case not_a_block_device:
-        return QStringLiteral("not a block device: no partitions of the system to update");
-    case reread:
-        return QStringLiteral("the system has read the new partition table: its partitions are visible");
-    case per_partition:
-        return QStringLiteral("the disk is in use, so the system's partitions were replaced one by one: "
-                              "the new partitions are visible");
-    case partly:
-        return QStringLiteral("%1: not all new partitions are visible until the disk is reconnected")
-            .arg(QString::fromStdString(result.why));
-    case failed:
-        return QStringLiteral("the system could not read the new partition table (%1): the new "
-                              "partitions are visible once the disk is reconnected")
-            .arg(QString::fromStdString(result.why));
-    }
-    return {};
+    const QString text = QString::fromLatin1(words_of(result.outcome).text);
+    return text.contains(QLatin1String("%1")) ? text.arg(QString::fromStdString(result.why)) : text;
 }

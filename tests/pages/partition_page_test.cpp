@@ -66,6 +66,14 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The image as the only disk, searched to its end.
+    static void search(partition_window_c& page, const std::string& image)
+    {
+        test_support::use_disks({image});
+        page.start_search(disk(0));
+        wait_for_end(page);
+    }
+
     static QList<partition_item_s> listed(partition_window_c& page)
     {
         QList<partition_item_s> rows;
@@ -249,11 +257,9 @@ TEST_F(partition_page, repair_with_nothing_to_write_writes_nothing_and_says_so)
         const std::string image = dir.file("disk.img");
         test_support::make_sparse_file(image, 64 << 20);
         test_support::write_bytes(image, 0, sector_0);
-        test_support::use_disks({image});
         recording_owner owner;
         partition_window_c page(&owner);
-        page.start_search(disk(0));
-        wait_for_end(page);
+        search(page, image);
         ASSERT_EQ(listed(page).size(), sector_0[510] ? 1 : 0) << name;
 
         boxes_.clear();
@@ -292,11 +298,9 @@ TEST_F(partition_page, names_the_partitions_the_current_table_would_lose_before_
     const std::vector<uint8_t> old =
         test_support::mbr_sector({{0x80, 0x07, 2048, 256}, {0x00, 0x83, 40000, 8000}, {0x00, 0xEE, 1, 2047}});
     const std::string image = ntfs_disk(dir, old);
-    test_support::use_disks({image});
     recording_owner owner;
     partition_window_c page(&owner);
-    page.start_search(disk(0));
-    wait_for_end(page);
+    search(page, image);
     ASSERT_EQ(listed(page).size(), 1);
 
     const QString question = "Write the table, dropping:\n2: 0x83, 40000 \u2013 47999, 3.91M\n3: GPT\n?";
@@ -320,11 +324,9 @@ TEST_F(partition_page, a_repair_that_writes_nothing_says_so)
 {
     test_support::scratch_dir dir;
     const std::string image = ntfs_disk(dir, std::vector<uint8_t>(512, 0));
-    test_support::use_disks({image});
     recording_owner owner;
     partition_window_c page(&owner);
-    page.start_search(disk(0));
-    wait_for_end(page);
+    search(page, image);
     ASSERT_EQ(listed(page).size(), 1);
 
     const std::string blocked = dir.file("not-a-folder");
