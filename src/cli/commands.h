@@ -6,6 +6,7 @@
 int command_disks(const arguments& args);
 int command_find_partitions(const arguments& args);
 int command_repair(const arguments& args);
+int command_restore_mbr(const arguments& args);
 int command_volumes(const arguments& args);
 int command_scan(const arguments& args);
 int command_load(const arguments& args);

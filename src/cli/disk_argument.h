@@ -8,3 +8,11 @@
 // The drive-list entry the argument names (the list is enumerated first), or
 // null with `error` set.
 const drive_item_s* find_disk(const QString& argument, QString& error);
+
+// find_disk, then opened for reading as the search will, so that a disk we
+// may not read is an error and not an empty result.
+const drive_item_s* find_readable_disk(const QString& argument, QString& error);
+
+// Why the platform's last open of a disk failed, to follow a message
+// (": <why>"); empty when it did not say.
+QString open_failure();

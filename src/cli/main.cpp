@@ -17,8 +17,12 @@ const char* const usage =
     "  disks [--json]                          list the physical disks\n"
     "  find-partitions DISK [--json]           search DISK for lost NTFS and FAT32 partitions\n"
     "  repair DISK --yes [--force] [--json]    search DISK, then write the partitions found\n"
-    "                                          into its partition table (sector 0); --force\n"
-    "                                          writes even when parts of DISK could not be read\n"
+    "                                          into its partition table (sector 0), saving the\n"
+    "                                          old sector 0 first; --force writes even when\n"
+    "                                          parts of DISK could not be read or partitions\n"
+    "                                          of its current table would be dropped\n"
+    "  restore-mbr DISK BACKUP --yes           write a sector 0 saved by repair back to DISK,\n"
+    "                                          saving the sector it replaces first\n"
     "  volumes [--json]                        list the volumes\n"
     "  scan VOLUME [--deep] [--json] [--save FILE.sav]\n"
     "                                          list the deleted files of VOLUME (FAT or NTFS),\n"
@@ -38,6 +42,7 @@ const std::map<QString, command_fn> commands = {
     {"disks", command_disks},
     {"find-partitions", command_find_partitions},
     {"repair", command_repair},
+    {"restore-mbr", command_restore_mbr},
     {"volumes", command_volumes},
     {"scan", command_scan},
     {"load", command_load},

@@ -1,10 +1,10 @@
 #include "cli/commands.h"
 #include "cli/disk_argument.h"
 #include "cli/output.h"
+#include "cli/sector_0_output.h"
 #include "disk/format_size.h"
 #include "partition/mbr_sector.h"
 #include "partition/partition_repair.h"
-#include "platform/device.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -13,16 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-// Opens the disk as the search will, so that a disk we may not read is an
-// error and not an empty result.
-bool can_read(const drive_item_s& drive)
-{
-    platform::device::handle* h = platform::device::open(
-        drive.path.toStdString(), platform::device::generic_read, platform::device::no_buffering);
-    platform::device::close(h);
-    return h != nullptr;
-}
 
 // Runs the search to its end, with percent and MB/s on a terminal.
 QList<partition_item_s> search(partition_repair_c& worker, const drive_item_s& drive)
@@ -79,9 +69,11 @@ void print_partitions(const QList<partition_item_s>& found, bool json)
     print_table(rows);
 }
 
-// The found list as the repair used it: each partition with its slot, or with
-// why it got none.
-void print_repair(const QList<partition_item_s>& found, const table_choice& table, bool json)
+// The found list as the repair uses it: each partition with its slot, or with
+// why it got none; the entries of the current table it drops; and once
+// written, where the old sector 0 went and what the system made of the table.
+void print_repair(const QList<partition_item_s>& found, const table_choice& table,
+                  const QList<mbr_entry>& dropped, const partition_repair_c* written, bool json)
 {
     QList<QString> reasons(found.size());
     for (const left_out_partition& l : table.left_out)
@@ -97,7 +89,15 @@ void print_repair(const QList<partition_item_s>& found, const table_choice& tabl
                 entry.insert("left_out", reasons[i]);
             list.append(entry);
         }
-        print_json(QJsonDocument(list));
+        QJsonArray dropped_list;
+        for (const mbr_entry& entry : dropped)
+            dropped_list.append(entry_json(entry));
+        QJsonObject report{{"partitions", list}, {"dropped", dropped_list}, {"written", written != nullptr}};
+        if (written) {
+            report.insert("backup", written->backup_path());
+            report.insert("reread", reread_word(written->reread()));
+        }
+        print_json(QJsonDocument(report));
         return;
     }
     std::vector<QStringList> rows = {{"slot", "file system", "type", "start sector", "sectors"}};
@@ -115,14 +115,10 @@ void print_repair(const QList<partition_item_s>& found, const table_choice& tabl
                        .arg(sector_count(p))
                        .arg(reasons[l.index]));
     }
-}
-
-// Why the platform's last open of a disk failed, to follow a message; empty
-// when it did not say.
-QString open_failure()
-{
-    const std::string why = platform::device::last_open_error();
-    return why.empty() ? QString() : QStringLiteral(": ") + QString::fromStdString(why);
+    for (const mbr_entry& entry : dropped)
+        print_line(QStringLiteral("dropped: partition %1 of the current table, %2")
+                       .arg(entry.number)
+                       .arg(entry_text(entry)));
 }
 
 const drive_item_s* readable_disk(const arguments& args, int& status)
@@ -132,15 +128,9 @@ const drive_item_s* readable_disk(const arguments& args, int& status)
         return nullptr;
     }
     QString error;
-    const drive_item_s* drive = find_disk(args.positional.front(), error);
-    if (!drive) {
+    const drive_item_s* drive = find_readable_disk(args.positional.front(), error);
+    if (!drive)
         status = fail(error);
-        return nullptr;
-    }
-    if (!can_read(*drive)) {
-        status = fail(QStringLiteral("cannot open %1 for reading%2").arg(drive->path, open_failure()));
-        return nullptr;
-    }
     return drive;
 }
 
@@ -183,14 +173,28 @@ int command_repair(const arguments& args)
     if (table.kept.isEmpty())
         return fail(QStringLiteral("no partition the table can hold found on %1; sector 0 left as it was")
                         .arg(drive->path));
+    const std::optional<QList<mbr_entry>> dropped = worker.dropped_entries();
+    if (!dropped)
+        return fail(QStringLiteral("cannot read sector 0 of %1%2").arg(drive->path, open_failure()));
+    const bool json = args.has("--json");
+    if (!dropped->isEmpty() && !args.has("--force")) {
+        print_repair(found, table, *dropped, nullptr, json);
+        return fail(QStringLiteral("the new table would drop %1 %2 of the current table of %3; "
+                                   "sector 0 left as it was; add --force to write it anyway")
+                        .arg(dropped->size())
+                        .arg(dropped->size() == 1 ? "partition" : "partitions")
+                        .arg(drive->path));
+    }
     if (worker.repair() != 0)
-        return fail(QStringLiteral("could not write sector 0 of %1%2").arg(drive->path, open_failure()));
-    print_repair(found, table, args.has("--json"));
-    // Beside the JSON, not in it: its shape stays the found list's.
-    const QString saved = QStringLiteral("the old sector 0 is saved in %1").arg(worker.backup_path());
-    if (args.has("--json"))
-        std::fprintf(stderr, "%s\n", saved.toLocal8Bit().constData());
-    else
-        print_line(saved);
+        return fail(write_failure(*drive, worker.backup_path()));
+    print_repair(found, table, *dropped, &worker, json);
+    // For people, also beside the JSON.
+    for (const QString& line : {QStringLiteral("the old sector 0 is saved in %1").arg(worker.backup_path()),
+                                reread_text(worker.reread())}) {
+        if (json)
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        else
+            print_line(line);
+    }
     return exit_ok;
 }

@@ -1,15 +1,42 @@
 #include "pages/partition_window.h"
 
+#include "disk/format_size.h"
 #include "i18n/language_table.h"
 #include "pages/model_swap.h"
 #include "pages/page_style.h"
 #include "pages/partition_delegate.h"
 #include "pages/partition_model.h"
+#include "partition/mbr_sector.h"
 #include "shell/warning_box.h"
 
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+
+namespace {
+
+// The dropped entries for the question, one a line: number, type, first and
+// last sector, size; a GPT's protective entry as "GPT", which the question
+// explains.
+QString dropped_list(const QList<mbr_entry>& dropped)
+{
+    QStringList lines;
+    for (const mbr_entry& entry : dropped) {
+        if (entry.protective()) {
+            lines << QStringLiteral("%1: GPT").arg(entry.number);
+            continue;
+        }
+        lines << QStringLiteral("%1: 0x%2, %3 – %4, %5")
+                     .arg(entry.number)
+                     .arg(entry.type, 2, 16, QLatin1Char('0'))
+                     .arg(entry.start)
+                     .arg(uint64_t(entry.start) + entry.sectors - 1)
+                     .arg(format_size(uint64_t(entry.sectors) * 512));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 partition_window_c::partition_window_c(page_owner* owner) : QWidget(nullptr), owner_(owner)
 {
@@ -93,18 +120,32 @@ void partition_window_c::on_repair_clicked()
 {
     if (worker_.isRunning())
         return;
+    if (table_partitions(worker_.found()).isEmpty()) {
+        warning_box(this, "partition_nothing_to_write");
+        return;
+    }
     // A table from a search that missed part of the disk may leave partitions out.
     if (!worker_.complete() &&
         warning_box(this, "partition_incomplete", warning_buttons::yes_no) != QMessageBox::Yes)
         return;
-    if (warning_box(this, "partition_query", warning_buttons::yes_no) != QMessageBox::Yes)
-        return;
-    if (worker_.repair() == 0) {
-        warning_box(this, "partition_finished");
+    // A sector 0 that cannot be read cannot be saved, so nothing would be written.
+    const std::optional<QList<mbr_entry>> dropped = worker_.dropped_entries();
+    if (!dropped) {
+        warning_box(this, "partition_failed");
         return;
     }
-    // A failed write is said as such, never as "finished".
-    warning_box(this, "partition_failed");
+    const QString question = dropped->isEmpty()
+                                 ? lang_text("partition_query")
+                                 : lang_text("partition_query_dropped").arg(dropped_list(*dropped));
+    if (warning_text_box(this, question, warning_buttons::yes_no) != QMessageBox::Yes)
+        return;
+    if (worker_.repair() != 0) {
+        // A failed write is said as such, never as "finished".
+        warning_box(this, "partition_failed");
+        return;
+    }
+    warning_text_box(this, lang_text("partition_finished") + QStringLiteral("\n\n") +
+                               lang_text("partition_backup").arg(worker_.backup_path()));
 }
 
 void partition_window_c::show_found()

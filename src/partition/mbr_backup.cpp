@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -63,4 +64,33 @@ QString save_mbr_backup(const QString& disk_path, const uint8_t* sector)
         return write_new_file(path, sector) ? path : QString();
     }
     return {};
+}
+
+std::optional<sector_0_bytes> load_mbr_backup(const QString& path, QString& why)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        why = QStringLiteral("it does not exist");
+        return std::nullopt;
+    }
+    if (!info.isFile()) {
+        why = QStringLiteral("it is not a regular file");
+        return std::nullopt;
+    }
+    if (info.size() != sector_bytes) {
+        why = QStringLiteral("it holds %1 bytes, not the 512 of a sector").arg(info.size());
+        return std::nullopt;
+    }
+    QFile file(path);
+    sector_0_bytes sector;
+    if (!file.open(QIODevice::ReadOnly) ||
+        file.read(reinterpret_cast<char*>(sector.data()), sector_bytes) != sector_bytes) {
+        why = QStringLiteral("it cannot be read: %1").arg(file.errorString());
+        return std::nullopt;
+    }
+    if (sector[510] != 0x55 || sector[511] != 0xAA) {
+        why = QStringLiteral("it does not end in 55 AA, as every sector 0 with a partition table does");
+        return std::nullopt;
+    }
+    return sector;
 }

@@ -1,9 +1,12 @@
-// Copies of sector 0 taken before the repair overwrites it.
+// Copies of sector 0 taken before the repair or a restore overwrites it.
 #pragma once
+
+#include "partition/sector_0.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The per-user folder that holds the copies; empty when there is none.
 QString mbr_backup_folder();
@@ -14,3 +17,8 @@ QString mbr_backup_folder();
 // flushes it to storage. Returns its path, or an empty one when the copy
 // could not be written in full.
 QString save_mbr_backup(const QString& disk_path, const uint8_t* sector);
+
+// The copy saved in `path`, to be written back; none, with `why` set, when
+// it is no such copy: not a regular file of exactly 512 bytes that end in
+// 55 AA.
+std::optional<sector_0_bytes> load_mbr_backup(const QString& path, QString& why);

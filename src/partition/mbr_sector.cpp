@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr size_t table_offset = 446;
-constexpr size_t slot_bytes = 16;
-constexpr int slot_count = 4;
 constexpr uint8_t active = 0x80;
 // Our loader refuses a table with two active kept, and a lost table's old
 // status bytes are garbage: only slot 0 is active.
@@ -81,7 +78,7 @@ table_choice choose_table(const QList<partition_item_s>& found)
             choice.left_out.append({i, left_out_reason::at_sector_0});
         else if (!fits_partition_table(partition))
             choice.left_out.append({i, left_out_reason::beyond_32_bits});
-        else if (choice.kept.size() == slot_count)
+        else if (choice.kept.size() == mbr_slot_count)
             choice.left_out.append({i, left_out_reason::more_than_four});
         else
             choice.kept.append(partition);
@@ -102,9 +99,9 @@ void build_mbr_sector(uint8_t* sector, const QList<partition_item_s>& found,
     sector[511] = 0xAA;
 
     const QList<partition_item_s> kept = table_partitions(found);
-    for (int k = 0; k < slot_count; ++k) {
-        uint8_t* slot = sector + table_offset + k * slot_bytes;
-        std::memset(slot, 0, slot_bytes);
+    for (int k = 0; k < mbr_slot_count; ++k) {
+        uint8_t* slot = sector + mbr_table_offset + k * mbr_slot_bytes;
+        std::memset(slot, 0, mbr_slot_bytes);
         if (k < kept.size()) {
             slot[0] = k == 0 ? active : inactive;
             fill_slot(slot, kept[k], geometry);

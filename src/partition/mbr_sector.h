@@ -8,7 +8,13 @@
 #include <QList>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+// Where the partition table lies in sector 0: four slots of 16 bytes.
+constexpr size_t mbr_table_offset = 446;
+constexpr size_t mbr_slot_bytes = 16;
+constexpr int mbr_slot_count = 4;
 
 // Cylinder, head and sector of `sector` as a table slot stores them: head,
 // sector with cylinder bits 8-9, cylinder bits 0-7. Beyond cylinder 1023 (or

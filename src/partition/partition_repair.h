@@ -3,7 +3,9 @@
 #pragma once
 
 #include "disk/drive_list.h"
+#include "partition/mbr_entries.h"
 #include "partition/partition_item.h"
+#include "partition/sector_0.h"
 
 #include <QList>
 #include <QMutex>
@@ -11,10 +13,6 @@
 
 #include <atomic>
 #include <optional>
-
-// The table counts 512-byte sectors: on a disk of other logical sectors it
-// would name the wrong places, so the repair refuses such a disk.
-bool has_512_byte_sectors(const drive_item_s& drive);
 
 class partition_repair_c : public QThread {
     Q_OBJECT
@@ -38,7 +36,13 @@ public:
     // slot: see table_partitions()).
     int repair();
     // Where the last repair saved the old sector 0; empty when it saved none.
-    const QString& backup_path() const { return backup_path_; }
+    const QString& backup_path() const { return last_write_.backup_path; }
+    // What the system made of the table the last repair wrote.
+    const platform::table_reread& reread() const { return last_write_.reread; }
+    // The entries of the disk's current table that the repair would drop
+    // (dropped_entries of its sector 0 and the table of the found list);
+    // none when there is no drive or its sector 0 cannot be read.
+    std::optional<QList<mbr_entry>> dropped_entries() const;
 
     // Ends a running scan before its next read and waits for the thread to end.
     // Every partition found so far stays in the list.
@@ -67,7 +71,7 @@ private:
     void append_found(const partition_item_s& partition);
 
     std::optional<drive_item_s> drive_;
-    QString backup_path_;
+    sector_0_write last_write_;
     // Held only to append or to copy the list; copies share the elements
     // until the next append, so a reader never waits on a disk read.
     mutable QMutex found_mutex_;

@@ -258,6 +258,13 @@ bool is_writable(handle* h)
     return h && h->kind != handle::file && current_backend()->is_writable(h->disk_info);
 }
 
+table_reread update_properties(handle* h)
+{
+    if (!h || h->kind != handle::disk)
+        return {reread_outcome::failed, "not a disk"};
+    return current_backend()->reread_partition_table(h->disk_info);
+}
+
 std::string backing_path(const std::string& path)
 {
     const int number = disk_number_of(path);

@@ -18,6 +18,27 @@ struct disk_geometry {
 
 enum media_type : uint32_t { removable_media = 11, fixed_media = 12 };
 
+// What the system made of a disk's partition table when asked to read it
+// again, after sector 0 was written.
+enum class reread_outcome {
+    not_a_block_device, // a disk image or a disk in memory: no system view to update
+    reread,             // it read the whole table again
+    per_partition,      // the disk is in use, so each changed partition was replaced on its own
+    partly,             // the disk is in use, and partitions in use could not be replaced:
+                        // the old ones show until the disk is reconnected
+    failed,             // it could not be asked, or refused; `why` says
+};
+
+struct table_reread {
+    reread_outcome outcome = reread_outcome::failed;
+    std::string why;
+    // The partitions of the new table are the ones the system shows.
+    bool visible() const
+    {
+        return outcome == reread_outcome::reread || outcome == reread_outcome::per_partition;
+    }
+};
+
 struct partition_information {
     uint64_t starting_offset = 0;  // bytes from the start of the disk
     uint64_t partition_length = 0; // bytes
@@ -66,6 +87,9 @@ bool volume_disk_extents(handle* h, disk_extent* out);
 bool check_verify(handle* h);
 // IOCTL_DISK_IS_WRITABLE.
 bool is_writable(handle* h);
+// IOCTL_DISK_UPDATE_PROPERTIES on a disk: has the system read its partition
+// table again, so that the partitions of a table just written show.
+table_reread update_properties(handle* h);
 
 // The image file or block device behind a disk or volume path; empty if none.
 std::string backing_path(const std::string& path);

@@ -4,6 +4,7 @@
 // devices, or disks in memory.
 #pragma once
 
+#include "platform/device.h"
 #include "platform/device_bytes.h"
 #include "platform/fs/probe.h"
 
@@ -45,6 +46,9 @@ public:
     virtual bool check_verify(const disk_entry& disk) const = 0;
     // IOCTL_DISK_IS_WRITABLE.
     virtual bool is_writable(const disk_entry& disk) const = 0;
+    // IOCTL_DISK_UPDATE_PROPERTIES: the system reads the disk's partition
+    // table again.
+    virtual table_reread reread_partition_table(const disk_entry& disk) const = 0;
     // GetVolumeInformationW: the volume's file system and label; false when
     // neither its bytes nor anything else tell them.
     virtual bool file_system(const volume_entry& volume, detail::fs_info& info) const = 0;

@@ -3,6 +3,7 @@
 #include "platform/device.h"
 #include "platform/file_bytes.h"
 #include "platform/linux_disk_listing.h"
+#include "platform/linux_partition_reread.h"
 #include "platform/partition_table.h"
 #include "platform/sysfs_text.h"
 #include "platform/udev_properties.h"
@@ -182,6 +183,15 @@ bool linux_backend::check_verify(const disk_entry& disk) const
 bool linux_backend::is_writable(const disk_entry& disk) const
 {
     return ::access(disk.backing.c_str(), W_OK) == 0;
+}
+
+table_reread linux_backend::reread_partition_table(const disk_entry& disk) const
+{
+    // The node is asked only while it still stands for the disk listed.
+    const std::string changed = changed_since_listing(disk);
+    if (!changed.empty())
+        return {reread_outcome::failed, "the disk " + changed};
+    return detail::reread_partition_table(disk.backing, sysfs_dir(disk), disk.sector_size);
 }
 
 bool linux_backend::free_space(const volume_entry& volume, const std::string& mount_path,

@@ -19,6 +19,7 @@ public:
     std::vector<volume_entry> volumes() const override;
     bool check_verify(const disk_entry& disk) const override;
     bool is_writable(const disk_entry& disk) const override;
+    table_reread reread_partition_table(const disk_entry& disk) const override;
     bool file_system(const volume_entry& volume, detail::fs_info& info) const override;
     bool free_space(const volume_entry& volume, const std::string& mount_path,
                     uint64_t& total_bytes, uint64_t& free_bytes) const override;

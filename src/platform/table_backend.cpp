@@ -58,4 +58,9 @@ std::unique_ptr<device_backend> table_backend::listed_again() const
     return nullptr;
 }
 
+table_reread table_backend::reread_partition_table(const disk_entry&) const
+{
+    return {reread_outcome::not_a_block_device, {}};
+}
+
 } // namespace platform

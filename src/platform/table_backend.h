@@ -17,6 +17,8 @@ public:
                     uint64_t& total_bytes, uint64_t& free_bytes) const final;
     std::string changed_since_listing(const disk_entry& disk) const final;
     std::unique_ptr<device_backend> listed_again() const final;
+    // Nothing but the bytes knows their partitions: not_a_block_device.
+    table_reread reread_partition_table(const disk_entry& disk) const final;
 };
 
 } // namespace platform

@@ -16,12 +16,17 @@ warning_answerer& answerer()
 
 int warning_box(QWidget* parent, const char* key, warning_buttons buttons, const QString& title)
 {
+    return warning_text_box(parent, lang_text(key), buttons, title);
+}
+
+int warning_text_box(QWidget* parent, const QString& text, warning_buttons buttons, const QString& title)
+{
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
     box.setIconPixmap(QPixmap(QStringLiteral(":/images/top.ico")));
     box.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     box.setWindowTitle(title);
-    box.setText(lang_text(key));
+    box.setText(text);
     box.setStandardButtons(buttons == warning_buttons::yes_no ? QMessageBox::Yes | QMessageBox::No
                                                              : QMessageBox::Ok);
     if (answerer())

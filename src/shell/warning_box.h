@@ -14,6 +14,9 @@ enum class warning_buttons { ok, yes_no };
 // Builds the box and runs it; returns QMessageBox::Ok, Yes or No.
 int warning_box(QWidget* parent, const char* key, warning_buttons buttons = warning_buttons::ok,
                 const QString& title = QStringLiteral("Zorvane"));
+// The same with a text already made from a language text (one with %1 filled in).
+int warning_text_box(QWidget* parent, const QString& text, warning_buttons buttons = warning_buttons::ok,
+                     const QString& title = QStringLiteral("Zorvane"));
 
 // Tests answer the boxes instead of a person: the answerer gets the box as
 // built (text, title, buttons, icon) and returns the button it presses.

@@ -1,4 +1,5 @@
 #include "cli_runner.h"
+#include "platform/little_endian.h"
 #include "test_support.h"
 
 #include <QJsonArray>
@@ -60,7 +61,11 @@ TEST_F(lost_disk, repair_needs_confirmation_then_writes_a_table_other_tools_read
 
     const cli_result r = run_cli({"repair", "0", "--yes", "--json"}, {image}, dir.file("data"));
     ASSERT_EQ(r.status, 0) << r.err.constData();
-    EXPECT_EQ(partitions_of(r).size(), 2);
+    const QJsonObject report = r.json().object();
+    EXPECT_EQ(report.value("partitions").toArray().size(), 2);
+    EXPECT_EQ(report.value("dropped").toArray(), QJsonArray()) << "a zeroed sector 0 holds no table";
+    EXPECT_TRUE(report.value("written").toBool());
+    EXPECT_EQ(report.value("reread").toString(), "not_a_block_device");
     const std::string table = test_support::output_of("sfdisk -d '" + image + "' 2>/dev/null");
     EXPECT_NE(table.find("start=        2048, size=      131072, type=c, bootable"), std::string::npos) << table;
     EXPECT_NE(table.find("start=      135168, size=      518144, type=7"), std::string::npos) << table;
@@ -76,6 +81,7 @@ TEST_F(lost_disk, repair_needs_confirmation_then_writes_a_table_other_tools_read
             EXPECT_EQ(entry.path().filename().string().rfind(image_name + "-", 0), 0u) << entry.path();
             const QByteArray said = "the old sector 0 is saved in " + QByteArray::fromStdString(entry.path().string());
             EXPECT_NE(r.err.indexOf(said), -1) << r.err.constData();
+            EXPECT_EQ(report.value("backup").toString().toStdString(), entry.path().string());
         }
     }
     EXPECT_EQ(backups, 1u);
@@ -144,12 +150,158 @@ TEST(cli_repair, names_the_slots_it_wrote_and_why_a_partition_was_left_out)
 
     const cli_result json = run_cli({"repair", "0", "--yes", "--json"}, {image}, dir.file("data"));
     ASSERT_EQ(json.status, 0) << json.err.constData();
-    const QJsonArray found = json.json().array();
+    const QJsonArray found = json.json().object().value("partitions").toArray();
     ASSERT_EQ(found.size(), 5);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(found[i].toObject().value("slot").toInt(-1), i) << i;
     EXPECT_FALSE(found[4].toObject().contains("slot"));
     EXPECT_EQ(found[4].toObject().value("left_out").toString(), "more than four");
+}
+
+namespace {
+
+// A 32 MiB disk whose NTFS volume at 2048 the search finds, under this sector 0.
+std::string disk_with_sector_0(const scratch_dir& dir, const std::vector<uint8_t>& sector_0,
+                               const char* name = "disk.img")
+{
+    const std::string image = dir.file(name);
+    test_support::make_sparse_file(image, 32 << 20);
+    test_support::write_bytes(image, 0, sector_0);
+    test_support::write_bytes(image, 2048 * 512, ntfs_boot_sector(4096));
+    return image;
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    test_support::make_sparse_file(path, bytes.size());
+    test_support::write_bytes(path, 0, bytes);
+}
+
+size_t files_in(const std::string& folder)
+{
+    if (!std::filesystem::exists(folder))
+        return 0;
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        count += entry.is_regular_file();
+    return count;
+}
+
+} // namespace
+
+// The volume at 2048 replaces the current table's first partition; what else
+// the table holds would be lost, so it is named and written only with --force.
+TEST(cli_repair, names_the_partitions_of_the_current_table_it_would_drop_and_wants_force)
+{
+    struct row {
+        const char* name;
+        std::vector<test_support::table_slot> table;
+        QByteArray said;
+        QJsonObject dropped;
+    } rows[] = {
+        {"a Linux partition",
+         {{0x80, 0x07, 2048, 4096}, {0x00, 0x83, 40000, 8000}},
+         "dropped: partition 2 of the current table, type 0x83 at sector 40000, 8000 sectors (3.91M)",
+         {{"partition", 2}, {"type", 0x83}, {"gpt", false}, {"start_sector", 40000}, {"sectors", 8000}}},
+        {"a GPT",
+         {{0x00, 0xEE, 1, 65535}},
+         "dropped: partition 1 of the current table, type 0xee (GPT) at sector 1, 65535 sectors (32.00M): the disk holds a GPT",
+         {{"partition", 1}, {"type", 0xEE}, {"gpt", true}, {"start_sector", 1}, {"sectors", 65535}}},
+    };
+    for (const row& r : rows) {
+        scratch_dir dir;
+        const std::vector<uint8_t> old = test_support::mbr_sector(r.table);
+        const std::string image = disk_with_sector_0(dir, old);
+
+        const cli_result human = run_cli({"repair", "0", "--yes"}, {image}, dir.file("data"));
+        EXPECT_EQ(human.status, 1) << r.name;
+        EXPECT_TRUE(human.out.contains(r.said)) << r.name << ": " << human.out.constData();
+        EXPECT_TRUE(human.err.contains("would drop 1 partition of the current table")) << human.err.constData();
+        const cli_result json = run_cli({"repair", "0", "--yes", "--json"}, {image}, dir.file("data"));
+        EXPECT_EQ(json.status, 1) << r.name;
+        EXPECT_EQ(json.json().object().value("dropped").toArray(), QJsonArray{r.dropped}) << r.name;
+        EXPECT_FALSE(json.json().object().value("written").toBool(true)) << r.name;
+        EXPECT_EQ(test_support::read_bytes(image, 0, 512), old) << r.name;
+        EXPECT_EQ(files_in(dir.file("data")), 0u) << r.name << ": refused before the backup";
+
+        const cli_result forced = run_cli({"repair", "0", "--yes", "--force"}, {image}, dir.file("data"));
+        ASSERT_EQ(forced.status, 0) << r.name << ": " << forced.err.constData();
+        EXPECT_TRUE(forced.out.contains(r.said)) << r.name;
+        EXPECT_TRUE(forced.out.contains("not a block device")) << forced.out.constData();
+        EXPECT_EQ(platform::le32(test_support::read_bytes(image, 446 + 8, 4).data()), 2048u) << r.name;
+    }
+}
+
+// Repair, then restore the copy it saved: sector 0 is again what it was, and
+// the repaired one is saved in turn.
+TEST(cli_restore_mbr, gives_back_the_sector_0_a_repair_replaced)
+{
+    scratch_dir dir;
+    const std::vector<uint8_t> original = test_support::mbr_sector({{0x80, 0x07, 2048, 4096}});
+    const std::string image = disk_with_sector_0(dir, original);
+    const cli_result repair = run_cli({"repair", "0", "--yes", "--json"}, {image}, dir.file("data"));
+    ASSERT_EQ(repair.status, 0) << repair.err.constData();
+    const QString backup = repair.json().object().value("backup").toString();
+    const std::vector<uint8_t> repaired = test_support::read_file(image);
+    ASSERT_NE(std::vector<uint8_t>(repaired.begin(), repaired.begin() + 512), original);
+
+    const cli_result asked = run_cli({"restore-mbr", "0", backup}, {image}, dir.file("data"));
+    EXPECT_EQ(asked.status, 2);
+    EXPECT_TRUE(asked.out.contains("partition 1: type 0x07 at sector 2048, 4096 sectors")) << asked.out.constData();
+    EXPECT_TRUE(asked.err.contains("add --yes")) << asked.err.constData();
+    EXPECT_EQ(test_support::read_file(image), repaired) << "without --yes nothing is written";
+
+    const cli_result restored = run_cli({"restore-mbr", "0", backup, "--yes"}, {image}, dir.file("data"));
+    ASSERT_EQ(restored.status, 0) << restored.err.constData();
+    std::vector<uint8_t> expected = repaired;
+    std::copy(original.begin(), original.end(), expected.begin());
+    EXPECT_EQ(test_support::read_file(image), expected) << "sector 0 as it was, the rest untouched";
+    EXPECT_TRUE(restored.out.contains("not a block device")) << restored.out.constData();
+
+    const QByteArray saved_said = "the old sector 0 is saved in ";
+    const qsizetype at = restored.out.indexOf(saved_said);
+    ASSERT_NE(at, -1) << restored.out.constData();
+    const QByteArray saved = restored.out.mid(at + saved_said.size()).split('\n').front();
+    EXPECT_NE(saved, backup.toUtf8());
+    EXPECT_EQ(test_support::read_file(saved.toStdString()),
+              std::vector<uint8_t>(repaired.begin(), repaired.begin() + 512));
+}
+
+TEST(cli_restore_mbr, refuses_what_is_no_saved_sector_0_and_writes_nothing)
+{
+    scratch_dir dir;
+    const std::vector<uint8_t> good = test_support::mbr_sector({{0x80, 0x07, 2048, 4096}});
+    std::vector<uint8_t> unsigned_sector = good;
+    unsigned_sector[511] = 0;
+    write_file(dir.file("good.mbr"), good);
+    write_file(dir.file("short.mbr"), std::vector<uint8_t>(good.begin(), good.end() - 1));
+    std::vector<uint8_t> long_sector = good;
+    long_sector.push_back(0);
+    write_file(dir.file("long.mbr"), long_sector);
+    write_file(dir.file("unsigned.mbr"), unsigned_sector);
+    std::filesystem::create_directory(dir.file("folder.mbr"));
+
+    struct row {
+        const char* backup;
+        std::string disk_suffix;
+        const char* message;
+    } rows[] = {
+        {"missing.mbr", "", "it does not exist"},
+        {"folder.mbr", "", "it is not a regular file"},
+        {"short.mbr", "", "it holds 511 bytes, not the 512 of a sector"},
+        {"long.mbr", "", "it holds 513 bytes, not the 512 of a sector"},
+        {"unsigned.mbr", "", "it does not end in 55 AA"},
+        {"good.mbr", "@4096", "has 4096-byte logical sectors"},
+    };
+    for (const row& r : rows) {
+        const std::string image = disk_with_sector_0(dir, std::vector<uint8_t>(512, 0), "zeroed.img");
+        const cli_result result = run_cli({"restore-mbr", "0", QString::fromStdString(dir.file(r.backup)), "--yes"},
+                                          {image + r.disk_suffix}, dir.file("data"));
+        EXPECT_EQ(result.status, 1) << r.backup;
+        EXPECT_TRUE(result.err.contains(r.message)) << r.backup << ": " << result.err.constData();
+        EXPECT_EQ(test_support::read_bytes(image, 0, 512), std::vector<uint8_t>(512, 0)) << r.backup;
+        EXPECT_EQ(files_in(dir.file("data")), 0u) << r.backup;
+    }
 }
 
 TEST(cli_errors, bad_input_gives_one_line_and_a_non_zero_status)
@@ -169,6 +321,7 @@ TEST(cli_errors, bad_input_gives_one_line_and_a_non_zero_status)
         {{"find-partitions", "sda"}, 1},
         {{"find-partitions", "3"}, 1},
         {{"repair", "0", "--yes"}, 1}, // nothing found: sector 0 is left alone
+        {{"restore-mbr", "0"}, 2},
     };
     for (const row& r : rows) {
         const cli_result result = run_cli(r.arguments, {image});

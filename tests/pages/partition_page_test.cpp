@@ -8,6 +8,7 @@
 #include "shell/warning_box.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,20 +16,24 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
-// lang_text("btn_start") differs from the fixed "Start" of a search that
-// ended by itself, so each of them can be told apart.
+// Each text the page shows is told apart from the others, and lang_text("btn_start")
+// from the fixed "Start" of a search that ended by itself. Backups of sector 0
+// go to a scratch folder.
 class partition_page : public testing::Test {
 protected:
     void SetUp() override
     {
-        saved_start_ = lang_text("btn_start");
-        saved_stop_ = lang_text("btn_stop");
-        lang_text("btn_start") = QStringLiteral("Go again");
-        lang_text("btn_stop") = QStringLiteral("Halt");
+        for (const auto& [key, text] : texts)
+            saved_texts_.emplace_back(key, std::exchange(lang_text(key), QString::fromLatin1(text)));
+        if (qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+            saved_data_home_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_home_.path().string()));
         set_warning_answerer([this](QMessageBox& box) {
             boxes_ << box.text();
             return int(answer_);
@@ -37,8 +42,12 @@ protected:
     void TearDown() override
     {
         set_warning_answerer({});
-        lang_text("btn_start") = saved_start_;
-        lang_text("btn_stop") = saved_stop_;
+        for (const auto& [key, text] : saved_texts_)
+            lang_text(key) = text;
+        if (saved_data_home_)
+            qputenv("XDG_DATA_HOME", *saved_data_home_);
+        else
+            qunsetenv("XDG_DATA_HOME");
     }
 
     static drive_item_s disk(int number)
@@ -57,6 +66,14 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The image as the only disk, searched to its end.
+    static void search(partition_window_c& page, const std::string& image)
+    {
+        test_support::use_disks({image});
+        page.start_search(disk(0));
+        wait_for_end(page);
+    }
+
     static QList<partition_item_s> listed(partition_window_c& page)
     {
         QList<partition_item_s> rows;
@@ -66,12 +83,31 @@ protected:
         return rows;
     }
 
+    // The backups the repairs of this test saved.
+    QStringList backups() const
+    {
+        return QDir(QString::fromStdString(data_home_.file("Zorvane/mbr-backups"))).entryList(QDir::Files);
+    }
+
+    static constexpr std::pair<const char*, const char*> texts[] = {
+        {"btn_start", "Go again"},
+        {"btn_stop", "Halt"},
+        {"partition_incomplete", "Write a table from an incomplete search?"},
+        {"partition_query", "Write the table?"},
+        {"partition_query_dropped", "Write the table, dropping:\n%1\n?"},
+        {"partition_nothing_to_write", "Nothing to write."},
+        {"partition_finished", "Written."},
+        {"partition_failed", "Not written."},
+        {"partition_backup", "Old sector 0 in %1"},
+    };
+
+    test_support::scratch_dir data_home_;
     QStringList boxes_;
     QMessageBox::StandardButton answer_ = QMessageBox::No;
 
 private:
-    QString saved_start_;
-    QString saved_stop_;
+    std::vector<std::pair<std::string, QString>> saved_texts_;
+    std::optional<QByteArray> saved_data_home_;
 };
 
 // A disk with a lost FAT32 and a lost NTFS partition and a zeroed sector 0.
@@ -127,7 +163,11 @@ TEST_F(partition_page, finds_the_lost_partitions_and_writes_them_after_yes)
     boxes_.clear();
     answer_ = QMessageBox::Yes;
     QTest::mouseClick(page.btn_repair, Qt::LeftButton);
-    EXPECT_EQ(boxes_, (QStringList{lang_text("partition_query"), lang_text("partition_finished")}));
+    // The message says where the old sector 0 went.
+    ASSERT_EQ(backups().size(), 1);
+    const QString backup = page.worker().backup_path();
+    EXPECT_TRUE(backup.endsWith(backups()[0])) << backup.toStdString();
+    EXPECT_EQ(boxes_, (QStringList{"Write the table?", "Written.\n\nOld sector 0 in " + backup}));
     if (test_support::have_program("sfdisk")) {
         std::string table = test_support::output_of("sfdisk -d '" + image + "' 2>/dev/null");
         std::erase(table, ' ');
@@ -194,38 +234,107 @@ TEST_F(partition_page, disk_that_cannot_be_opened_ends_at_once_and_cannot_be_rep
     QMetaObject::invokeMethod(&page, "on_timer");
     EXPECT_EQ(page.progress_bar().text(), "0%");
 
-    const QString finished = std::exchange(lang_text("partition_finished"), QStringLiteral("written"));
-    const QString failed = std::exchange(lang_text("partition_failed"), QStringLiteral("not written"));
     answer_ = QMessageBox::Yes;
     QTest::mouseClick(page.btn_repair, Qt::LeftButton);
-    ASSERT_EQ(boxes_.size(), 3);
-    EXPECT_EQ(boxes_[0], lang_text("partition_incomplete")) << "the search read nothing";
-    EXPECT_EQ(boxes_[1], lang_text("partition_query"));
-    EXPECT_EQ(boxes_[2], "not written") << "a failed repair is not reported as done";
-    lang_text("partition_finished") = finished;
-    lang_text("partition_failed") = failed;
+    EXPECT_EQ(boxes_, QStringList{"Nothing to write."}) << "the search found nothing";
 }
 
-TEST_F(partition_page, repair_with_nothing_found_writes_nothing_and_says_so)
+// Nothing found, or only a file system at sector 0, whose boot sector the
+// table would overwrite: no partition gets a slot.
+TEST_F(partition_page, repair_with_nothing_to_write_writes_nothing_and_says_so)
+{
+    std::vector<uint8_t> ntfs_at_0(512, 0);
+    std::copy_n("\xEB\x52\x90NTFS    ", 11, ntfs_at_0.begin());
+    ntfs_at_0[0x28] = 0xFF; // 256 sectors
+    ntfs_at_0[510] = 0x55;
+    ntfs_at_0[511] = 0xAA;
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"nothing found", std::vector<uint8_t>(512, 0)},
+        {"only a file system at sector 0", ntfs_at_0},
+    };
+    for (const auto& [name, sector_0] : cases) {
+        test_support::scratch_dir dir;
+        const std::string image = dir.file("disk.img");
+        test_support::make_sparse_file(image, 64 << 20);
+        test_support::write_bytes(image, 0, sector_0);
+        recording_owner owner;
+        partition_window_c page(&owner);
+        search(page, image);
+        ASSERT_EQ(listed(page).size(), sector_0[510] ? 1 : 0) << name;
+
+        boxes_.clear();
+        answer_ = QMessageBox::Yes;
+        QTest::mouseClick(page.btn_repair, Qt::LeftButton);
+        EXPECT_EQ(boxes_, QStringList{"Nothing to write."}) << name;
+        EXPECT_EQ(test_support::read_bytes(image, 0, 512), sector_0) << name;
+        EXPECT_TRUE(backups().isEmpty()) << name;
+    }
+}
+
+namespace {
+
+// A 64 MiB disk with an NTFS volume of 256 sectors at 2048, under this sector 0.
+std::string ntfs_disk(const test_support::scratch_dir& dir, const std::vector<uint8_t>& sector_0)
+{
+    const std::string image = dir.file("ntfs.img");
+    test_support::make_sparse_file(image, 64 << 20);
+    std::vector<uint8_t> boot(512, 0);
+    std::copy_n("NTFS    ", 8, boot.begin() + 3);
+    boot[0x28] = 0xFF; // 256 sectors
+    boot[510] = 0x55;
+    boot[511] = 0xAA;
+    test_support::write_bytes(image, 0, sector_0);
+    test_support::write_bytes(image, 2048 * 512, boot);
+    return image;
+}
+
+} // namespace
+
+// The current table's partition at 2048 is the one found; its Linux partition
+// and the GPT would be lost, and the question says so before anything is written.
+TEST_F(partition_page, names_the_partitions_the_current_table_would_lose_before_writing)
 {
     test_support::scratch_dir dir;
-    const std::string image = dir.file("empty.img");
-    test_support::make_sparse_file(image, 64 << 20);
-    test_support::use_disks({image});
+    const std::vector<uint8_t> old =
+        test_support::mbr_sector({{0x80, 0x07, 2048, 256}, {0x00, 0x83, 40000, 8000}, {0x00, 0xEE, 1, 2047}});
+    const std::string image = ntfs_disk(dir, old);
     recording_owner owner;
     partition_window_c page(&owner);
-    page.start_search(disk(0));
-    wait_for_end(page);
-    ASSERT_TRUE(listed(page).isEmpty());
+    search(page, image);
+    ASSERT_EQ(listed(page).size(), 1);
 
-    const QString finished = std::exchange(lang_text("partition_finished"), QStringLiteral("written"));
-    const QString failed = std::exchange(lang_text("partition_failed"), QStringLiteral("not written"));
+    const QString question = "Write the table, dropping:\n2: 0x83, 40000 \u2013 47999, 3.91M\n3: GPT\n?";
+    answer_ = QMessageBox::No;
+    QTest::mouseClick(page.btn_repair, Qt::LeftButton);
+    EXPECT_EQ(boxes_, QStringList{question});
+    EXPECT_EQ(test_support::read_bytes(image, 0, 512), old) << "No writes nothing";
+
+    boxes_.clear();
     answer_ = QMessageBox::Yes;
     QTest::mouseClick(page.btn_repair, Qt::LeftButton);
-    lang_text("partition_finished") = finished;
-    lang_text("partition_failed") = failed;
     ASSERT_EQ(boxes_.size(), 2);
-    EXPECT_EQ(boxes_[1], "not written");
+    EXPECT_EQ(boxes_[0], question);
+    EXPECT_TRUE(boxes_[1].startsWith("Written.")) << boxes_[1].toStdString();
+    EXPECT_NE(test_support::read_bytes(image, 0, 512), old);
+}
+
+// With nowhere to save the old sector 0 nothing is written, and the page
+// says that rather than "finished".
+TEST_F(partition_page, a_repair_that_writes_nothing_says_so)
+{
+    test_support::scratch_dir dir;
+    const std::string image = ntfs_disk(dir, std::vector<uint8_t>(512, 0));
+    recording_owner owner;
+    partition_window_c page(&owner);
+    search(page, image);
+    ASSERT_EQ(listed(page).size(), 1);
+
+    const std::string blocked = dir.file("not-a-folder");
+    test_support::make_sparse_file(blocked, 1);
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(blocked));
+    answer_ = QMessageBox::Yes;
+    QTest::mouseClick(page.btn_repair, Qt::LeftButton);
+    EXPECT_EQ(boxes_, (QStringList{"Write the table?", "Not written."}));
     EXPECT_EQ(test_support::read_bytes(image, 0, 512), std::vector<uint8_t>(512, 0));
 }
 
@@ -235,14 +344,7 @@ TEST_F(partition_page, asks_again_before_writing_after_a_search_that_missed_part
 {
     for (const QMessageBox::StandardButton second_answer : {QMessageBox::No, QMessageBox::Yes}) {
         test_support::scratch_dir dir;
-        const std::string image = dir.file("short.img");
-        test_support::make_sparse_file(image, 64 << 20);
-        std::vector<uint8_t> boot(512, 0);
-        std::copy_n("NTFS    ", 8, boot.begin() + 3);
-        boot[0x28] = 0xFF; // 256 sectors
-        boot[510] = 0x55;
-        boot[511] = 0xAA;
-        test_support::write_bytes(image, 2048 * 512, boot);
+        const std::string image = ntfs_disk(dir, std::vector<uint8_t>(512, 0));
         test_support::use_disks({image});
         drive_item_s drive = disk(0);
         drive.size = 128 << 20;

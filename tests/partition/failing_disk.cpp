@@ -45,6 +45,10 @@ public:
     std::vector<platform::volume_entry> volumes() const override { return inner_.volumes(); }
     bool check_verify(const platform::disk_entry& disk) const override { return inner_.check_verify(disk); }
     bool is_writable(const platform::disk_entry& disk) const override { return inner_.is_writable(disk); }
+    platform::table_reread reread_partition_table(const platform::disk_entry& disk) const override
+    {
+        return inner_.reread_partition_table(disk);
+    }
     bool free_space(const platform::volume_entry& volume, const std::string& mount_path,
                     uint64_t& total_bytes, uint64_t& free_bytes) const override
     {

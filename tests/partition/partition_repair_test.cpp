@@ -271,4 +271,30 @@ TEST(partition_repair, every_repair_keeps_its_own_backup)
     EXPECT_TRUE(saved.contains(first_repair));
 }
 
+// The NTFS volume at 2048 replaces slot 1; nothing stands for slot 2's Linux
+// partition any more.
+TEST(partition_repair, names_the_entries_of_the_current_table_it_drops)
+{
+    scratch_dir dir;
+    const std::string image = dir.file("disk.img");
+    const bytes old = test_support::mbr_sector({{0x80, 0x07, 2048, 4096}, {0x00, 0x83, 20000, 8000}});
+    make_image(image, 65536, {{0, old}, {2048, ntfs_boot_sector(4095)}});
+    data_home home(dir.file("data"));
+
+    partition_repair_c worker;
+    EXPECT_FALSE(worker.dropped_entries()) << "no drive";
+    ASSERT_EQ(worker.set_drive(only_disk(image)), 0);
+    worker.start();
+    worker.wait();
+    EXPECT_EQ(worker.dropped_entries(), (QList<mbr_entry>{{2, 0x83, 20000, 8000}}));
+    EXPECT_EQ(test_support::read_bytes(image, 0, sector), old) << "asking writes nothing";
+
+    ASSERT_EQ(worker.repair(), 0);
+    EXPECT_EQ(worker.reread().outcome, platform::reread_outcome::not_a_block_device);
+    EXPECT_EQ(worker.dropped_entries(), QList<mbr_entry>{}) << "the new table drops nothing of itself";
+
+    test_support::use_disks({dir.file("missing.img")});
+    EXPECT_FALSE(worker.dropped_entries()) << "sector 0 cannot be read";
+}
+
 } // namespace

@@ -75,6 +75,25 @@ void write_bytes(const std::string& path, uint64_t offset, const std::vector<uin
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+std::vector<uint8_t> mbr_sector(const std::vector<table_slot>& table)
+{
+    std::vector<uint8_t> sector(512, 0);
+    for (size_t i = 0; i < 446; ++i)
+        sector[i] = uint8_t(i * 13 + 5);
+    for (size_t k = 0; k < table.size() && k < 4; ++k) {
+        uint8_t* slot = sector.data() + 446 + 16 * k;
+        slot[0] = table[k].status;
+        slot[4] = table[k].type;
+        for (int i = 0; i < 4; ++i) {
+            slot[8 + i] = uint8_t(table[k].start >> (8 * i));
+            slot[12 + i] = uint8_t(table[k].sectors >> (8 * i));
+        }
+    }
+    sector[510] = 0x55;
+    sector[511] = 0xAA;
+    return sector;
+}
+
 std::vector<uint8_t> read_bytes(const std::string& path, uint64_t offset, size_t length)
 {
     std::ifstream f(path, std::ios::binary);

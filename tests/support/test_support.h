@@ -36,6 +36,18 @@ void write_bytes(const std::string& path, uint64_t offset, const std::vector<uin
 std::vector<uint8_t> read_bytes(const std::string& path, uint64_t offset, size_t length);
 std::vector<uint8_t> read_file(const std::string& path);
 
+// A slot of an MBR partition table.
+struct table_slot {
+    uint8_t status;
+    uint8_t type;
+    uint32_t start;   // first sector
+    uint32_t sectors;
+};
+
+// A sector 0 of boot code and disk signature (bytes that are not zero), slot
+// k of the table from table[k], the other slots empty, and 55 AA.
+std::vector<uint8_t> mbr_sector(const std::vector<table_slot>& table);
+
 // Installs an image backend of these images: entry N is \\.\PhysicalDriveN.
 // No images, or only one empty name, installs one without disks.
 void use_disks(const std::vector<std::string>& images);
