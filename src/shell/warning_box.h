@@ -14,6 +14,8 @@ enum class warning_buttons { ok, yes_no };
 // Builds the box and runs it; returns QMessageBox::Ok, Yes or No.
 int warning_box(QWidget* parent, const char* key, warning_buttons buttons = warning_buttons::ok,
                 const QString& title = QStringLiteral("Zorvane"));
+// The same box with OK for a key whose text holds "%1", `value` in its place.
+int warning_box_with(QWidget* parent, const char* key, const QString& value);
 
 // Tests answer the boxes instead of a person: the answerer gets the box as
 // built (text, title, buttons, icon) and returns the button it presses.
