@@ -86,7 +86,7 @@ TEST(scan_result_file, saves_the_described_layout_and_loads_it_back)
                                                           "png/00000001.png"}));
 }
 
-TEST(scan_result_file, save_is_refused_without_records_or_a_place_to_write)
+TEST(scan_result_file, save_is_refused_without_records_or_a_place_to_write_and_keeps_the_old_file)
 {
     scratch_dir dir;
     raw_recovery_c engine;
@@ -97,16 +97,9 @@ TEST(scan_result_file, save_is_refused_without_records_or_a_place_to_write)
 
     engine.on_found("jpg", 0, 1);
     EXPECT_EQ(engine.save_results(QByteArray::fromStdString(dir.file("no/such/folder.sav"))), -1);
-}
 
-// A save that fails on its way leaves the file saved before as it was.
-TEST(scan_result_file, a_failed_save_keeps_the_old_file)
-{
-    scratch_dir dir;
+    // A save that fails on its way leaves the file saved before as it was.
     const QByteArray name = QByteArray::fromStdString(dir.file("found.sav"));
-    raw_recovery_c engine;
-    set_device(engine, device);
-    engine.on_found("jpg", 0, 1);
     ASSERT_EQ(engine.save_results(name), 0);
     const std::vector<uint8_t> old = read_file(name.toStdString());
     for (int i = 0; i < 1000; ++i)
