@@ -39,18 +39,49 @@ QString create_temporary_file(const QDir& folder)
     return {};
 }
 
+bool exists(const QString& path)
+{
+    struct stat st;
+    return ::lstat(native(path).constData(), &st) == 0;
+}
+
+// `name` made safe (`safe`), numbered from 2 on.
+QString numbered_path(const QDir& folder, const QString& safe, qint64 number)
+{
+    return number == 1 ? destination_path(folder, safe) : folder.filePath(numbered_name(safe, number));
+}
+
+// A number above `taken` whose name looks free: in steps that double over
+// the names taken, then halving back towards the first free one, so that a
+// folder holding a thousand "a (n).txt" costs a few dozen looks, not a
+// thousand tries.
+qint64 free_number(const QDir& folder, const QString& safe, qint64 taken)
+{
+    qint64 free = taken + 1;
+    for (qint64 step = 1; exists(numbered_path(folder, safe, free)); step *= 2) {
+        taken = free;
+        free += step;
+    }
+    while (free - taken > 1) {
+        const qint64 middle = taken + (free - taken) / 2;
+        (exists(numbered_path(folder, safe, middle)) ? taken : free) = middle;
+    }
+    return free;
+}
+
 // Tries the safe `name`, then "name (2)", "name (3)", ... while `take` fails
 // because the name is taken (errno EEXIST). The path taken, or empty.
 template <class Take>
 QString take_free_name(const QDir& folder, const QString& name, Take take)
 {
-    QString path = destination_path(folder, name);
-    for (int number = 2; !take(native(path)); ++number) {
+    const QString safe = safe_file_name(name);
+    for (qint64 number = 1;; number = free_number(folder, safe, number)) {
+        const QString path = numbered_path(folder, safe, number);
+        if (take(native(path)))
+            return path;
         if (errno != EEXIST)
             return {};
-        path = folder.filePath(numbered_name(safe_file_name(name), number));
     }
-    return path;
 }
 
 // Gives `from` the name `to` unless `to` exists, as anything at all.

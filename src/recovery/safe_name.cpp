@@ -48,7 +48,7 @@ QString safe_file_name(const QString& name)
     return shorten(safe.left(dot), safe.mid(dot));
 }
 
-QString numbered_name(const QString& name, int number)
+QString numbered_name(const QString& name, qint64 number)
 {
     const qsizetype dot = kept_extension_start(name);
     const QString tail = QStringLiteral(" (%1)").arg(number) + name.mid(dot);

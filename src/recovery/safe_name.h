@@ -12,7 +12,7 @@ QString safe_file_name(const QString& name);
 
 // The safe `name` numbered for a folder that already holds it: "a (2).txt",
 // "a (3).txt", ...; shortened before its extension to stay a file name.
-QString numbered_name(const QString& name, int number);
+QString numbered_name(const QString& name, qint64 number);
 
 // The folder's path, "/", and the safe form of `name`.
 QString destination_path(const QDir& folder, const QString& name);
