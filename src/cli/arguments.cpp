@@ -2,7 +2,7 @@
 
 namespace {
 
-const QStringList flag_options = {"--json", "--yes", "--force", "--all", "--deep"};
+const QStringList flag_options = {"--json", "--yes", "--force", "--all", "--deep", "--flat"};
 const QStringList value_options = {"--to", "--save", "--from", "--id"};
 
 } // namespace

@@ -11,7 +11,7 @@ struct arguments {
     QStringList positional;
     QStringList ids;               // every --id value, in order
     std::map<QString, QString> values; // --to, --save, --from
-    QStringList flags;             // --json, --yes, --all, --deep
+    QStringList flags;             // --json, --yes, --force, --all, --deep, --flat
 
     bool has(const char* flag) const { return flags.contains(QLatin1String(flag)); }
     QString value(const char* option) const;

@@ -3,8 +3,10 @@
 #include "cli/result_json.h"
 #include "cli/volume_argument.h"
 #include "disk/format_size.h"
+#include "recovery/export_folders.h"
 #include "recovery/export_item.h"
 #include "recovery/fat_disks.h"
+#include "recovery/folder_on_volume.h"
 #include "recovery/scan_session.h"
 
 #include <QDir>
@@ -63,8 +65,14 @@ void print_results(scan_session& session, const arguments& args)
         print_scan(session);
 }
 
-// The rows --all or the --id values choose; unknown ids are reported.
-std::vector<recovery_item_s> chosen_rows(const result_tree& tree, const arguments& args, int& status)
+// A chosen file and the folder of the results that lists it.
+struct chosen_file {
+    size_t folder;
+    recovery_item_s item;
+};
+
+// The files --all or the --id values choose; unknown ids are reported.
+std::vector<chosen_file> chosen_files(const result_tree& tree, const arguments& args, int& status)
 {
     QSet<qint64> wanted;
     for (const QString& text : args.ids) {
@@ -76,13 +84,13 @@ std::vector<recovery_item_s> chosen_rows(const result_tree& tree, const argument
         }
         wanted.insert(id);
     }
-    std::vector<recovery_item_s> rows;
+    std::vector<chosen_file> files;
     QSet<qint64> seen;
     for (size_t i = 0; i < tree.folders().size(); ++i) {
         for (const recovery_item_s& item : tree.rows(i)) {
             if ((args.has("--all") || wanted.contains(item.id)) && !seen.contains(item.id)) {
                 seen.insert(item.id);
-                rows.push_back(item);
+                files.push_back({i, item});
             }
         }
     }
@@ -94,30 +102,48 @@ std::vector<recovery_item_s> chosen_rows(const result_tree& tree, const argument
             status = fail(QStringLiteral("no file with id %1 in the results").arg(id));
         }
     }
-    return rows;
+    return files;
+}
+
+// Where the results list the file: "/Documents/#tter.txt (id 12)".
+QString listed_name(const result_tree& tree, const chosen_file& file)
+{
+    QString folder = tree.path(file.folder);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return QStringLiteral("%1%2 (id %3)").arg(folder, file.item.name).arg(file.item.id);
 }
 
 int recover_rows(scan_session& session, const arguments& args)
 {
     int status = exit_ok;
-    const std::vector<recovery_item_s> rows = chosen_rows(session.tree(), args, status);
+    const std::vector<chosen_file> files = chosen_files(session.tree(), args, status);
     if (status == exit_usage)
         return status;
-    const QDir folder(args.value("--to"));
-    if (!QDir().mkpath(folder.path()))
-        return fail(QStringLiteral("cannot create the folder %1").arg(folder.path()));
-    int written = 0;
-    for (const recovery_item_s& item : rows) {
-        if (export_item(session.kind(), session.engine(), folder, item) == 0)
-            ++written;
-        else
-            status = fail(QStringLiteral("could not recover %1 (id %2)").arg(item.name).arg(item.id));
+    const QString to = args.value("--to");
+    if (folder_on_volume(to, session.volume()) && !args.has("--force"))
+        return fail(QStringLiteral("%1 lies on the volume being recovered from (%2), where writing can overwrite "
+                                   "the files still to be recovered: choose a folder on another volume, or add --force")
+                        .arg(to, session.volume().mount_path));
+    if (!QDir().mkpath(to))
+        return fail(QStringLiteral("cannot create the folder %1").arg(to));
+    export_folders folders(session.tree(), to);
+    QStringList failed;
+    for (const chosen_file& file : files) {
+        const QString folder = args.has("--flat") ? to : folders.folder(file.folder);
+        if (folder.isEmpty() || export_item(session.kind(), session.engine(), QDir(folder), file.item) != 0)
+            failed << listed_name(session.tree(), file);
     }
     print_line(QStringLiteral("recovered %1 of %2 files into %3")
-                   .arg(written)
-                   .arg(rows.size())
-                   .arg(folder.absolutePath()));
-    return status;
+                   .arg(files.size() - size_t(failed.size()))
+                   .arg(files.size())
+                   .arg(QDir(to).absolutePath()));
+    if (failed.isEmpty())
+        return status;
+    print_line(QStringLiteral("not recovered:"));
+    for (const QString& name : failed)
+        print_line(QStringLiteral("  ") + name);
+    return fail(QStringLiteral("%1 of %2 files could not be recovered").arg(failed.size()).arg(files.size()));
 }
 
 // Loads a scan-result file on the volume it names among those present now.

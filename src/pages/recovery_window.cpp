@@ -12,7 +12,6 @@
 #include "platform/locations.h"
 #include "recovery/export_item.h"
 #include "recovery/recovery_file.h"
-#include "recovery/safe_name.h"
 #include "shell/file_dialogs.h"
 #include "shell/warning_box.h"
 
@@ -311,10 +310,9 @@ void recovery_window_c::on_list_clicked(const QModelIndex& index)
 void recovery_window_c::show_preview(const recovery_item_s& item)
 {
     remove_preview_copy();
-    if (export_item(scan.kind(), scan.engine(), QDir::temp(), item) != 0)
+    if (export_item(scan.kind(), scan.engine(), QDir::temp(), item, &preview_copy) != 0)
         return;
     preview_item = item;
-    preview_copy = destination_path(QDir::temp(), item.name);
     preview = load_preview(preview_copy, item.name);
     preview_ready = true;
 }
@@ -346,14 +344,16 @@ void recovery_window_c::on_recovery_clicked()
         return;
     if (!export_thread) {
         export_thread = new recovery_file_c;
-        connect(export_thread, &recovery_file_c::open_folder, this, &recovery_window_c::on_open_folder);
+        connect(export_thread, &recovery_file_c::exported, this, &recovery_window_c::on_exported);
     }
     export_thread->start_export(QDir(folder), rows, scan.kind(), scan.engine());
 }
 
-void recovery_window_c::on_open_folder(const QString& path)
+void recovery_window_c::on_exported(const QString& path, int failed)
 {
     open_folder(path);
+    if (failed > 0)
+        warning_text_box(this, lang_text("recovery_failed_files").arg(failed));
 }
 
 void recovery_window_c::on_stop_clicked()

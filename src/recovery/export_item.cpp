@@ -1,35 +1,48 @@
 #include "recovery/export_item.h"
 
 #include "recovery/copy_file.h"
-#include "recovery/safe_name.h"
+#include "recovery/new_file.h"
 
 #include <string>
 
 namespace {
 
-int export_ntfs_item(recovery_base_c& engine, const recovery_item_s& item, const QString& destination)
+int write_ntfs_item(recovery_base_c& engine, const recovery_item_s& item, const QString& path)
 {
     if (item.attributes & ntfs_flag_deleted)
-        return engine.recover_file(item.id, destination);
+        return engine.recover_file(item.id, path);
     std::wstring live_path;
     if (engine.file_path(item.id, &live_path) < 0)
         return -1;
-    return copy_file(live_path, destination.toStdWString());
+    return copy_file(live_path, path.toStdWString());
 }
 
-} // namespace
-
-int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder, const recovery_item_s& item)
+// Writes the item's content at `path`; 0 when it is all there.
+int write_item(engine_kind kind, recovery_base_c& engine, const recovery_item_s& item, const QString& path)
 {
-    const QString destination = destination_path(folder, item.name);
     switch (kind) {
     case engine_ntfs:
-        return export_ntfs_item(engine, item, destination);
+        return write_ntfs_item(engine, item, path);
     case engine_fat:
     case engine_raw:
-        return engine.recover_file(item.id, destination);
+        return engine.recover_file(item.id, path);
     case engine_none:
         break;
     }
     return -1;
+}
+
+} // namespace
+
+int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder, const recovery_item_s& item,
+                QString* written)
+{
+    const QString path = write_new_file(folder, item.name, [&](const QString& temporary) {
+        return write_item(kind, engine, item, temporary) == 0;
+    });
+    if (path.isEmpty())
+        return -1;
+    if (written)
+        *written = path;
+    return 0;
 }

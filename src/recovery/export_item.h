@@ -7,9 +7,12 @@
 #include "recovery/recovery_item.h"
 
 #include <QDir>
+#include <QString>
 
-// Writes `item` under its name, made safe, in `folder`, replacing a file of
-// that name. 0 when the file was written, else -1 (or the NTFS library's code).
-// An NTFS row without the deleted flag is a live file, copied from the
-// mounted volume.
-int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder, const recovery_item_s& item);
+// Writes `item` into `folder` under its name made safe, or "name (2)", ...
+// when that is taken (see write_new_file): nothing there is replaced. 0, with
+// the path written in `written` when given; -1, leaving nothing behind, when
+// the file could not be written whole. An NTFS row without the deleted flag
+// is a live file, copied from the mounted volume.
+int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder, const recovery_item_s& item,
+                QString* written = nullptr);

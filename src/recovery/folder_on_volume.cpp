@@ -13,11 +13,18 @@
 
 namespace {
 
+// The path with its links resolved, for a folder that need not exist yet:
+// its nearest existing ancestor resolved, the rest as it stands.
 QString canonical(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString resolved = info.canonicalFilePath();
-    return resolved.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : resolved;
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList rest;
+    while (QFileInfo(existing).canonicalFilePath().isEmpty() && existing != u"/") {
+        rest.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).path();
+    }
+    rest.prepend(QFileInfo(existing).canonicalFilePath());
+    return QDir::cleanPath(rest.join(u'/'));
 }
 
 bool at_or_under(const QString& folder, const QString& mount_path)
@@ -30,12 +37,18 @@ bool at_or_under(const QString& folder, const QString& mount_path)
     return folder.startsWith(top.endsWith(u'/') ? top : top + u'/');
 }
 
-bool same_device(const QString& folder, const std::string& device_path)
+// The folder, or its nearest existing ancestor, is on the block device.
+bool same_device(QString folder, const std::string& device_path)
 {
     struct stat device {}, place {};
     if (device_path.empty() || stat(device_path.c_str(), &device) != 0 || !S_ISBLK(device.st_mode))
         return false;
-    return stat(QFile::encodeName(folder).constData(), &place) == 0 && place.st_dev == device.st_rdev;
+    while (stat(QFile::encodeName(folder).constData(), &place) != 0) {
+        if (folder == u"/")
+            return false;
+        folder = QFileInfo(folder).path();
+    }
+    return place.st_dev == device.st_rdev;
 }
 
 } // namespace

@@ -7,5 +7,5 @@
 #include <QString>
 
 // True when `folder` is on the volume's own device, or at or under one of the
-// volume's mount paths.
+// volume's mount paths; a folder not made yet is judged by where it would be.
 bool folder_on_volume(const QString& folder, const volume_item_s& volume);

@@ -130,10 +130,10 @@ int ntfs_recovery_c::extract(int64_t id, const QByteArray& destination, int32_t*
 
 int ntfs_recovery_c::recover_file(int64_t id, QString path)
 {
-    const QByteArray local = path.toLocal8Bit();
-    std::remove(local.constData());
+    // Not removed first: the export hands over a file just made for this
+    // file alone, and a name left free meanwhile could be taken by a link.
     int32_t free_share = 0;
-    return extract(id, local, &free_share);
+    return extract(id, path.toLocal8Bit(), &free_share);
 }
 
 int ntfs_recovery_c::recoverable_share(int64_t id)

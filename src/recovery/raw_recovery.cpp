@@ -33,17 +33,17 @@ raw_recovery_c::group_map group_by_extension(const std::vector<raw_file_s>& reco
     return groups;
 }
 
-// Copies up to `size` bytes from the handle's position; 0, or -1 when the
-// output could not be written. The device ending early is not a failure.
+// Copies `size` bytes from the handle's position; 0, or -1 when they could
+// not all be read (a read error, or the volume ends first, as it does under
+// a record from a foreign scan-result file) or written.
 int copy_extent(libcarve::carve_handle* device, int64_t size, QFile& out)
 {
     std::vector<char> buffer(copy_chunk, 0);
     for (int64_t remaining = size; remaining > 0;) {
-        const int32_t got = libcarve::read(device, buffer.data(), copy_chunk);
+        const int32_t got = libcarve::read(device, buffer.data(), int32_t(std::min<int64_t>(copy_chunk, remaining)));
         if (got <= 0)
-            break;
-        const int64_t wanted = std::min<int64_t>(got, remaining);
-        if (out.write(buffer.data(), wanted) != wanted)
+            return -1;
+        if (out.write(buffer.data(), got) != got)
             return -1;
         remaining -= got;
     }

@@ -35,8 +35,8 @@ public:
     void set_paused(int flag) override;
     int64_t entries_read() const override { return 0; }
     void reset() override;
-    // Copies exactly `size` bytes from the record's offset, fewer only where
-    // the volume ends.
+    // Copies exactly `size` bytes from the record's offset; -1 when they
+    // cannot all be read.
     int recover_file(int64_t id, QString path) override;
 
     // One file reported by the library.

@@ -25,8 +25,10 @@ bool recovery_file_c::start_export(const QDir& folder, const std::vector<recover
 
 void recovery_file_c::run()
 {
-    // A row that cannot be written is skipped; the others still go.
+    // A row that cannot be written is counted; the others still go.
+    int failed = 0;
     for (const recovery_item_s& item : items)
-        export_item(kind, *engine, destination, item);
-    emit open_folder(destination.path());
+        if (export_item(kind, *engine, destination, item) != 0)
+            ++failed;
+    emit exported(destination.path(), failed);
 }

@@ -25,9 +25,10 @@ public:
                       engine_kind kind_of_engine, recovery_base_c& current_engine);
 
 signals:
-    // Emitted from the export thread once every row was tried, whatever the
-    // outcome; the page opens the folder in the desktop's file manager.
-    void open_folder(const QString& path);
+    // Emitted from the export thread once every row was tried, with the
+    // number of rows that could not be written; the page opens the folder in
+    // the desktop's file manager and tells of the failures.
+    void exported(const QString& path, int failed);
 
 protected:
     void run() override;

@@ -23,6 +23,15 @@ QString shorten(QString stem, const QString& extension)
     return stem + extension;
 }
 
+// Where the extension that shortening keeps begins: the last dot, unless it
+// starts the name (".profile" has none) or the extension is too long to keep;
+// the name's length when there is none.
+qsizetype kept_extension_start(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 && name.size() - dot <= max_kept_extension ? dot : name.size();
+}
+
 } // namespace
 
 QString safe_file_name(const QString& name)
@@ -35,9 +44,15 @@ QString safe_file_name(const QString& name)
             c = u'_';
     if (utf8_bytes(safe) <= max_name_bytes)
         return safe;
-    const qsizetype dot = safe.lastIndexOf(u'.');
-    const bool keep_extension = dot > 0 && safe.size() - dot <= max_kept_extension;
-    return keep_extension ? shorten(safe.left(dot), safe.mid(dot)) : shorten(safe, QString());
+    const qsizetype dot = kept_extension_start(safe);
+    return shorten(safe.left(dot), safe.mid(dot));
+}
+
+QString numbered_name(const QString& name, qint64 number)
+{
+    const qsizetype dot = kept_extension_start(name);
+    const QString tail = QStringLiteral(" (%1)").arg(number) + name.mid(dot);
+    return shorten(name.left(dot), tail);
 }
 
 QString destination_path(const QDir& folder, const QString& name)

@@ -10,5 +10,9 @@
 // is shortened before its extension.
 QString safe_file_name(const QString& name);
 
+// The safe `name` numbered for a folder that already holds it: "a (2).txt",
+// "a (3).txt", ...; shortened before its extension to stay a file name.
+QString numbered_name(const QString& name, qint64 number);
+
 // The folder's path, "/", and the safe form of `name`.
 QString destination_path(const QDir& folder, const QString& name);

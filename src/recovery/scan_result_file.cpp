@@ -1,10 +1,15 @@
 #include "recovery/scan_result_file.h"
 
+#include "recovery/new_file.h"
+
+#include <QFile>
 #include <QtEndian>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,10 +76,18 @@ bool decode_records(QByteArrayView bytes, std::vector<raw_file_s>* records)
     return true;
 }
 
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+// Exactly `length` bytes, or false.
+bool read_exactly(QFile& file, char* into, qint64 length)
+{
+    return file.read(into, length) == length;
+}
+
+// Writes the file's bytes at `path`, a new file of ours.
+bool write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
 
 } // namespace
 
@@ -110,40 +123,43 @@ int write_scan_result_file(const QByteArray& name, const QString& device_path,
     if (records.empty())
         return -1;
     const QByteArray bytes = encode_scan_results(device_path, records);
-    std::FILE* f = std::fopen(name.constData(), "wb");
-    if (!f)
-        return -1;
-    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) ==
-                         size_t(bytes.size());
-    const bool closed = std::fclose(f) == 0;
-    return written && closed ? 0 : -1;
+    return replace_file(QFile::decodeName(name), [&](const QString& path) { return write_bytes(path, bytes); })
+               ? 0
+               : -1;
 }
 
 int read_scan_result_file(const QByteArray& name, scan_results_s* out)
 {
-    const file_ptr f(std::fopen(name.constData(), "rb"));
-    if (!f)
+    // Without waiting: a FIFO given for a file would otherwise hold the open
+    // until something writes to it.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return -1;
+    // Only a regular file's size tells how many records it holds.
+    struct stat st;
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return -1;
+    }
     char header[scan_header_size];
-    if (std::fread(header, 1, sizeof header, f.get()) != sizeof header ||
-        std::fseek(f.get(), 0, SEEK_END) != 0)
-        return -1;
-    const long length = std::ftell(f.get());
     scan_results_s results;
-    if (length < 0 || !decode_header(QByteArrayView(header, sizeof header), uint64_t(length),
-                                     &results.device_path))
+    if (!read_exactly(file, header, sizeof header) ||
+        !decode_header(QByteArrayView(header, sizeof header), uint64_t(st.st_size), &results.device_path))
         return -1;
     // Checked a chunk at a time, so that a large file of another kind is
-    // refused at its first bad record rather than read whole.
-    if (std::fseek(f.get(), long(scan_header_size), SEEK_SET) != 0)
-        return -1;
+    // refused at its first bad record rather than read whole; and no more
+    // records than its size holds, should it grow meanwhile.
     char chunk[2048 * scan_record_size];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f.get())) > 0)
-        if (!decode_records(QByteArrayView(chunk, qsizetype(got)), &results.records))
+    for (uint64_t left = uint64_t(st.st_size) - scan_header_size; left > 0;) {
+        const qint64 length = qint64(std::min<uint64_t>(left, sizeof chunk));
+        if (!read_exactly(file, chunk, length) || !decode_records(QByteArrayView(chunk, length), &results.records))
             return -1;
-    if (std::ferror(f.get()) ||
-        results.records.size() != (uint64_t(length) - scan_header_size) / scan_record_size)
+        left -= uint64_t(length);
+    }
+    char more;
+    if (file.read(&more, 1) != 0)
         return -1;
     *out = std::move(results);
     return 0;

@@ -29,10 +29,12 @@ QByteArray encode_scan_results(const QString& device_path, const std::vector<raw
 // only on success.
 int decode_scan_results(QByteArrayView bytes, scan_results_s* out);
 
-// Writes the file `name` (8-bit text, used as it stands). -1, creating no
-// file, when there are no records; -1 when it cannot be created or written.
+// Writes the file `name` (8-bit text, used as it stands) by way of a
+// temporary file beside it. -1, changing nothing, when there are no records
+// or the file cannot be written whole: a file there before stays as it was.
 int write_scan_result_file(const QByteArray& name, const QString& device_path,
                            const std::vector<raw_file_s>& records);
 
-// Reads and decodes the file `name`; 0, or -1 leaving `out` alone.
+// Reads and decodes the file `name`, which must be a regular file holding
+// exactly the records its size tells; 0, or -1 leaving `out` alone.
 int read_scan_result_file(const QByteArray& name, scan_results_s* out);

@@ -138,8 +138,10 @@ bool scan_session::load(const QString& file, const QList<volume_item_s>& volumes
         error = QStringLiteral("%1 is not a scan-result file").arg(file);
         return false;
     }
+    // The whole name, with or without its trailing backslash: a part of one
+    // would bind the file to whichever volume comes first.
     const auto match = std::find_if(volumes.begin(), volumes.end(), [&](const volume_item_s& v) {
-        return v.volume_name.startsWith(device);
+        return v.volume_name == device || v.volume_name == device + u'\\';
     });
     if (match == volumes.end()) {
         error = QStringLiteral("the volume %1 of %2 is not present").arg(device, file);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -93,13 +94,19 @@ std::vector<std::string> file_names(const QJsonObject& scan)
     return names;
 }
 
+std::string content_of(const std::filesystem::path& file)
+{
+    const auto bytes = test_support::read_file(file.string());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The contents of the files in `folder` and its folders.
 std::vector<std::string> folder_contents(const std::string& folder)
 {
     std::vector<std::string> contents;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const auto bytes = test_support::read_file(entry.path().string());
-        contents.emplace_back(bytes.begin(), bytes.end());
-    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            contents.push_back(content_of(entry.path()));
     std::sort(contents.begin(), contents.end());
     return contents;
 }
@@ -231,5 +238,134 @@ TEST_F(recovery_disk, volumes_lists_each_partition_with_its_file_system)
         EXPECT_EQ(volumes[i]["label"].toString(), labels[i]);
         EXPECT_EQ(volumes[i]["partition_number"].toInt(), i + 1);
         EXPECT_EQ(volumes[i]["mount_path"].toString(), QString::fromStdString(image) + "#" + QString::number(i + 1));
+    }
+}
+
+namespace {
+
+// A FAT16 volume whose deleted files share the short name "#.TXT": two in
+// "/" and one in the live folder "/SUB", beside an 8 KiB "#G.TXT" (once
+// "BIG.TXT": the deleted mark and the next byte read as one GBK character).
+struct same_names_disk : ::testing::Test {
+    static inline std::unique_ptr<scratch_dir> dir;
+    static inline std::string image;
+
+    static void SetUpTestSuite()
+    {
+        for (const char* tool : {"mkfs.fat", "mcopy", "mdel", "mmd"})
+            if (!test_support::have_program(tool))
+                return;
+        dir = std::make_unique<scratch_dir>();
+        image = dir->file("same-names.img");
+        const std::string work = dir->path().string();
+        const std::string make =
+            "cd '" + work + "' && export MTOOLS_SKIP_CHECK=1 && printf alpha >a && printf beta >b && "
+            "printf gamma >c && head -c 8192 /dev/zero | tr '\\0' x >big && truncate -s 16M '" + image +
+            "' && mkfs.fat -F 16 '" + image + "' >/dev/null && m() { \"$@\" -i '" + image + "'; } && "
+            "m mmd ::/SUB && m mcopy a ::/A.TXT && m mcopy b ::/B.TXT && m mcopy c ::/SUB/C.TXT && "
+            "m mcopy big ::/SUB/BIG.TXT && m mdel ::/A.TXT ::/B.TXT ::/SUB/C.TXT ::/SUB/BIG.TXT";
+        if (test_support::run(make) != 0)
+            image.clear();
+    }
+    static void TearDownTestSuite() { dir.reset(); }
+
+    void SetUp() override
+    {
+        if (image.empty())
+            GTEST_SKIP() << "mkfs.fat or mtools missing";
+    }
+};
+
+// What a folder holds once written: each name (a link as "name -> target")
+// and, apart, each file's folder with its content, as the engine's order
+// decides which of two same names gets the number.
+struct written_tree {
+    std::vector<std::string> names;
+    std::vector<std::string> contents;
+    bool operator==(const written_tree&) const = default;
+};
+
+written_tree written_under(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    written_tree tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const fs::path name = entry.path().lexically_relative(folder);
+        if (entry.is_symlink()) {
+            tree.names.push_back(name.string() + " -> " + fs::read_symlink(entry.path()).filename().string());
+        } else if (entry.is_regular_file()) {
+            tree.names.push_back(name.string());
+            const std::string content = content_of(entry.path());
+            tree.contents.push_back(name.parent_path().string() + ":" + content.substr(0, 5));
+        }
+    }
+    std::sort(tree.names.begin(), tree.names.end());
+    std::sort(tree.contents.begin(), tree.contents.end());
+    return tree;
+}
+
+std::ostream& operator<<(std::ostream& out, const written_tree& tree)
+{
+    for (const std::string& name : tree.names)
+        out << name << "; ";
+    out << "| ";
+    for (const std::string& content : tree.contents)
+        out << content << "; ";
+    return out;
+}
+
+} // namespace
+
+// Same names never replace each other nor what --to holds; the folders of
+// the scan come back under --to unless --flat; links planted in --to are
+// never followed; a file that cannot be written is named and fails the run.
+TEST_F(same_names_disk, recover_numbers_same_names_and_names_its_failures)
+{
+    struct row {
+        const char* what;
+        QStringList options;
+        bool planted;          // --to holds "#.TXT" and "SUB" as links out of it
+        uint64_t size_limit;   // 0: none; else no file may grow past it
+        int status;
+        written_tree written;
+        QStringList failed;    // the summary's list
+    };
+    const row rows[] = {
+        {"tree", {}, false, 0, 0,
+         {{"# (2).TXT", "#.TXT", "SUB/#.TXT", "SUB/#G.TXT"}, {":alpha", ":beta", "SUB:gamma", "SUB:xxxxx"}}, {}},
+        {"flat", {"--flat"}, false, 0, 0,
+         {{"# (2).TXT", "# (3).TXT", "#.TXT", "#G.TXT"}, {":alpha", ":beta", ":gamma", ":xxxxx"}}, {}},
+        {"planted links", {}, true, 0, 0,
+         {{"# (2).TXT", "# (3).TXT", "#.TXT -> keep.txt", "SUB (2)/#.TXT", "SUB (2)/#G.TXT", "SUB -> elsewhere"},
+          {":alpha", ":beta", "SUB (2):gamma", "SUB (2):xxxxx"}}, {}},
+        {"a full disk", {"--flat"}, false, 4096, 1,
+         {{"# (2).TXT", "# (3).TXT", "#.TXT"}, {":alpha", ":beta", ":gamma"}}, {"  /SUB/#G.TXT (id 6)"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        scratch_dir out;
+        const std::string to = out.file("to");
+        const std::string elsewhere = out.file("elsewhere");
+        std::filesystem::create_directories(to);
+        std::filesystem::create_directories(elsewhere);
+        test_support::make_sparse_file(elsewhere + "/keep.txt", 0);
+        if (r.planted) {
+            std::filesystem::create_symlink(elsewhere + "/keep.txt", to + "/#.TXT");
+            std::filesystem::create_directory_symlink(elsewhere, to + "/SUB");
+        }
+        cli_result result;
+        {
+            std::unique_ptr<test_support::file_size_limit> full_disk;
+            if (r.size_limit)
+                full_disk = std::make_unique<test_support::file_size_limit>(r.size_limit);
+            result = run_cli({QStringList{"recover", "1", "--all", "--to", QString::fromStdString(to)} + r.options},
+                             {image});
+        }
+        EXPECT_EQ(result.status, r.status) << result.err.constData();
+        EXPECT_EQ(written_under(to), r.written);
+        EXPECT_EQ(written_under(elsewhere), (written_tree{{"keep.txt"}, {":"}})) << "written outside --to";
+        const QStringList lines = QString::fromUtf8(result.out).split(u'\n', Qt::SkipEmptyParts);
+        const qsizetype listed = lines.indexOf("not recovered:");
+        EXPECT_EQ(listed < 0 ? QStringList() : lines.mid(listed + 1), r.failed);
     }
 }

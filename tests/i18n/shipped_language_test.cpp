@@ -21,7 +21,7 @@ const std::set<std::string> program_keys = {
     "recovery_name", "recovery_date1", "recovery_date2", "checkbox",
     "btn_pause", "btn_resume", "btn_recovery", "btn_save_result", "raw_progress",
     "recovery_reading", "recovery_total_files", "deep_scan_query", "recovery_check_warning",
-    "recovery_same_volume_warning", "recovery_select",
+    "recovery_same_volume_warning", "recovery_select", "recovery_failed_files",
 };
 
 struct shipped_language {

@@ -279,6 +279,16 @@ TEST_F(recovery_page, preview_limit_keys_and_check_all)
     recover_checked();
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(QFileInfo(out + '/' + page->table_rows()[size_t(over)].name).size(), 5242881);
+    // Again, onto a disk that takes one of them only: nothing is replaced, and
+    // the user is told how many could not be written.
+    lang_text("recovery_failed_files") = "recovery_failed_files %1";
+    {
+        const test_support::file_size_limit full_disk(5242880);
+        recover_checked();
+    }
+    EXPECT_EQ(asked, QStringList{"recovery_failed_files 1"});
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QFileInfo(out + '/' + page->table_rows()[size_t(over)].name).size(), 5242881);
     click_folder(folder({"Big"}));
     EXPECT_FALSE(page->table_rows()[0].checked || page->table_rows()[1].checked);
     EXPECT_FALSE(page->table_header()->is_all_checked());

@@ -210,6 +210,10 @@ TEST(destination, on_the_volume_means_at_or_under_a_mount_path)
     EXPECT_TRUE(folder_on_volume(root + "/other/../vol/sub", volume));
     EXPECT_FALSE(folder_on_volume(root + "/vol2", volume));
     EXPECT_FALSE(folder_on_volume(root + "/other", volume));
+    // A folder still to be made, through a link to the volume, is on it.
+    ASSERT_TRUE(QFile::link(root + "/vol", root + "/other/link"));
+    EXPECT_TRUE(folder_on_volume(root + "/other/link/new/deeper", volume));
+    EXPECT_FALSE(folder_on_volume(root + "/other/new", volume));
     // An image volume's mount path names it; nothing lies under it.
     volume.mount_path = root + "/disk.img#1";
     EXPECT_FALSE(folder_on_volume(root + "/other", volume));

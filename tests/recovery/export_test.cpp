@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QSemaphore>
 
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -20,8 +23,8 @@ using test_support::scratch_dir;
 
 namespace {
 
-// An engine that writes "content <id>" for the ids it knows and remembers
-// every call.
+// An engine that writes "content <id>" and remembers every call; for the
+// ids in `failing` it fails after writing, leaving a partial file.
 class scripted_engine : public recovery_base_c {
 public:
     void set_volume(const volume_item_s&) override {}
@@ -38,13 +41,11 @@ public:
         if (hold)
             hold->acquire();
         recovered.push_back({id, path});
-        if (failing.count(id))
-            return -1;
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly))
             return -1;
         out.write(("content " + std::to_string(id)).c_str());
-        return 0;
+        return failing.count(id) ? -1 : 0;
     }
     int file_path(int64_t id, std::wstring* out) const override
     {
@@ -85,6 +86,12 @@ QDir folder_of(const scratch_dir& dir)
     return QDir(QString::fromStdString(dir.path().string()));
 }
 
+// Everything in the folder, hidden entries and links included.
+QStringList entries_of(const QDir& folder)
+{
+    return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 TEST(export_item, dispatches_by_engine_kind)
 {
     scratch_dir dir;
@@ -122,8 +129,11 @@ TEST(export_item, dispatches_by_engine_kind)
         EXPECT_EQ(export_item(c.kind, engine, folder, row("out.txt", c.id, c.attributes)), c.result);
         ASSERT_EQ(engine.recovered.size(), c.engine_writes ? 1u : 0u);
         if (c.engine_writes) {
+            // Into a name of its own beside the destination, given it when complete.
             EXPECT_EQ(engine.recovered[0].first, c.id);
-            EXPECT_EQ(engine.recovered[0].second, destination);
+            EXPECT_EQ(QFileInfo(engine.recovered[0].second).absolutePath(), folder.absolutePath());
+            EXPECT_NE(engine.recovered[0].second, destination);
+            EXPECT_FALSE(QFileInfo::exists(engine.recovered[0].second));
         }
         EXPECT_EQ(QFileInfo::exists(destination), !c.content.empty());
         if (!c.content.empty()) {
@@ -140,13 +150,91 @@ TEST(export_item, names_never_leave_the_folder)
     for (const char* name : {"../escape", "..", ".", "a/b", "a\\b", "/etc/passwd", "bad\x01name", ""}) {
         SCOPED_TRACE(name);
         scripted_engine engine;
-        EXPECT_EQ(export_item(engine_fat, engine, folder, row(QString::fromLatin1(name), 1)), 0);
-        ASSERT_EQ(engine.recovered.size(), 1u);
-        const QFileInfo written(engine.recovered[0].second);
+        QString path;
+        EXPECT_EQ(export_item(engine_fat, engine, folder, row(QString::fromLatin1(name), 1), &path), 0);
+        const QFileInfo written(path);
         EXPECT_EQ(written.absolutePath(), folder.absolutePath());
         EXPECT_TRUE(written.isFile());
     }
     EXPECT_EQ(QDir(QString::fromStdString(dir.path().string())).entryList(QDir::Files).size(), 0);
+}
+
+// What the folder already holds is never replaced nor written through: the
+// new file takes the first free numbered name.
+TEST(export_item, never_replaces_nor_follows_what_the_folder_holds)
+{
+    scratch_dir dir;
+    const QDir folder(QString::fromStdString(dir.file("dest")));
+    ASSERT_TRUE(folder.mkpath("."));
+    const QString outside = QString::fromStdString(dir.file("outside"));
+    const QString missing = QString::fromStdString(dir.file("missing"));
+    for (const auto& [path, text] : {std::pair{outside, "keep"}, std::pair{folder.filePath("#.TXT"), "old"}}) {
+        test_support::make_sparse_file(path.toStdString(), 0);
+        test_support::write_bytes(path.toStdString(), 0, std::vector<uint8_t>(text, text + std::strlen(text)));
+    }
+    ASSERT_TRUE(QFile::link(outside, folder.filePath("LINK.TXT")));
+    ASSERT_TRUE(QFile::link(missing, folder.filePath("DANGLING.TXT")));
+    ASSERT_TRUE(folder.mkdir("DIR.TXT"));
+    ASSERT_TRUE(folder.mkdir("README (2)"));
+
+    const struct {
+        QString name, written;
+    } cases[] = {
+        {"#.TXT", "# (2).TXT"},
+        {"#.TXT", "# (3).TXT"}, // a second row of the same name
+        {"LINK.TXT", "LINK (2).TXT"},
+        {"DANGLING.TXT", "DANGLING (2).TXT"},
+        {"DIR.TXT", "DIR (2).TXT"},
+        {"README", "README"},
+        {"README", "README (3)"},
+        {".profile", ".profile"},
+        {".profile", ".profile (2)"},
+    };
+    QStringList expected_entries = entries_of(folder);
+    scripted_engine engine;
+    int64_t id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString path;
+        ASSERT_EQ(export_item(engine_fat, engine, folder, row(c.name, ++id), &path), 0);
+        EXPECT_EQ(path, folder.filePath(c.written));
+        EXPECT_EQ(text_of(path), "content " + std::to_string(id));
+        expected_entries << c.written;
+    }
+    EXPECT_EQ(text_of(folder.filePath("#.TXT")), "old");
+    EXPECT_EQ(text_of(outside), "keep");
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_TRUE(QFileInfo(folder.filePath("LINK.TXT")).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder.filePath("DIR.TXT")).isDir());
+    expected_entries.sort();
+    EXPECT_EQ(entries_of(folder), expected_entries) << "no temporary file is left";
+}
+
+// A file that cannot be written whole leaves nothing behind.
+TEST(export_item, a_failed_file_leaves_nothing)
+{
+    scratch_dir dir;
+    const QDir folder(QString::fromStdString(dir.file("dest")));
+    ASSERT_TRUE(folder.mkpath("."));
+    const std::string live = dir.file("live");
+    test_support::make_sparse_file(live, 65536);
+
+    scripted_engine engine;
+    engine.failing = {2};
+    engine.live_paths[3] = std::filesystem::path(live).wstring();
+    EXPECT_EQ(export_item(engine_fat, engine, folder, row("partial.txt", 2)), -1);
+    {
+        const test_support::file_size_limit full_disk(4096);
+        EXPECT_EQ(export_item(engine_ntfs, engine, folder, row("live.txt", 3)), -1);
+    }
+    EXPECT_EQ(entries_of(folder), QStringList());
+
+    if (geteuid() != 0) { // root writes into a read-only folder all the same
+        ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+        EXPECT_EQ(export_item(engine_fat, engine, folder, row("one.txt", 1)), -1);
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(entries_of(folder), QStringList());
+    }
 }
 
 TEST(copy_file, copies_every_byte)
@@ -203,7 +291,7 @@ TEST(copy_file, reports_every_failure)
     EXPECT_EQ(read_file(source), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 }
 
-TEST(recovery_file_export, writes_the_checked_rows_of_its_own_copy_and_names_the_folder)
+TEST(recovery_file_export, writes_the_checked_rows_of_its_own_copy_and_counts_failures)
 {
     scratch_dir dir;
     const QDir folder = folder_of(dir);
@@ -213,9 +301,9 @@ TEST(recovery_file_export, writes_the_checked_rows_of_its_own_copy_and_names_the
         row("one", 1, 0, true), row("two", 2, 0, true), row("skipped", 4), row("three", 3, 0, true)};
 
     recovery_file_c exporter;
-    std::vector<QString> opened;
-    QObject::connect(&exporter, &recovery_file_c::open_folder,
-                     [&](const QString& path) { opened.push_back(path); });
+    std::vector<std::pair<QString, int>> reports;
+    QObject::connect(&exporter, &recovery_file_c::exported,
+                     [&](const QString& path, int failed) { reports.push_back({path, failed}); });
     ASSERT_TRUE(exporter.start_export(folder, rows, engine_raw, engine));
     rows.clear(); // the page rebuilding its table meanwhile
     ASSERT_TRUE(exporter.wait(10000));
@@ -228,7 +316,7 @@ TEST(recovery_file_export, writes_the_checked_rows_of_its_own_copy_and_names_the
     EXPECT_EQ(text_of(folder.filePath("three")), "content 3");
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("two")));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("skipped")));
-    EXPECT_EQ(opened, std::vector<QString>{folder.path()});
+    EXPECT_EQ(reports, (std::vector<std::pair<QString, int>>{{folder.path(), 1}}));
 }
 
 TEST(recovery_file_export, a_press_while_running_starts_nothing)

@@ -111,14 +111,13 @@ TEST_F(raw_recover_file, copies_exactly_the_recorded_bytes)
     struct extent {
         int64_t offset;
         int64_t size;
-        size_t expected; // bytes written
     };
     const extent cases[] = {
-        {0, 512, 512},
-        {1003, 20000, 20000},       // not on a sector: no leading bytes of the sector
-        {16384, 3 * 8192, 3 * 8192}, // whole read chunks
-        {int64_t(partition_length) - 100, 1000, 100}, // runs past the end of the volume
-        {4096, 0, 0},
+        {0, 512},
+        {1003, 20000},    // not on a sector: no leading bytes of the sector
+        {16384, 3 * 8192}, // whole read chunks
+        {int64_t(partition_length) - 100, 100}, // ends with the volume
+        {4096, 0},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         engine.on_found("bin", cases[i].offset, cases[i].size);
@@ -127,7 +126,30 @@ TEST_F(raw_recover_file, copies_exactly_the_recorded_bytes)
         const QString path = out("out" + std::to_string(i));
         ASSERT_EQ(engine.recover_file(int64_t(i), path), 0);
         EXPECT_EQ(read_file(path.toStdString()),
-                  pattern(partition_start + uint64_t(cases[i].offset), cases[i].expected));
+                  pattern(partition_start + uint64_t(cases[i].offset), size_t(cases[i].size)));
+    }
+}
+
+// Records a foreign scan-result file may hold: the volume cannot give all
+// their bytes, so they are failures and the export leaves nothing of them.
+TEST_F(raw_recover_file, records_the_volume_cannot_fill_are_failures)
+{
+    const QDir folder(out("export"));
+    ASSERT_TRUE(folder.mkpath("."));
+    const struct {
+        const char* what;
+        int64_t offset, size;
+    } cases[] = {
+        {"runs past the end of the volume", int64_t(partition_length) - 100, 1000},
+        {"starts beyond the volume", int64_t(partition_length) + 4096, 10},
+        {"starts far beyond the volume", int64_t(1) << 60, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.reset();
+        engine.on_found("bin", c.offset, c.size);
+        EXPECT_EQ(export_item(engine_raw, engine, folder, to_recovery_item(engine.found_records()[0], 0)), -1);
+        EXPECT_TRUE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
     }
 }
 

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -80,7 +86,7 @@ TEST(scan_result_file, saves_the_described_layout_and_loads_it_back)
                                                           "png/00000001.png"}));
 }
 
-TEST(scan_result_file, save_is_refused_without_records_or_a_place_to_write)
+TEST(scan_result_file, save_is_refused_without_records_or_a_place_to_write_and_keeps_the_old_file)
 {
     scratch_dir dir;
     raw_recovery_c engine;
@@ -91,6 +97,38 @@ TEST(scan_result_file, save_is_refused_without_records_or_a_place_to_write)
 
     engine.on_found("jpg", 0, 1);
     EXPECT_EQ(engine.save_results(QByteArray::fromStdString(dir.file("no/such/folder.sav"))), -1);
+
+    // A save that fails on its way leaves the file saved before as it was.
+    const QByteArray name = QByteArray::fromStdString(dir.file("found.sav"));
+    ASSERT_EQ(engine.save_results(name), 0);
+    const std::vector<uint8_t> old = read_file(name.toStdString());
+    for (int i = 0; i < 1000; ++i)
+        engine.on_found("png", 512 * i, 10);
+    {
+        const test_support::file_size_limit full_disk(4096);
+        EXPECT_EQ(engine.save_results(name), -1);
+    }
+    EXPECT_EQ(read_file(name.toStdString()), old);
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path().string())).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"found.sav"});
+}
+
+// Only a regular file is read: a FIFO must not hold the load until something
+// writes to it.
+TEST(scan_result_file, a_fifo_is_refused_at_once)
+{
+    scratch_dir dir;
+    const std::string fifo = dir.file("pipe.sav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK); // there, but silent
+    ASSERT_GE(writer, 0);
+    raw_recovery_c engine;
+    auto loading = std::async(std::launch::async,
+                              [&] { return engine.read_results(QByteArray::fromStdString(fifo)); });
+    const bool returned = loading.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    ::close(writer); // ends a read that waits
+    EXPECT_TRUE(returned) << "the load waited on the FIFO";
+    EXPECT_TRUE(loading.get().isEmpty());
 }
 
 // Every refused file leaves the engine exactly as it was.

@@ -1,9 +1,12 @@
 #include "fat_only_disk.h"
+#include "recovery/scan_result_file.h"
 #include "recovery/scan_session.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -209,6 +212,43 @@ TEST_F(session_fixture, a_load_finds_its_volume_or_says_why)
     ASSERT_EQ(session.tree().rows(1).size(), 1u);
     EXPECT_EQ(session.tree().rows(1)[0].name, QStringLiteral("00000000.jpg"));
     EXPECT_TRUE(session.tree().rows(0).empty());
+}
+
+// The saved device path names one volume exactly, with or without its
+// trailing backslash; a part of a name names none.
+TEST(scan_session_load, binds_only_the_volume_named_whole)
+{
+    scratch_dir dir;
+    volume_item_s first, second;
+    first.volume_name = R"(\\?\Volume{11111111-0000-0000-0000-000000000001}\)";
+    second.volume_name = R"(\\?\Volume{11111111-0000-0000-0000-000000000002}\)";
+    const QList<volume_item_s> volumes = {volume_item_s{}, first, second};
+    std::vector<raw_file_s> one(1);
+    std::memcpy(one[0].extension, "jpg", 3);
+
+    const struct {
+        QString device;
+        int bound; // index in `volumes`, -1 for none
+    } cases[] = {
+        {R"(\\?\Volume{11111111-0000-0000-0000-000000000002})", 2},
+        {R"(\\?\Volume{11111111-0000-0000-0000-000000000002}\)", 2},
+        {R"(\)", -1},
+        {R"(\\?\Volume{)", -1},
+        {R"(\\?\Volume{11111111-0000-0000-0000-00000000000)", -1},
+        {R"(\\?\Volume{11111111-0000-0000-0000-000000000002}\x)", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device.toStdString());
+        const std::string file = dir.file("found.sav");
+        const QByteArray bytes = encode_scan_results(c.device, one);
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
+        scan_session session;
+        QString error;
+        EXPECT_EQ(session.load(QString::fromStdString(file), volumes, error), c.bound >= 0);
+        if (c.bound >= 0) {
+            EXPECT_EQ(session.volume().volume_name, volumes[c.bound].volume_name);
+        }
+    }
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "platform/device_table.h"
 #include "platform/image_backend.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -122,6 +125,27 @@ void unpack_test_data(const std::string& gz_name, const std::string& to)
     const std::string from = std::string(ZORVANE_TEST_DATA) + "/" + gz_name;
     if (run("gzip -dc '" + from + "' > '" + to + "'") != 0)
         throw std::runtime_error("cannot unpack " + from);
+}
+
+file_size_limit::file_size_limit(uint64_t bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    previous_ = limit.rlim_cur;
+    // The signal would end the process; ignored, the write fails instead.
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        throw std::runtime_error("cannot limit the file size");
+}
+
+file_size_limit::~file_size_limit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = previous_;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous_handler_);
 }
 
 } // namespace test_support

@@ -55,4 +55,18 @@ void use_disks(const std::vector<std::string>& images);
 // Copies a gzipped file from the test data folder, unpacked, to `to`.
 void unpack_test_data(const std::string& gz_name, const std::string& to);
 
+// While it lives, this process cannot make a file longer than `bytes`: a
+// write past that fails (EFBIG), as on a full disk, without root.
+class file_size_limit {
+public:
+    explicit file_size_limit(uint64_t bytes);
+    ~file_size_limit();
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+    uint64_t previous_;
+    void (*previous_handler_)(int);
+};
+
 } // namespace test_support
