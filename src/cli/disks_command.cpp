@@ -15,9 +15,12 @@ int command_disks(const arguments& args)
                                       "sectors/track", "backing"}};
     for (qsizetype row = 1; row < drives.size(); ++row) {
         const drive_item_s& d = drives[row];
+        // The N of \\.\PhysicalDriveN, not the row: a disk that cannot be
+        // queried leaves no row.
+        const int number = d.path.section(QStringLiteral("PhysicalDrive"), 1).toInt();
         const QString backing = QString::fromStdString(platform::device::backing_path(d.path.toStdString()));
         list.append(QJsonObject{
-            {"number", int(row - 1)},
+            {"number", number},
             {"path", d.path},
             {"size", qint64(d.size)},
             {"bytes_per_sector", qint64(d.geometry->bytes_per_sector)},
@@ -26,7 +29,7 @@ int command_disks(const arguments& args)
             {"sectors_per_track", qint64(d.geometry->sectors_per_track)},
             {"backing", backing},
         });
-        rows.push_back({QString::number(row - 1), d.path, format_size(d.size),
+        rows.push_back({QString::number(number), d.path, format_size(d.size),
                         QString::number(d.geometry->bytes_per_sector),
                         QString::number(d.geometry->cylinders),
                         QString::number(d.geometry->tracks_per_cylinder),

@@ -19,6 +19,6 @@ Q_DECLARE_METATYPE(drive_item_s)
 
 QList<drive_item_s>& drive_list();
 
-// Rebuilds the drive list: header entry, then disks 0..9 until the first that
-// cannot be opened or queried. Returns 0.
+// Rebuilds the drive list: header entry, then disks 0..9 in order, leaving out
+// (with a debug-log line) each that cannot be opened or queried. Returns 0.
 int enumerate_drives();

@@ -66,6 +66,12 @@ void make_sparse_file(const std::string& path, uint64_t size)
     fs::resize_file(path, size);
 }
 
+void write_line(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text << '\n';
+}
+
 void write_bytes(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes)
 {
     std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);

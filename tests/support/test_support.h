@@ -35,6 +35,9 @@ void make_sparse_file(const std::string& path, uint64_t size);
 void write_bytes(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> read_bytes(const std::string& path, uint64_t offset, size_t length);
 std::vector<uint8_t> read_file(const std::string& path);
+// `text` and a newline as the whole of `file`, as sysfs and udev files hold
+// their values; its folders are made first.
+void write_line(const std::filesystem::path& file, const std::string& text);
 
 // Installs an image backend of these images: entry N is \\.\PhysicalDriveN.
 // No images, or only one empty name, installs one without disks.
