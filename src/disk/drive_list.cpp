@@ -1,5 +1,6 @@
 #include "disk/drive_list.h"
 
+#include "disk/format_size.h"
 #include "platform/debug_log.h"
 #include "platform/device_table.h"
 
@@ -15,6 +16,11 @@ QList<drive_item_s>& drive_list()
 {
     static QList<drive_item_s> list;
     return list;
+}
+
+QString described_path(const drive_item_s& drive)
+{
+    return drive.description.isEmpty() ? drive.path : drive.path + " (" + drive.description + ")";
 }
 
 int enumerate_drives()
@@ -50,6 +56,8 @@ int enumerate_drives()
         item.size = uint64_t(geometry->bytes_per_sector) * geometry->sectors_per_track *
                     geometry->tracks_per_cylinder * uint64_t(geometry->cylinders);
         item.geometry = std::move(geometry);
+        const QString known = QString::fromStdString(disks[n].description);
+        item.description = (known.isEmpty() ? QString() : known + ", ") + format_size(item.size);
         list.append(item);
     }
     return 0;

@@ -18,6 +18,9 @@ struct disk_entry {
     std::string backing;        // image file, block device node or memory disk name; empty if absent
     uint32_t sector_size = 512; // logical sector size
     bool removable = true;
+    // What the user knows the disk by: "/dev/sdb, SanDisk Ultra", an image's
+    // file name.
+    std::string description;
 };
 
 struct volume_entry {

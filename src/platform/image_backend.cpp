@@ -33,6 +33,7 @@ disk_entry parse_entry(const std::string& text)
         if (!ec)
             disk.backing = absolute.lexically_normal().string();
     }
+    disk.description = std::filesystem::path(disk.backing).filename().string();
     return disk;
 }
 

@@ -61,6 +61,9 @@ linux_backend::linux_backend(linux_roots roots) : roots_(std::move(roots))
         listed_disk disk;
         disk.identity = detail::identity_of(roots_, name);
         disk.entry.backing = disk.identity.node;
+        disk.entry.description = disk.identity.node;
+        if (!disk.identity.model.empty())
+            disk.entry.description += ", " + disk.identity.model;
         const fs::path dir = sysfs_dir(disk.entry);
         const uint64_t logical = read_number(dir / "queue" / "logical_block_size");
         disk.entry.sector_size = logical ? uint32_t(logical) : 512;

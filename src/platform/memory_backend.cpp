@@ -67,7 +67,7 @@ std::vector<disk_entry> memory_backend::disks() const
 {
     std::vector<disk_entry> entries;
     for (const auto& d : disks_)
-        entries.push_back({d->name, d->sector_size, true});
+        entries.push_back({d->name, d->sector_size, true, d->name});
     return entries;
 }
 

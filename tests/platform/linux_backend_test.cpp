@@ -21,6 +21,7 @@
 
 using namespace platform;
 namespace fs = std::filesystem;
+using test_support::write_line;
 
 namespace {
 
@@ -41,12 +42,6 @@ struct fake_disk {
     std::string backing_file = {}; // loop devices: loop/backing_file, in the scratch folder
     int read_only = 0;
 };
-
-void put(const fs::path& file, const std::string& text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text << '\n';
-}
 
 // Sizes are in 512-byte units. Not listed: sdb (a card reader without a
 // card), mmcblk0boot0 and mmcblk0rpmb, loop1 (no backing file), loop2 and
@@ -93,38 +88,44 @@ struct fake_linux : ::testing::Test {
             const fs::path block = roots.sys / "block" / d.name;
             fs::create_directories(block);
             if (d.size)
-                put(block / "size", d.size);
-            put(block / "removable", std::to_string(d.removable));
+                write_line(block / "size", d.size);
+            write_line(block / "removable", std::to_string(d.removable));
             if (d.logical)
-                put(block / "queue" / "logical_block_size", std::to_string(d.logical));
-            put(block / "dev", d.dev);
-            put(block / "ro", std::to_string(d.read_only));
+                write_line(block / "queue" / "logical_block_size", std::to_string(d.logical));
+            write_line(block / "dev", d.dev);
+            write_line(block / "ro", std::to_string(d.read_only));
             if (!d.backing_file.empty())
-                put(block / "loop" / "backing_file", dir.file(d.backing_file));
+                write_line(block / "loop" / "backing_file", dir.file(d.backing_file));
             for (const fake_partition& p : d.partitions) {
-                put(block / p.name / "partition", std::to_string(p.number));
-                put(block / p.name / "start", std::to_string(p.start));
-                put(block / p.name / "size", std::to_string(p.sectors));
-                put(block / p.name / "dev", p.dev);
+                write_line(block / p.name / "partition", std::to_string(p.number));
+                write_line(block / p.name / "start", std::to_string(p.start));
+                write_line(block / p.name / "size", std::to_string(p.sectors));
+                write_line(block / p.name / "dev", p.dev);
             }
-            put(roots.dev / d.name, "");
+            write_line(roots.dev / d.name, "");
         }
         // Serial numbers: sda's in sysfs, the stick's in the udev database.
-        put(roots.sys / "block" / "sda" / "device" / "serial", "  S3Z9NB0K  ");
-        put(roots.run_udev / "data" / "b8:32", "S:disk/by-id/usb-stick\nE:ID_SERIAL=Stick_4C53\nE:ID_MODEL=Stick");
-        put(roots.run_udev / "data" / "b8:33", "E:ID_FS_TYPE=exfat\nE:ID_FS_LABEL=STICK");
-        put(roots.run_udev / "data" / "b7:6",
-            "E:ID_FS_TYPE=vfat\nE:ID_FS_VERSION=FAT32\nE:ID_FS_LABEL=CAMERA");
-        put(dir.file("squash.img"), "hsqs");
-        put(dir.file("plain.img"), "not a squashfs image");
+        write_line(roots.sys / "block" / "sda" / "device" / "serial", "  S3Z9NB0K  ");
+        // Models: in sysfs, space-padded as SCSI reports them; an MMC card's name.
+        write_line(roots.sys / "block" / "sda" / "device" / "model", "Samsung SSD 860 ");
+        write_line(roots.sys / "block" / "nvme0n1" / "device" / "model", "WDC PC SN730");
+        write_line(roots.sys / "block" / "mmcblk0" / "device" / "name", "SD32G");
+        write_line(roots.run_udev / "data" / "b8:32",
+                   "S:disk/by-id/usb-stick\nE:ID_SERIAL=Stick_4C53\nE:ID_MODEL=Stick");
+        write_line(roots.run_udev / "data" / "b8:33", "E:ID_FS_TYPE=exfat\nE:ID_FS_LABEL=STICK");
+        write_line(roots.run_udev / "data" / "b7:6",
+                   "E:ID_FS_TYPE=vfat\nE:ID_FS_VERSION=FAT32\nE:ID_FS_LABEL=CAMERA");
+        write_line(dir.file("squash.img"), "hsqs");
+        write_line(dir.file("plain.img"), "not a squashfs image");
         fs::create_directories(mounted_folder);
         // sda1 twice at one place and once more elsewhere; a mount point with a space.
-        put(roots.proc / "self" / "mountinfo",
-            "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-            "22 21 0:5 / /proc rw shared:2 - proc proc rw\n"
-            "23 21 8:1 /home /home rw shared:3 - ext4 /dev/sda1 rw\n"
-            "24 21 8:1 / / rw shared:4 - ext4 /dev/sda1 rw\n"
-            "25 21 179:1 / " + dir.file("mnt/my\\040disk") + " rw shared:5 - vfat /dev/mmcblk0p1 rw");
+        write_line(roots.proc / "self" / "mountinfo",
+                   "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                   "22 21 0:5 / /proc rw shared:2 - proc proc rw\n"
+                   "23 21 8:1 /home /home rw shared:3 - ext4 /dev/sda1 rw\n"
+                   "24 21 8:1 / / rw shared:4 - ext4 /dev/sda1 rw\n"
+                   "25 21 179:1 / " +
+                       dir.file("mnt/my\\040disk") + " rw shared:5 - vfat /dev/mmcblk0p1 rw");
         fs::remove(roots.dev / "loop5");
         ASSERT_EQ(test_support::run("mkfs.fat -C -n WHOLE " + (roots.dev / "loop5").string() +
                                     " 1024 >/dev/null"),
@@ -192,6 +193,29 @@ TEST_F(fake_linux, lists_real_disks_by_kind_then_loop_devices_each_in_natural_or
         EXPECT_TRUE(backend.disk_size(disks[i], size)) << r.name;
         EXPECT_EQ(size, r.bytes) << r.name;
         EXPECT_TRUE(backend.check_verify(disks[i])) << r.name;
+    }
+}
+
+TEST_F(fake_linux, each_disk_is_described_by_its_node_and_what_it_is)
+{
+    struct row {
+        const char* node;
+        std::string what; // empty: nothing known
+    };
+    const std::vector<row> rows = {
+        {"nvme0n1", "WDC PC SN730"},     // sysfs model
+        {"sda", "Samsung SSD 860"},      // sysfs model, trimmed
+        {"sdc", "Stick"},                // udev's model
+        {"mmcblk0", "SD32G"},            // the card's name
+        {"xvda", ""},                    // nothing known
+        {"loop0", dir.file("disk.img")}, // the backing file
+    };
+    std::map<std::string, std::string> described;
+    for (const disk_entry& d : linux_backend(roots).disks())
+        described[d.backing] = d.description;
+    for (const row& r : rows) {
+        const std::string node = (roots.dev / r.node).string();
+        EXPECT_EQ(described[node], r.what.empty() ? node : node + ", " + r.what) << r.node;
     }
 }
 
@@ -314,10 +338,10 @@ TEST_F(fake_linux, a_disk_replaced_after_listing_is_not_opened)
         std::string message; // after "\\.\PhysicalDrive4 "
     };
     const std::vector<row> rows = {
-        {"other device number", [&] { put(sdc / "dev", "8:48"); },
+        {"other device number", [&] { write_line(sdc / "dev", "8:48"); },
          "is now " + (roots.dev / "sdc").string() + " (8:48, serial unknown), not " +
              (roots.dev / "sdc").string() + " (8:32, serial Stick_4C53) as when the disks were listed"},
-        {"other stick", [&] { put(roots.run_udev / "data" / "b8:32", "E:ID_SERIAL=Stick_9F00"); },
+        {"other stick", [&] { write_line(roots.run_udev / "data" / "b8:32", "E:ID_SERIAL=Stick_9F00"); },
          "is now " + (roots.dev / "sdc").string() + " (8:32, serial Stick_9F00), not " +
              (roots.dev / "sdc").string() + " (8:32, serial Stick_4C53) as when the disks were listed"},
         {"node gone", [&] { fs::remove(roots.dev / "sdc"); },
@@ -348,10 +372,10 @@ TEST_F(fake_linux, a_disk_plugged_in_later_is_listed_when_the_disks_are_listed_a
     set_backend(std::make_unique<linux_backend>(roots));
     const size_t before = current_backend()->disks().size();
     const fs::path sdd = roots.sys / "block" / "sdd";
-    put(sdd / "size", "8192");
-    put(sdd / "removable", "1");
-    put(sdd / "dev", "8:48");
-    put(roots.dev / "sdd", "");
+    write_line(sdd / "size", "8192");
+    write_line(sdd / "removable", "1");
+    write_line(sdd / "dev", "8:48");
+    write_line(roots.dev / "sdd", "");
     EXPECT_EQ(current_backend()->disks().size(), before) << "the listing holds until it is made again";
     relist_disks();
     const std::vector<disk_entry> after = current_backend()->disks();
@@ -363,7 +387,7 @@ TEST_F(fake_linux, a_disk_plugged_in_later_is_listed_when_the_disks_are_listed_a
 TEST_F(fake_linux, a_card_taken_out_is_no_other_disk_but_fails_the_medium_check)
 {
     set_backend(std::make_unique<linux_backend>(roots));
-    put(roots.sys / "block" / "sdc" / "size", "0");
+    write_line(roots.sys / "block" / "sdc" / "size", "0");
     device::handle* stick = device::open("\\\\.\\PhysicalDrive4", device::query_only);
     ASSERT_NE(stick, nullptr) << device::last_open_error();
     EXPECT_FALSE(device::check_verify(stick));
