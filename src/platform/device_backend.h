@@ -61,9 +61,8 @@ public:
     // (a stick plugged in since); null when its disks never change.
     virtual std::unique_ptr<device_backend> listed_again() const = 0;
     // The disk's bytes opened with device::open's access and flags (never
-    // query-only); null when they cannot be opened.
-    virtual std::unique_ptr<device_bytes> open(const disk_entry& disk, unsigned desired_access,
-                                               unsigned flags) const = 0;
+    // query-only), or why they cannot be.
+    virtual opened_bytes open(const disk_entry& disk, unsigned desired_access, unsigned flags) const = 0;
 };
 
 } // namespace platform

@@ -356,7 +356,11 @@ TEST_F(main_window_pages, a_refresh_numbers_volumes_as_the_drive_list_numbers_th
         test_support::write_line(roots.dev / (disk + "1"), "");
     };
     plug("sdc", 32);
-    platform::set_backend(std::make_unique<platform::linux_backend>(roots));
+    // The nodes open, so udisks2 has nothing to do here.
+    const platform::udisks_opener no_udisks = [](const std::string&, bool) {
+        return platform::udisks_reply{-1, "no udisks2 in this test", false};
+    };
+    platform::set_backend(std::make_unique<platform::linux_backend>(roots, no_udisks));
     start_up();
 
     const struct {

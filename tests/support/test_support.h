@@ -39,6 +39,19 @@ std::vector<uint8_t> read_file(const std::string& path);
 // their values; its folders are made first.
 void write_line(const std::filesystem::path& file, const std::string& text);
 
+// For its life the calling thread opens files as an ordinary user does: the
+// file-mode overrides root has are given up, and taken back after.
+class without_file_overrides {
+public:
+    without_file_overrides();
+    ~without_file_overrides();
+    without_file_overrides(const without_file_overrides&) = delete;
+    without_file_overrides& operator=(const without_file_overrides&) = delete;
+
+private:
+    uint32_t saved_effective_ = 0;
+};
+
 // Installs an image backend of these images: entry N is \\.\PhysicalDriveN.
 // No images, or only one empty name, installs one without disks.
 void use_disks(const std::vector<std::string>& images);
