@@ -11,14 +11,18 @@ int command_disks(const arguments& args)
     enumerate_drives();
     const QList<drive_item_s>& drives = drive_list();
     QJsonArray list;
-    std::vector<QStringList> rows = {{"#", "path", "size", "bytes/sector", "cylinders", "heads",
-                                      "sectors/track", "backing"}};
+    std::vector<QStringList> rows = {
+        {"#", "disk", "size", "bytes/sector", "cylinders", "heads", "sectors/track", "backing"}};
     for (qsizetype row = 1; row < drives.size(); ++row) {
         const drive_item_s& d = drives[row];
+        // The N of \\.\PhysicalDriveN, not the row: a disk that cannot be
+        // queried leaves no row.
+        const int number = d.path.section(QStringLiteral("PhysicalDrive"), 1).toInt();
         const QString backing = QString::fromStdString(platform::device::backing_path(d.path.toStdString()));
         list.append(QJsonObject{
-            {"number", int(row - 1)},
+            {"number", number},
             {"path", d.path},
+            {"description", d.description},
             {"size", qint64(d.size)},
             {"bytes_per_sector", qint64(d.geometry->bytes_per_sector)},
             {"cylinders", qint64(d.geometry->cylinders)},
@@ -26,9 +30,8 @@ int command_disks(const arguments& args)
             {"sectors_per_track", qint64(d.geometry->sectors_per_track)},
             {"backing", backing},
         });
-        rows.push_back({QString::number(row - 1), d.path, format_size(d.size),
-                        QString::number(d.geometry->bytes_per_sector),
-                        QString::number(d.geometry->cylinders),
+        rows.push_back({QString::number(number), described_path(d), format_size(d.size),
+                        QString::number(d.geometry->bytes_per_sector), QString::number(d.geometry->cylinders),
                         QString::number(d.geometry->tracks_per_cylinder),
                         QString::number(d.geometry->sectors_per_track), backing});
     }

@@ -1,6 +1,16 @@
 #include "disk/drive_list.h"
 
+#include "disk/format_size.h"
+#include "platform/debug_log.h"
 #include "platform/device_table.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t most_disks = 10;
+
+} // namespace
 
 QList<drive_item_s>& drive_list()
 {
@@ -8,34 +18,46 @@ QList<drive_item_s>& drive_list()
     return list;
 }
 
+QString described_path(const drive_item_s& drive)
+{
+    return drive.description.isEmpty() ? drive.path : drive.path + " (" + drive.description + ")";
+}
+
 int enumerate_drives()
 {
     static const int registered = qRegisterMetaType<drive_item_s>("drive_item_s");
     (void)registered;
 
-    // A rebuilt list numbers the disks there are now, once: every open from
-    // here to the next rebuild checks its disk is still the one listed.
-    platform::relist_disks();
     QList<drive_item_s>& list = drive_list();
     list.clear();
     list.append(drive_item_s{});
 
-    for (int n = 0; n < 10; ++n) {
+    // A disk that cannot be queried is left out; the disks after it keep
+    // their numbers and are listed.
+    const std::vector<platform::disk_entry> disks = platform::current_backend()->disks();
+    for (size_t n = 0; n < std::min(disks.size(), most_disks); ++n) {
         const QString path = QStringLiteral("\\\\.\\PhysicalDrive%1").arg(n);
         platform::device::handle* h = platform::device::open(
             path.toStdString(), platform::device::query_only);
-        if (!h)
-            break;
+        if (!h) {
+            platform::debug_log("drive list: %s left out: %s\n", qPrintable(path),
+                                platform::device::last_open_error().c_str());
+            continue;
+        }
         auto geometry = std::make_shared<platform::disk_geometry>();
         const bool queried = platform::device::drive_geometry(h, geometry.get());
         platform::device::close(h);
-        if (!queried)
-            break;
+        if (!queried) {
+            platform::debug_log("drive list: %s left out: its geometry cannot be read\n", qPrintable(path));
+            continue;
+        }
         drive_item_s item;
         item.path = path;
         item.size = uint64_t(geometry->bytes_per_sector) * geometry->sectors_per_track *
                     geometry->tracks_per_cylinder * uint64_t(geometry->cylinders);
         item.geometry = std::move(geometry);
+        const QString known = QString::fromStdString(disks[n].description);
+        item.description = (known.isEmpty() ? QString() : known + ", ") + format_size(item.size);
         list.append(item);
     }
     return 0;

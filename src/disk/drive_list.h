@@ -14,11 +14,15 @@ struct drive_item_s {
     QString path;       // "\\.\PhysicalDriveN"; empty in the header entry
     uint64_t size = 0;  // geometry product, bytes
     std::shared_ptr<const platform::disk_geometry> geometry; // null in the header entry
+    QString description; // "/dev/sdb, SanDisk Ultra, 29.82G": what stands behind the path
 };
 Q_DECLARE_METATYPE(drive_item_s)
 
 QList<drive_item_s>& drive_list();
 
-// Rebuilds the drive list: header entry, then disks 0..9 until the first that
-// cannot be opened or queried. Returns 0.
+// "\\.\PhysicalDrive1 (/dev/sdb, SanDisk Ultra, 29.82G)", as the user is shown a disk.
+QString described_path(const drive_item_s& drive);
+
+// Rebuilds the drive list: header entry, then disks 0..9 in order, leaving out
+// (with a debug-log line) each that cannot be opened or queried. Returns 0.
 int enumerate_drives();

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Between the end of a disk's name and the column line.
+constexpr int name_margin = 10;
+
 void paint_header(QPainter& painter, const QStyleOptionViewItem& option)
 {
     const QRect& r = option.rect;
@@ -31,7 +34,11 @@ void paint_disk(QPainter& painter, const QStyleOptionViewItem& option, const dri
     const int w = option.rect.width();
     painter.setFont(QFont(QStringLiteral("Verdana"), 8));
     painter.setPen(Qt::black);
-    draw_row_text(painter, option, 60, drive.path);
+    // The name column ends at the column line; a long description gives way
+    // in its middle, so the disk's path and size stay readable.
+    const int name_width = int(0.5 * w) - 60 - name_margin;
+    draw_row_text(painter, option, 60,
+                  painter.fontMetrics().elidedText(described_path(drive), Qt::ElideMiddle, name_width));
     draw_row_text(painter, option, 0.5 * w + 70, format_size(drive.size));
     draw_row_text(painter, option, 0.85 * w + 15, QString::number(row));
 }

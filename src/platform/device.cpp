@@ -4,9 +4,7 @@
 #include "platform/file_bytes.h"
 #include "platform/handle.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace platform::device {
 
@@ -27,15 +25,6 @@ handle* fail_open(std::string why)
 std::string disk_name(uint32_t number)
 {
     return disk_prefix + std::to_string(number);
-}
-
-// "cannot open /dev/sdb for reading: Permission denied", from the errno the
-// failed open left.
-std::string cannot_open(const std::string& backing, unsigned desired_access, int error)
-{
-    std::string why = "cannot open " + backing +
-                      (desired_access & generic_write ? " for reading and writing" : " for reading");
-    return error ? why + ": " + std::strerror(error) : why;
 }
 
 bool starts_with(const std::string& text, const char* prefix)
@@ -81,10 +70,10 @@ handle* open_window(const device_backend& backend, uint32_t number, handle::kind
     h->disk_info = disk;
     h->disk_number = number;
     if (desired_access != query_only) {
-        errno = 0;
-        h->bytes = backend.open(disk, desired_access, flags);
-        if (!h->bytes)
-            return fail_open(cannot_open(disk.backing, desired_access, errno));
+        opened_bytes opened = backend.open(disk, desired_access, flags);
+        if (!opened.bytes)
+            return fail_open(opened.why);
+        h->bytes = std::move(opened.bytes);
     }
     return h.release();
 }
@@ -117,14 +106,13 @@ handle* open_volume(const std::string& path, unsigned desired_access, unsigned f
 
 handle* open_file(const std::string& path, unsigned desired_access, unsigned creation)
 {
-    errno = 0;
-    std::unique_ptr<device_bytes> bytes = file_bytes::open_file(path, desired_access, creation);
-    if (!bytes)
-        return fail_open(cannot_open(path, desired_access, errno));
+    opened_bytes opened = file_bytes::open_file(path, desired_access, creation);
+    if (!opened.bytes)
+        return fail_open(opened.why);
     auto* h = new handle;
     h->kind = handle::file;
     h->access = desired_access;
-    h->bytes = std::move(bytes);
+    h->bytes = std::move(opened.bytes);
     return h;
 }
 

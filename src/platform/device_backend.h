@@ -19,6 +19,9 @@ struct disk_entry {
     std::string backing;        // image file, block device node or memory disk name; empty if absent
     uint32_t sector_size = 512; // logical sector size
     bool removable = true;
+    // What the user knows the disk by: "/dev/sdb, SanDisk Ultra", an image's
+    // file name.
+    std::string description;
 };
 
 struct volume_entry {
@@ -62,9 +65,8 @@ public:
     // (a stick plugged in since); null when its disks never change.
     virtual std::unique_ptr<device_backend> listed_again() const = 0;
     // The disk's bytes opened with device::open's access and flags (never
-    // query-only); null when they cannot be opened.
-    virtual std::unique_ptr<device_bytes> open(const disk_entry& disk, unsigned desired_access,
-                                               unsigned flags) const = 0;
+    // query-only), or why they cannot be.
+    virtual opened_bytes open(const disk_entry& disk, unsigned desired_access, unsigned flags) const = 0;
 };
 
 } // namespace platform

@@ -5,6 +5,9 @@
 
 #include "platform/byte_source.h"
 
+#include <memory>
+#include <string>
+
 namespace platform {
 
 class device_bytes : public byte_source {
@@ -21,6 +24,13 @@ public:
         size_t done = 0;
         return read_some(offset, buffer, length, done) && done == length;
     }
+};
+
+// A disk's or a file's bytes as they were opened, or why they were not.
+struct opened_bytes {
+    std::unique_ptr<device_bytes> bytes;
+    int error = 0;   // the errno of a refused open; 0 when opened
+    std::string why; // "cannot open /dev/sdb for reading: Permission denied"; empty when opened
 };
 
 } // namespace platform

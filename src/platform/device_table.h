@@ -15,8 +15,9 @@ void set_backend(std::unique_ptr<device_backend> backend);
 // lists when it is set, the machine's block devices otherwise.
 void choose_backend();
 
-// Lists the disks afresh where the backend's disks can change (a drive list
-// rebuilt); until then every disk number stands for the disk listed under it.
+// Lists the disks afresh where the backend's disks can change (a Refresh in
+// the program); until then every disk number stands for the disk listed under
+// it, so whatever is numbered after the disks is rebuilt after this.
 void relist_disks();
 
 // The installed backend, one without disks until one is installed. A caller

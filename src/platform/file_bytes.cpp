@@ -3,6 +3,7 @@
 #include "platform/device.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,15 @@ int open_flags(unsigned desired_access)
 {
     const bool writing = desired_access & device::generic_write;
     return (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+}
+
+// "cannot open /dev/sdb for reading: Permission denied".
+opened_bytes cannot_open(const std::string& path, unsigned desired_access, int error)
+{
+    const std::string why =
+        "cannot open " + path +
+        (desired_access & device::generic_write ? " for reading and writing" : " for reading");
+    return {nullptr, error, error ? why + ": " + std::strerror(error) : why};
 }
 
 bool aligned(const void* buffer, uint64_t offset, size_t length, uint32_t alignment)
@@ -47,20 +57,24 @@ ssize_t transfer_once(int fd, bool writing, void* buffer, size_t length, uint64_
 
 } // namespace
 
-std::unique_ptr<file_bytes> file_bytes::open_disk(const std::string& path, unsigned desired_access,
-                                                  unsigned flags, uint32_t sector_size)
+opened_bytes file_bytes::open_disk(const std::string& path, unsigned desired_access, unsigned flags,
+                                   uint32_t sector_size)
 {
     const int fd = open_bytes(path, open_flags(desired_access));
     if (fd < 0)
-        return nullptr;
+        return cannot_open(path, desired_access, errno);
     const int direct_fd = (flags & device::no_buffering)
                               ? ::open(path.c_str(), open_flags(desired_access) | O_DIRECT)
                               : -1;
-    return std::unique_ptr<file_bytes>(new file_bytes(fd, direct_fd, sector_size, true));
+    return {std::unique_ptr<file_bytes>(new file_bytes(fd, direct_fd, sector_size, true)), 0, {}};
 }
 
-std::unique_ptr<file_bytes> file_bytes::open_file(const std::string& path, unsigned desired_access,
-                                                  unsigned creation)
+std::unique_ptr<file_bytes> file_bytes::adopt_disk(int fd, uint32_t sector_size)
+{
+    return std::unique_ptr<file_bytes>(new file_bytes(fd, -1, sector_size, true));
+}
+
+opened_bytes file_bytes::open_file(const std::string& path, unsigned desired_access, unsigned creation)
 {
     int mode = open_flags(desired_access);
     if (creation == device::create_always)
@@ -68,8 +82,8 @@ std::unique_ptr<file_bytes> file_bytes::open_file(const std::string& path, unsig
                O_CLOEXEC;
     const int fd = open_bytes(path, mode);
     if (fd < 0)
-        return nullptr;
-    return std::unique_ptr<file_bytes>(new file_bytes(fd, -1, 512, false));
+        return cannot_open(path, desired_access, errno);
+    return {std::unique_ptr<file_bytes>(new file_bytes(fd, -1, 512, false)), 0, {}};
 }
 
 file_bytes::~file_bytes()

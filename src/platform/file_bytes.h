@@ -13,13 +13,16 @@ namespace platform {
 class file_bytes final : public device_bytes {
 public:
     // A disk's backing opened with device::open's access and flags; writes
-    // reach the medium before they return. Null when it cannot be opened.
-    static std::unique_ptr<file_bytes> open_disk(const std::string& path, unsigned desired_access,
-                                                 unsigned flags, uint32_t sector_size);
-    // An ordinary file, created or emptied for device::create_always. Null
-    // when it cannot be opened or is a folder.
-    static std::unique_ptr<file_bytes> open_file(const std::string& path, unsigned desired_access,
-                                                 unsigned creation);
+    // reach the medium before they return.
+    static opened_bytes open_disk(const std::string& path, unsigned desired_access, unsigned flags,
+                                  uint32_t sector_size);
+    // A disk's descriptor another process opened for us, now ours: transfers
+    // stay buffered, as it cannot be opened again unbuffered; writes reach
+    // the medium before they return.
+    static std::unique_ptr<file_bytes> adopt_disk(int fd, uint32_t sector_size);
+    // An ordinary file, created or emptied for device::create_always; a
+    // folder is refused.
+    static opened_bytes open_file(const std::string& path, unsigned desired_access, unsigned creation);
     ~file_bytes() override;
     file_bytes(const file_bytes&) = delete;
     file_bytes& operator=(const file_bytes&) = delete;

@@ -33,6 +33,7 @@ disk_entry parse_entry(const std::string& text)
         if (!ec)
             disk.backing = absolute.lexically_normal().string();
     }
+    disk.description = std::filesystem::path(disk.backing).filename().string();
     return disk;
 }
 
@@ -82,8 +83,7 @@ bool image_backend::is_writable(const disk_entry& disk) const
     return ::access(disk.backing.c_str(), W_OK) == 0;
 }
 
-std::unique_ptr<device_bytes> image_backend::open(const disk_entry& disk, unsigned desired_access,
-                                                  unsigned flags) const
+opened_bytes image_backend::open(const disk_entry& disk, unsigned desired_access, unsigned flags) const
 {
     return file_bytes::open_disk(disk.backing, desired_access, flags, disk.sector_size);
 }

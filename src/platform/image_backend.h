@@ -18,8 +18,7 @@ public:
     bool disk_size(const disk_entry& disk, uint64_t& size) const override;
     bool check_verify(const disk_entry& disk) const override;
     bool is_writable(const disk_entry& disk) const override;
-    std::unique_ptr<device_bytes> open(const disk_entry& disk, unsigned desired_access,
-                                       unsigned flags) const override;
+    opened_bytes open(const disk_entry& disk, unsigned desired_access, unsigned flags) const override;
 
 private:
     std::vector<disk_entry> disks_;

@@ -12,6 +12,7 @@
 #include "platform/volumes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -56,12 +57,18 @@ std::map<std::string, std::vector<std::string>> mount_points(const fs::path& mou
 
 } // namespace
 
-linux_backend::linux_backend(linux_roots roots) : roots_(std::move(roots))
+linux_backend::linux_backend() : linux_backend(linux_roots{}, udisks_open) {}
+
+linux_backend::linux_backend(linux_roots roots, udisks_opener udisks)
+    : roots_(std::move(roots)), udisks_(std::move(udisks))
 {
     for (const std::string& name : detail::listed_disk_names(roots_.sys / "block")) {
         listed_disk disk;
         disk.identity = detail::identity_of(roots_, name);
         disk.entry.backing = disk.identity.node;
+        disk.entry.description = disk.identity.node;
+        if (!disk.identity.model.empty())
+            disk.entry.description += ", " + disk.identity.model;
         const fs::path dir = sysfs_dir(disk.entry);
         const uint64_t logical = read_number(dir / "queue" / "logical_block_size");
         disk.entry.sector_size = logical ? uint32_t(logical) : 512;
@@ -101,7 +108,7 @@ struct linux_backend::linux_volume {
 
 bool linux_backend::holds_file_system(const listed_disk& disk) const
 {
-    const std::unique_ptr<device_bytes> bytes = open(disk.entry, device::generic_read, device::normal);
+    const std::unique_ptr<device_bytes> bytes = open(disk.entry, device::generic_read, device::normal).bytes;
     uint8_t sector[512];
     if (bytes)
         return bytes->read(0, sector, sizeof sector) && detail::is_file_system_boot_sector(sector);
@@ -211,7 +218,7 @@ bool linux_backend::free_space(const volume_entry& volume, const std::string& mo
 
 std::unique_ptr<device_backend> linux_backend::listed_again() const
 {
-    return std::make_unique<linux_backend>(roots_);
+    return std::make_unique<linux_backend>(roots_, udisks_);
 }
 
 std::string linux_backend::changed_since_listing(const disk_entry& disk) const
@@ -222,10 +229,29 @@ std::string linux_backend::changed_since_listing(const disk_entry& disk) const
     return "was not listed";
 }
 
-std::unique_ptr<device_bytes> linux_backend::open(const disk_entry& disk, unsigned desired_access,
-                                                  unsigned flags) const
+opened_bytes linux_backend::open(const disk_entry& disk, unsigned desired_access, unsigned flags) const
 {
-    return file_bytes::open_disk(disk.backing, desired_access, flags, disk.sector_size);
+    opened_bytes node = file_bytes::open_disk(disk.backing, desired_access, flags, disk.sector_size);
+    if (node.bytes || (node.error != EACCES && node.error != EPERM))
+        return node;
+    return open_through_udisks(disk, desired_access, node);
+}
+
+opened_bytes linux_backend::open_through_udisks(const disk_entry& disk, unsigned desired_access,
+                                                const opened_bytes& denied) const
+{
+    std::lock_guard lock(udisks_mutex_);
+    std::string why = udisks_refusal_;
+    if (why.empty()) {
+        const udisks_reply reply = udisks_(disk.backing, desired_access & device::generic_write);
+        if (reply.fd >= 0)
+            return {file_bytes::adopt_disk(reply.fd, disk.sector_size), 0, {}};
+        if (reply.refused)
+            udisks_refusal_ = reply.error;
+        why = reply.error;
+    }
+    return {nullptr, denied.error,
+            denied.why + ", nor did udisks2 open it (" + why + "): run as root, or join the `disk` group"};
 }
 
 } // namespace platform

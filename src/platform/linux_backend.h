@@ -1,18 +1,26 @@
 // The machine's disks as they were when the backend was made (see
 // linux_disk_listing.h), each opened only while its node still stands for
-// that device; their partitions as volumes with the mount points of
+// that device, and through udisks2 where the process may not open the node
+// itself; their partitions as volumes with the mount points of
 // /proc/self/mountinfo.
 #pragma once
 
 #include "platform/device_backend.h"
 #include "platform/linux_disk_identity.h"
 #include "platform/linux_roots.h"
+#include "platform/udisks_open.h"
+
+#include <mutex>
 
 namespace platform {
 
 class linux_backend final : public device_backend {
 public:
-    explicit linux_backend(linux_roots roots = {});
+    // This machine, its devices opened through udisks2 where their nodes refuse us.
+    linux_backend();
+    // The machine under `roots`, whose devices `udisks` opens where their
+    // nodes refuse us.
+    linux_backend(linux_roots roots, udisks_opener udisks);
 
     std::vector<disk_entry> disks() const override;
     bool disk_size(const disk_entry& disk, uint64_t& size) const override;
@@ -25,8 +33,7 @@ public:
                     uint64_t& total_bytes, uint64_t& free_bytes) const override;
     std::string changed_since_listing(const disk_entry& disk) const override;
     std::unique_ptr<device_backend> listed_again() const override;
-    std::unique_ptr<device_bytes> open(const disk_entry& disk, unsigned desired_access,
-                                       unsigned flags) const override;
+    opened_bytes open(const disk_entry& disk, unsigned desired_access, unsigned flags) const override;
 
 private:
     struct listed_disk {
@@ -44,9 +51,17 @@ private:
     std::vector<linux_volume> linux_volumes() const;
     // /sys/block/<name> of a disk whose node is /dev/<name>.
     std::filesystem::path sysfs_dir(const disk_entry& disk) const;
+    // The disk opened by udisks2, whose node refused us as `denied` says.
+    opened_bytes open_through_udisks(const disk_entry& disk, unsigned desired_access,
+                                     const opened_bytes& denied) const;
 
     linux_roots roots_;
+    udisks_opener udisks_;
     std::vector<listed_disk> listed_; // in \\.\PhysicalDriveN order
+    // Once the user or polkit refused, udisks2 is not asked again until the
+    // disks are listed again: its refusal, and one question at a time.
+    mutable std::mutex udisks_mutex_;
+    mutable std::string udisks_refusal_;
 };
 
 } // namespace platform

@@ -30,7 +30,8 @@ disk_identity identity_at(const linux_roots& roots, const fs::path& dir, const s
     auto udev = udev_properties(roots.run_udev, id.number);
     id.serial = first_known({read_line(dir / "device" / "serial"), read_line(dir / "device" / "wwid"),
                              read_line(dir / "wwid"), udev["ID_SERIAL"], udev["ID_WWN"]});
-    id.model = first_known({read_line(dir / "device" / "model"), udev["ID_MODEL"]});
+    id.model = first_known({read_line(dir / "device" / "model"), read_line(dir / "device" / "name"),
+                            read_line(dir / "loop" / "backing_file"), udev["ID_MODEL"]});
     return id;
 }
 

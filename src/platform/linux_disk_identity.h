@@ -15,6 +15,8 @@ struct disk_identity {
     std::string number; // major:minor, "8:16"; empty when the node is gone
     uint64_t size = 0;  // bytes; 0 without a medium
     std::string serial; // serial number or WWN; empty when neither is known
+    // The model, an MMC card's name or a loop device's backing file; empty
+    // when unknown.
     std::string model;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/memory_backend.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -67,7 +68,7 @@ std::vector<disk_entry> memory_backend::disks() const
 {
     std::vector<disk_entry> entries;
     for (const auto& d : disks_)
-        entries.push_back({d->name, d->sector_size, true});
+        entries.push_back({d->name, d->sector_size, true, d->name});
     return entries;
 }
 
@@ -90,10 +91,12 @@ bool memory_backend::is_writable(const disk_entry& disk) const
     return find(disk) != nullptr;
 }
 
-std::unique_ptr<device_bytes> memory_backend::open(const disk_entry& disk, unsigned, unsigned) const
+opened_bytes memory_backend::open(const disk_entry& disk, unsigned, unsigned) const
 {
     const auto d = find(disk);
-    return d ? std::make_unique<memory_bytes>(d) : nullptr;
+    if (!d)
+        return {nullptr, ENOENT, disk.backing + ": no such disk in memory"};
+    return {std::make_unique<memory_bytes>(d), 0, {}};
 }
 
 } // namespace platform

@@ -18,7 +18,7 @@ std::vector<volume_entry> table_backend::volumes() const
         if (!backend.disk_size(disks[n], size))
             continue;
         const std::unique_ptr<device_bytes> disk =
-            backend.open(disks[n], device::generic_read, device::normal);
+            backend.open(disks[n], device::generic_read, device::normal).bytes;
         if (!disk)
             continue;
         for (const detail::partition_entry& p : detail::read_partition_table(*disk)) {

@@ -11,7 +11,7 @@ bool probe_volume(const device_backend& backend, const volume_entry& volume, det
     if (volume.disk_number >= disks.size())
         return false;
     const std::unique_ptr<device_bytes> disk =
-        backend.open(disks[volume.disk_number], device::generic_read, device::normal);
+        backend.open(disks[volume.disk_number], device::generic_read, device::normal).bytes;
     if (!disk)
         return false;
     window_source inside(*disk, volume.start, volume.length);

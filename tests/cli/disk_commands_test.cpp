@@ -333,21 +333,34 @@ TEST(cli_errors, bad_input_gives_one_line_and_a_non_zero_status)
     EXPECT_EQ(unreadable.status, 1);
 }
 
-TEST(cli_disks, lists_each_disk_with_its_geometry_and_backing)
+// An image that cannot be opened is left out; the one after it keeps its number.
+TEST(cli_disks, lists_each_disk_with_its_geometry_backing_and_description)
 {
     scratch_dir dir;
     const std::string image = dir.file("d.img");
+    const std::string small = dir.file("small.img");
     test_support::make_sparse_file(image, 1024ULL * 255 * 63 * 512);
-    const cli_result r = run_cli({"disks", "--json"}, {image});
+    test_support::make_sparse_file(small, 1 << 20);
+    const std::vector<std::string> disks = {image, dir.file("absent.img"), small};
+
+    const cli_result r = run_cli({"disks", "--json"}, disks);
     ASSERT_EQ(r.status, 0);
-    const QJsonArray disks = r.json().array();
-    ASSERT_EQ(disks.size(), 1);
-    EXPECT_EQ(disks[0].toObject(), (QJsonObject{{"number", 0},
-                                                {"path", "\\\\.\\PhysicalDrive0"},
-                                                {"size", qint64(8422686720)},
-                                                {"bytes_per_sector", 512},
-                                                {"cylinders", 1024},
-                                                {"tracks_per_cylinder", 255},
-                                                {"sectors_per_track", 63},
-                                                {"backing", QString::fromStdString(image)}}));
+    const QJsonArray listed = r.json().array();
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].toObject(), (QJsonObject{{"number", 0},
+                                                 {"path", "\\\\.\\PhysicalDrive0"},
+                                                 {"description", "d.img, 7.84G"},
+                                                 {"size", qint64(8422686720)},
+                                                 {"bytes_per_sector", 512},
+                                                 {"cylinders", 1024},
+                                                 {"tracks_per_cylinder", 255},
+                                                 {"sectors_per_track", 63},
+                                                 {"backing", QString::fromStdString(image)}}));
+    EXPECT_EQ(listed[1].toObject().value("number").toInt(), 2);
+    EXPECT_EQ(listed[1].toObject().value("path").toString(), "\\\\.\\PhysicalDrive2");
+
+    const cli_result table = run_cli({"disks"}, disks);
+    ASSERT_EQ(table.status, 0);
+    for (const char* shown : {"\\\\.\\PhysicalDrive0 (d.img, 7.84G)", "\\\\.\\PhysicalDrive2 (small.img, "})
+        EXPECT_NE(table.out.indexOf(shown), -1) << shown << "\n" << table.out.constData();
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using test_support::scratch_dir;
 
 namespace {
@@ -28,13 +30,20 @@ QStringList paths()
 
 } // namespace
 
-TEST_F(drives, the_header_entry_comes_first_and_a_missing_disk_ends_the_list)
+TEST_F(drives, the_header_entry_comes_first_and_a_missing_disk_is_left_out_alone)
 {
+    const std::string log = dir.file("debug.log");
+    setenv("ZORVANE_DEBUG_LOG", log.c_str(), 1);
     test_support::use_disks({image(0), image(1), dir.file("absent.img"), image(3)});
     EXPECT_EQ(enumerate_drives(), 0);
-    EXPECT_EQ(paths(), (QStringList{"", "\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive1"}));
+    unsetenv("ZORVANE_DEBUG_LOG");
+    EXPECT_EQ(paths(),
+              (QStringList{"", "\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive1", "\\\\.\\PhysicalDrive3"}));
     EXPECT_EQ(drive_list()[0].size, 0u);
     EXPECT_FALSE(drive_list()[0].geometry);
+    const auto said = test_support::read_file(log);
+    EXPECT_EQ(std::string(said.begin(), said.end()),
+              "drive list: \\\\.\\PhysicalDrive2 left out: \\\\.\\PhysicalDrive2: its size cannot be read\n");
 
     test_support::use_disks({});
     enumerate_drives();

@@ -48,7 +48,7 @@ QList<drive_item_s> header_and_disks(int disks)
     QList<drive_item_s> list{drive_item_s{}};
     for (int i = 0; i < disks; ++i)
         list.append({QStringLiteral("\\\\.\\PhysicalDrive%1").arg(i), 500107862016ull,
-                     std::make_shared<platform::disk_geometry>()});
+                     std::make_shared<platform::disk_geometry>(), {}});
     return list;
 }
 
@@ -115,6 +115,29 @@ TEST(drive_delegate, header_titles_come_from_the_language_table)
             EXPECT_EQ(has_ink(image, columns[c]), c == titled) << "title " << titled << ", column " << c;
     }
     lang_texts = saved_texts;
+}
+
+// A disk named at length gives way inside its column: the name reaches
+// towards the column line and the size column stays clear.
+TEST(drive_delegate, a_long_description_stays_in_the_name_column)
+{
+    QList<drive_item_s> list = header_and_disks(1);
+    list[1].description =
+        QStringLiteral("/dev/loop0, ") + QString(200, u'x') + QStringLiteral(".img, 64.00M");
+    drive_model_c model(list);
+    drive_delegate_c delegate;
+    const QImage image = paint_rows(model, delegate);
+    const auto inked = [&](int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = row_h + 1; y < 2 * row_h; ++y) // the header's column lines end on y = row_h
+                if (image.pixelColor(x, y) != white)
+                    return true;
+        return false;
+    };
+    const int column_line = row_width / 2;
+    EXPECT_TRUE(inked(60, 70));
+    EXPECT_TRUE(inked(column_line - 40, column_line - 10));
+    EXPECT_FALSE(inked(column_line - 8, column_line + 60)); // the size is drawn at + 70
 }
 
 TEST(volume_delegate, fills_the_used_share_of_the_bar)

@@ -28,7 +28,7 @@ QList<drive_item_s> header_and_disks(int disks)
     QList<drive_item_s> list{drive_item_s{}};
     for (int i = 0; i < disks; ++i)
         list.append({QStringLiteral("\\\\.\\PhysicalDrive%1").arg(i), 1u << 20,
-                     std::make_shared<platform::disk_geometry>()});
+                     std::make_shared<platform::disk_geometry>(), {}});
     return list;
 }
 

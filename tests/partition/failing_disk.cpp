@@ -63,13 +63,13 @@ public:
         return inner_.changed_since_listing(disk);
     }
     std::unique_ptr<platform::device_backend> listed_again() const override { return nullptr; }
-    std::unique_ptr<platform::device_bytes> open(const platform::disk_entry& disk, unsigned desired_access,
-                                                 unsigned flags) const override
+    platform::opened_bytes open(const platform::disk_entry& disk, unsigned desired_access,
+                                unsigned flags) const override
     {
-        std::unique_ptr<platform::device_bytes> bytes = inner_.open(disk, desired_access, flags);
-        if (!bytes)
-            return nullptr;
-        return std::make_unique<failing_bytes>(std::move(bytes), bad_first_, bad_end_);
+        platform::opened_bytes opened = inner_.open(disk, desired_access, flags);
+        if (opened.bytes)
+            opened.bytes = std::make_unique<failing_bytes>(std::move(opened.bytes), bad_first_, bad_end_);
+        return opened;
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "platform/linux_backend.h"
 #include "platform/linux_disk_listing.h"
 #include "platform/udev_properties.h"
+#include "platform/udisks_open.h"
 #include "platform/volumes.h"
 #include "test_support.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -21,6 +23,7 @@
 
 using namespace platform;
 namespace fs = std::filesystem;
+using test_support::write_line;
 
 namespace {
 
@@ -41,12 +44,6 @@ struct fake_disk {
     std::string backing_file = {}; // loop devices: loop/backing_file, in the scratch folder
     int read_only = 0;
 };
-
-void put(const fs::path& file, const std::string& text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text << '\n';
-}
 
 // Sizes are in 512-byte units. Not listed: sdb (a card reader without a
 // card), mmcblk0boot0 and mmcblk0rpmb, loop1 (no backing file), loop2 and
@@ -86,6 +83,17 @@ struct fake_linux : ::testing::Test {
     linux_roots roots{dir.path() / "sys", dir.path() / "proc", dir.path() / "dev",
                       dir.path() / "run" / "udev"};
     std::string mounted_folder = dir.file("mnt/my disk");
+    // udisks2 on this fake machine: each question is kept, and a test that
+    // expects none fails when one is asked.
+    std::vector<std::pair<std::string, bool>> udisks_asked;
+    std::function<udisks_reply()> udisks_answer = [] {
+        ADD_FAILURE() << "udisks2 asked";
+        return udisks_reply{-1, "not asked for", false};
+    };
+    udisks_opener udisks = [this](const std::string& node, bool writable) {
+        udisks_asked.emplace_back(node, writable);
+        return udisks_answer();
+    };
 
     void SetUp() override
     {
@@ -93,38 +101,44 @@ struct fake_linux : ::testing::Test {
             const fs::path block = roots.sys / "block" / d.name;
             fs::create_directories(block);
             if (d.size)
-                put(block / "size", d.size);
-            put(block / "removable", std::to_string(d.removable));
+                write_line(block / "size", d.size);
+            write_line(block / "removable", std::to_string(d.removable));
             if (d.logical)
-                put(block / "queue" / "logical_block_size", std::to_string(d.logical));
-            put(block / "dev", d.dev);
-            put(block / "ro", std::to_string(d.read_only));
+                write_line(block / "queue" / "logical_block_size", std::to_string(d.logical));
+            write_line(block / "dev", d.dev);
+            write_line(block / "ro", std::to_string(d.read_only));
             if (!d.backing_file.empty())
-                put(block / "loop" / "backing_file", dir.file(d.backing_file));
+                write_line(block / "loop" / "backing_file", dir.file(d.backing_file));
             for (const fake_partition& p : d.partitions) {
-                put(block / p.name / "partition", std::to_string(p.number));
-                put(block / p.name / "start", std::to_string(p.start));
-                put(block / p.name / "size", std::to_string(p.sectors));
-                put(block / p.name / "dev", p.dev);
+                write_line(block / p.name / "partition", std::to_string(p.number));
+                write_line(block / p.name / "start", std::to_string(p.start));
+                write_line(block / p.name / "size", std::to_string(p.sectors));
+                write_line(block / p.name / "dev", p.dev);
             }
-            put(roots.dev / d.name, "");
+            write_line(roots.dev / d.name, "");
         }
         // Serial numbers: sda's in sysfs, the stick's in the udev database.
-        put(roots.sys / "block" / "sda" / "device" / "serial", "  S3Z9NB0K  ");
-        put(roots.run_udev / "data" / "b8:32", "S:disk/by-id/usb-stick\nE:ID_SERIAL=Stick_4C53\nE:ID_MODEL=Stick");
-        put(roots.run_udev / "data" / "b8:33", "E:ID_FS_TYPE=exfat\nE:ID_FS_LABEL=STICK");
-        put(roots.run_udev / "data" / "b7:6",
-            "E:ID_FS_TYPE=vfat\nE:ID_FS_VERSION=FAT32\nE:ID_FS_LABEL=CAMERA");
-        put(dir.file("squash.img"), "hsqs");
-        put(dir.file("plain.img"), "not a squashfs image");
+        write_line(roots.sys / "block" / "sda" / "device" / "serial", "  S3Z9NB0K  ");
+        // Models: in sysfs, space-padded as SCSI reports them; an MMC card's name.
+        write_line(roots.sys / "block" / "sda" / "device" / "model", "Samsung SSD 860 ");
+        write_line(roots.sys / "block" / "nvme0n1" / "device" / "model", "WDC PC SN730");
+        write_line(roots.sys / "block" / "mmcblk0" / "device" / "name", "SD32G");
+        write_line(roots.run_udev / "data" / "b8:32",
+                   "S:disk/by-id/usb-stick\nE:ID_SERIAL=Stick_4C53\nE:ID_MODEL=Stick");
+        write_line(roots.run_udev / "data" / "b8:33", "E:ID_FS_TYPE=exfat\nE:ID_FS_LABEL=STICK");
+        write_line(roots.run_udev / "data" / "b7:6",
+                   "E:ID_FS_TYPE=vfat\nE:ID_FS_VERSION=FAT32\nE:ID_FS_LABEL=CAMERA");
+        write_line(dir.file("squash.img"), "hsqs");
+        write_line(dir.file("plain.img"), "not a squashfs image");
         fs::create_directories(mounted_folder);
         // sda1 twice at one place and once more elsewhere; a mount point with a space.
-        put(roots.proc / "self" / "mountinfo",
-            "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-            "22 21 0:5 / /proc rw shared:2 - proc proc rw\n"
-            "23 21 8:1 /home /home rw shared:3 - ext4 /dev/sda1 rw\n"
-            "24 21 8:1 / / rw shared:4 - ext4 /dev/sda1 rw\n"
-            "25 21 179:1 / " + dir.file("mnt/my\\040disk") + " rw shared:5 - vfat /dev/mmcblk0p1 rw");
+        write_line(roots.proc / "self" / "mountinfo",
+                   "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                   "22 21 0:5 / /proc rw shared:2 - proc proc rw\n"
+                   "23 21 8:1 /home /home rw shared:3 - ext4 /dev/sda1 rw\n"
+                   "24 21 8:1 / / rw shared:4 - ext4 /dev/sda1 rw\n"
+                   "25 21 179:1 / " +
+                       dir.file("mnt/my\\040disk") + " rw shared:5 - vfat /dev/mmcblk0p1 rw");
         fs::remove(roots.dev / "loop5");
         ASSERT_EQ(test_support::run("mkfs.fat -C -n WHOLE " + (roots.dev / "loop5").string() +
                                     " 1024 >/dev/null"),
@@ -180,7 +194,7 @@ TEST_F(fake_linux, lists_real_disks_by_kind_then_loop_devices_each_in_natural_or
         {"loop6", 512, false, 8192ULL * 512},
         {"loop10", 512, false, 2048ULL * 512},
     };
-    const linux_backend backend(roots);
+    const linux_backend backend(roots, udisks);
     const std::vector<disk_entry> disks = backend.disks();
     ASSERT_EQ(disks.size(), std::size(rows));
     for (size_t i = 0; i < disks.size(); ++i) {
@@ -192,6 +206,29 @@ TEST_F(fake_linux, lists_real_disks_by_kind_then_loop_devices_each_in_natural_or
         EXPECT_TRUE(backend.disk_size(disks[i], size)) << r.name;
         EXPECT_EQ(size, r.bytes) << r.name;
         EXPECT_TRUE(backend.check_verify(disks[i])) << r.name;
+    }
+}
+
+TEST_F(fake_linux, each_disk_is_described_by_its_node_and_what_it_is)
+{
+    struct row {
+        const char* node;
+        std::string what; // empty: nothing known
+    };
+    const std::vector<row> rows = {
+        {"nvme0n1", "WDC PC SN730"},     // sysfs model
+        {"sda", "Samsung SSD 860"},      // sysfs model, trimmed
+        {"sdc", "Stick"},                // udev's model
+        {"mmcblk0", "SD32G"},            // the card's name
+        {"xvda", ""},                    // nothing known
+        {"loop0", dir.file("disk.img")}, // the backing file
+    };
+    std::map<std::string, std::string> described;
+    for (const disk_entry& d : linux_backend(roots, udisks).disks())
+        described[d.backing] = d.description;
+    for (const row& r : rows) {
+        const std::string node = (roots.dev / r.node).string();
+        EXPECT_EQ(described[node], r.what.empty() ? node : node + ", " + r.what) << r.node;
     }
 }
 
@@ -215,7 +252,7 @@ TEST_F(fake_linux, volumes_are_all_partitions_and_whole_disk_file_systems_with_t
         {10, 1, 0, 2048, node("loop5"), volumes::drive_fixed},
         {11, 1, 0, 8192, node("loop6"), volumes::drive_fixed},
     };
-    const linux_backend backend(roots);
+    const linux_backend backend(roots, udisks);
     const std::vector<volume_entry> found = backend.volumes();
     ASSERT_EQ(found.size(), rows.size());
     std::set<std::string> names;
@@ -231,12 +268,12 @@ TEST_F(fake_linux, volumes_are_all_partitions_and_whole_disk_file_systems_with_t
         names.insert(found[i].volume_name);
     }
     EXPECT_EQ(names.size(), rows.size());
-    EXPECT_EQ(linux_backend(roots).volumes()[1].volume_name, found[1].volume_name);
+    EXPECT_EQ(linux_backend(roots, udisks).volumes()[1].volume_name, found[1].volume_name);
 }
 
 TEST_F(fake_linux, device_and_volume_calls_resolve_through_it)
 {
-    set_backend(std::make_unique<linux_backend>(roots));
+    set_backend(std::make_unique<linux_backend>(roots, udisks));
 
     device::handle* disk = device::open("\\\\.\\PhysicalDrive0", device::query_only);
     ASSERT_NE(disk, nullptr);
@@ -314,10 +351,10 @@ TEST_F(fake_linux, a_disk_replaced_after_listing_is_not_opened)
         std::string message; // after "\\.\PhysicalDrive4 "
     };
     const std::vector<row> rows = {
-        {"other device number", [&] { put(sdc / "dev", "8:48"); },
+        {"other device number", [&] { write_line(sdc / "dev", "8:48"); },
          "is now " + (roots.dev / "sdc").string() + " (8:48, serial unknown), not " +
              (roots.dev / "sdc").string() + " (8:32, serial Stick_4C53) as when the disks were listed"},
-        {"other stick", [&] { put(roots.run_udev / "data" / "b8:32", "E:ID_SERIAL=Stick_9F00"); },
+        {"other stick", [&] { write_line(roots.run_udev / "data" / "b8:32", "E:ID_SERIAL=Stick_9F00"); },
          "is now " + (roots.dev / "sdc").string() + " (8:32, serial Stick_9F00), not " +
              (roots.dev / "sdc").string() + " (8:32, serial Stick_4C53) as when the disks were listed"},
         {"node gone", [&] { fs::remove(roots.dev / "sdc"); },
@@ -325,7 +362,7 @@ TEST_F(fake_linux, a_disk_replaced_after_listing_is_not_opened)
     };
     for (const row& r : rows) {
         SetUp();
-        set_backend(std::make_unique<linux_backend>(roots));
+        set_backend(std::make_unique<linux_backend>(roots, udisks));
         const std::string stick_volume = volumes::volume_for_partition(4, 1);
         ASSERT_FALSE(stick_volume.empty());
         r.replace();
@@ -345,13 +382,13 @@ TEST_F(fake_linux, a_disk_replaced_after_listing_is_not_opened)
 
 TEST_F(fake_linux, a_disk_plugged_in_later_is_listed_when_the_disks_are_listed_again)
 {
-    set_backend(std::make_unique<linux_backend>(roots));
+    set_backend(std::make_unique<linux_backend>(roots, udisks));
     const size_t before = current_backend()->disks().size();
     const fs::path sdd = roots.sys / "block" / "sdd";
-    put(sdd / "size", "8192");
-    put(sdd / "removable", "1");
-    put(sdd / "dev", "8:48");
-    put(roots.dev / "sdd", "");
+    write_line(sdd / "size", "8192");
+    write_line(sdd / "removable", "1");
+    write_line(sdd / "dev", "8:48");
+    write_line(roots.dev / "sdd", "");
     EXPECT_EQ(current_backend()->disks().size(), before) << "the listing holds until it is made again";
     relist_disks();
     const std::vector<disk_entry> after = current_backend()->disks();
@@ -362,8 +399,8 @@ TEST_F(fake_linux, a_disk_plugged_in_later_is_listed_when_the_disks_are_listed_a
 
 TEST_F(fake_linux, a_card_taken_out_is_no_other_disk_but_fails_the_medium_check)
 {
-    set_backend(std::make_unique<linux_backend>(roots));
-    put(roots.sys / "block" / "sdc" / "size", "0");
+    set_backend(std::make_unique<linux_backend>(roots, udisks));
+    write_line(roots.sys / "block" / "sdc" / "size", "0");
     device::handle* stick = device::open("\\\\.\\PhysicalDrive4", device::query_only);
     ASSERT_NE(stick, nullptr) << device::last_open_error();
     EXPECT_FALSE(device::check_verify(stick));
@@ -372,7 +409,7 @@ TEST_F(fake_linux, a_card_taken_out_is_no_other_disk_but_fails_the_medium_check)
 
 TEST_F(fake_linux, an_open_that_fails_says_why)
 {
-    set_backend(std::make_unique<linux_backend>(roots));
+    set_backend(std::make_unique<linux_backend>(roots, udisks));
     // A node that cannot be read: as root no mode bits stop a read, but a
     // folder cannot be read as a disk by anyone.
     fs::remove(roots.dev / "sdc");
@@ -402,6 +439,80 @@ TEST_F(fake_linux, an_open_that_fails_says_why)
     device::close(query);
 }
 
+// A node the process may not open is asked of udisks2, whose descriptor then
+// holds the disk's bytes; where udisks2 does not open it either, the message
+// says what the user can do, and once the user refused, udisks2 is not asked
+// again until the disks are listed again.
+TEST_F(fake_linux, a_node_we_may_not_open_is_opened_through_udisks)
+{
+    const std::string sdc = (roots.dev / "sdc").string();
+    const std::string granted = dir.file("granted.img");
+    write_line(granted, "udisks");
+    const auto refused_here = [&](const char* access, const std::string& why) {
+        return "cannot open " + sdc + " for " + access + ": " + std::strerror(EACCES) +
+               ", nor did udisks2 open it (" + why + "): run as root, or join the `disk` group";
+    };
+    const std::string absent = "The name org.freedesktop.UDisks2 was not provided by any .service files";
+    const std::string no = "Not authorized to perform operation";
+    struct row {
+        const char* answer;
+        std::function<udisks_reply()> reply;
+        std::vector<std::pair<std::string, bool>> asked;
+        std::string read_message, write_message; // empty: opened
+    };
+    const std::vector<row> rows = {
+        {"granted",
+         [&] {
+             return udisks_reply{::open(granted.c_str(), O_RDONLY | O_CLOEXEC), {}, false};
+         },
+         {{sdc, false}, {sdc, true}},
+         "",
+         ""},
+        {"absent",
+         [&] {
+             return udisks_reply{-1, absent, false};
+         },
+         {{sdc, false}, {sdc, true}},
+         refused_here("reading", absent),
+         refused_here("reading and writing", absent)},
+        {"refused",
+         [&] {
+             return udisks_reply{-1, no, true};
+         },
+         {{sdc, false}},
+         refused_here("reading", no),
+         refused_here("reading and writing", no)},
+    };
+    fs::permissions(sdc, fs::perms::none);
+    for (const row& r : rows) {
+        set_backend(std::make_unique<linux_backend>(roots, udisks));
+        udisks_asked.clear();
+        udisks_answer = r.reply;
+        test_support::without_file_overrides as_a_user;
+        const std::pair<unsigned, const std::string*> opens[] = {
+            {device::generic_read, &r.read_message},
+            {device::generic_read | device::generic_write, &r.write_message},
+        };
+        for (const auto& [access, message] : opens) {
+            device::handle* stick = device::open("\\\\.\\PhysicalDrive4", access);
+            EXPECT_EQ(device::last_open_error(), *message) << r.answer;
+            if (!stick)
+                continue;
+            char bytes[6];
+            uint32_t got = 0;
+            EXPECT_TRUE(device::read(stick, bytes, sizeof bytes, &got)) << r.answer;
+            EXPECT_EQ(std::string(bytes, got), "udisks") << r.answer;
+            device::close(stick);
+        }
+        EXPECT_EQ(udisks_asked, r.asked) << r.answer;
+    }
+    // Listed again, the disks may be asked for again.
+    relist_disks();
+    test_support::without_file_overrides as_a_user;
+    EXPECT_EQ(device::open("\\\\.\\PhysicalDrive4", device::generic_read), nullptr);
+    EXPECT_EQ(udisks_asked.size(), 2u);
+}
+
 TEST(udev_file_system, names_what_udev_found_as_the_probe_does)
 {
     struct row {
@@ -429,7 +540,7 @@ TEST(udev_file_system, names_what_udev_found_as_the_probe_does)
 
 TEST_F(fake_linux, file_systems_come_from_the_volume_or_from_udev_where_it_cannot_be_read)
 {
-    set_backend(std::make_unique<linux_backend>(roots));
+    set_backend(std::make_unique<linux_backend>(roots, udisks));
     fs::remove(roots.dev / "sdc");
     fs::create_directories(roots.dev / "sdc");
     struct row {

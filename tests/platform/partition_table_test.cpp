@@ -13,8 +13,8 @@ namespace {
 std::vector<partition_entry> table_of(const std::string& image)
 {
     const platform::image_backend images({image});
-    const auto disk = images.open(images.disks()[0], platform::device::generic_read,
-                                  platform::device::normal);
+    const auto disk =
+        images.open(images.disks()[0], platform::device::generic_read, platform::device::normal).bytes;
     return read_partition_table(*disk);
 }
 

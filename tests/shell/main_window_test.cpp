@@ -7,9 +7,12 @@
 #include "pages/partition_window.h"
 #include "pages/recovery_window.h"
 #include "pages/volume_window.h"
+#include "platform/device.h"
+#include "platform/device_table.h"
+#include "platform/linux_backend.h"
+#include "shell/app/main_window.h"
 #include "shell/file_dialogs.h"
 #include "shell/init_worker.h"
-#include "shell/app/main_window.h"
 
 #include "test_support.h"
 
@@ -70,6 +73,8 @@ protected:
         recovery_busy = false;
         set_file_dialog_answerer({});
         window.reset();
+        if (folder)
+            test_support::use_disks({folder->file("fat.img"), folder->file("empty.img")});
     }
 
     void start_up()
@@ -327,6 +332,63 @@ TEST_F(main_window_pages, partition_search_stops_on_back_but_not_on_a_title_butt
     EXPECT_EQ(shown(), volumes());
     EXPECT_FALSE(partitions()->worker().isRunning());
     EXPECT_EQ(partitions()->btn_stop->text(), lang_text("btn_start"));
+}
+
+// Either Refresh lists the machine's disks afresh: a disk plugged in since,
+// named to sort first, renumbers the others, and every volume keeps the
+// number its disk has in the drive list.
+TEST_F(main_window_pages, a_refresh_numbers_volumes_as_the_drive_list_numbers_their_disks)
+{
+    test_support::scratch_dir machine;
+    const platform::linux_roots roots{machine.path() / "sys", machine.path() / "proc", machine.path() / "dev",
+                                      machine.path() / "run" / "udev"};
+    // A removable disk with one partition; nodes are plain files.
+    const auto plug = [&](const std::string& disk, int minor) {
+        const std::filesystem::path block = roots.sys / "block" / disk;
+        test_support::write_line(block / "size", "8192");
+        test_support::write_line(block / "removable", "1");
+        test_support::write_line(block / "dev", "8:" + std::to_string(minor));
+        test_support::write_line(block / (disk + "1") / "partition", "1");
+        test_support::write_line(block / (disk + "1") / "start", "2048");
+        test_support::write_line(block / (disk + "1") / "size", "4096");
+        test_support::write_line(block / (disk + "1") / "dev", "8:" + std::to_string(minor + 1));
+        test_support::write_line(roots.dev / disk, "");
+        test_support::write_line(roots.dev / (disk + "1"), "");
+    };
+    plug("sdc", 32);
+    // The nodes open, so udisks2 has nothing to do here.
+    const platform::udisks_opener no_udisks = [](const std::string&, bool) {
+        return platform::udisks_reply{-1, "no udisks2 in this test", false};
+    };
+    platform::set_backend(std::make_unique<platform::linux_backend>(roots, no_udisks));
+    start_up();
+
+    const struct {
+        const char* disk;
+        int minor;
+        void (main_window_c::*refresh)();
+    } plugged[] = {
+        {"sdb", 16, &main_window_c::on_click_drive_refresh},
+        {"sda", 0, &main_window_c::on_click_volume_refresh},
+    };
+    qsizetype disks = 1;
+    for (const auto& p : plugged) {
+        plug(p.disk, p.minor);
+        (window.get()->*p.refresh)();
+        ++disks;
+        ASSERT_EQ(drive_list().size(), disks + 1) << p.disk;
+        ASSERT_EQ(volume_list().size(), disks + 1) << p.disk;
+        for (qsizetype row = 1; row < volume_list().size(); ++row) {
+            const volume_item_s& v = volume_list()[row];
+            const std::string its_disk = v.mount_path.chopped(1).toStdString(); // sdb1: sdb
+            ASSERT_GE(v.disk_number, 0);
+            EXPECT_EQ(platform::device::backing_path(drive_list()[v.disk_number + 1].path.toStdString()),
+                      its_disk)
+                << p.disk << ": " << v.mount_path.toStdString();
+        }
+        EXPECT_EQ(drives()->lv_drives->model()->rowCount(), disks + 1) << p.disk;
+        EXPECT_EQ(volumes()->lv_volumes->model()->rowCount(), disks + 1) << p.disk;
+    }
 }
 
 // Quitting with a search still running ends it before its page goes away.

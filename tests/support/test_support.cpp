@@ -11,6 +11,9 @@
 #include <stdexcept>
 
 #include <sys/resource.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -67,6 +70,48 @@ void make_sparse_file(const std::string& path, uint64_t size)
 {
     { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
     fs::resize_file(path, size);
+}
+
+namespace {
+
+// The calling thread's capabilities: each thread has its own.
+struct thread_capabilities {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+
+    thread_capabilities()
+    {
+        if (::syscall(SYS_capget, &header, data) != 0)
+            throw std::runtime_error("capget failed");
+    }
+    bool set_effective(uint32_t effective)
+    {
+        data[0].effective = effective;
+        return ::syscall(SYS_capset, &header, data) == 0;
+    }
+};
+
+} // namespace
+
+without_file_overrides::without_file_overrides()
+{
+    thread_capabilities now;
+    saved_effective_ = now.data[0].effective;
+    constexpr uint32_t overrides =
+        (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+    if (!now.set_effective(saved_effective_ & ~overrides))
+        throw std::runtime_error("capset failed");
+}
+
+without_file_overrides::~without_file_overrides()
+{
+    thread_capabilities().set_effective(saved_effective_);
+}
+
+void write_line(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text << '\n';
 }
 
 void write_bytes(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes)

@@ -35,6 +35,22 @@ void make_sparse_file(const std::string& path, uint64_t size);
 void write_bytes(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> read_bytes(const std::string& path, uint64_t offset, size_t length);
 std::vector<uint8_t> read_file(const std::string& path);
+// `text` and a newline as the whole of `file`, as sysfs and udev files hold
+// their values; its folders are made first.
+void write_line(const std::filesystem::path& file, const std::string& text);
+
+// For its life the calling thread opens files as an ordinary user does: the
+// file-mode overrides root has are given up, and taken back after.
+class without_file_overrides {
+public:
+    without_file_overrides();
+    ~without_file_overrides();
+    without_file_overrides(const without_file_overrides&) = delete;
+    without_file_overrides& operator=(const without_file_overrides&) = delete;
+
+private:
+    uint32_t saved_effective_ = 0;
+};
 
 // A slot of an MBR partition table.
 struct table_slot {

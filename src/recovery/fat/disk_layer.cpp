@@ -2,6 +2,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/device.h"
+#include "platform/device_table.h"
 #include "platform/handle_source.h"
 
 #include <sys/mman.h>
@@ -148,17 +149,22 @@ int disk_layer::rescan()
     return int(disk_count_);
 }
 
-// With the mutex held.
+// With the mutex held. A disk that cannot be opened stays not ready in its
+// slot, so the disks after it keep their numbers.
 void disk_layer::open_disks()
 {
-    unsigned n = 0;
-    for (; n < max_disks; ++n) {
+    const unsigned count = unsigned(std::min<size_t>(platform::current_backend()->disks().size(), max_disks));
+    for (unsigned n = 0; n < count; ++n) {
         char path[32];
         std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%u", n);
         disk_slot_s& slot = table_[n];
         device::handle* handle = device::open(path, device::generic_read);
-        if (!handle)
-            break;
+        if (!handle) {
+            platform::debug_log("Disk# %u <== %s (Not Opened: %s)\n", n, path,
+                                device::last_open_error().c_str());
+            slot.status = disk_not_ready;
+            continue;
+        }
         slot.handle = handle;
         slot.source = std::make_shared<platform::handle_source>(handle, platform::byte_source::unknown_size);
         platform::debug_log("Disk# %u <== %s", n, path);
@@ -170,7 +176,7 @@ void disk_layer::open_disks()
             platform::debug_log(" (Not Ready)\n");
         }
     }
-    disk_count_ = n;
+    disk_count_ = count;
 }
 
 // With the mutex held. Slots beyond the new count are cleared, so no stale

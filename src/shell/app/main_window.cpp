@@ -7,6 +7,7 @@
 #include "pages/partition_window.h"
 #include "pages/recovery_window.h"
 #include "pages/volume_window.h"
+#include "platform/device_table.h"
 #include "shell/init_worker.h"
 #include "shell/warning_box.h"
 
@@ -130,7 +131,7 @@ void main_window_c::on_click_recovery_back()
 
 void main_window_c::on_click_volume_refresh()
 {
-    volume_page->refresh_volumes();
+    list_disks_again();
 }
 
 void main_window_c::on_click_volume_scan()
@@ -160,7 +161,16 @@ void main_window_c::on_click_drive_scan()
 
 void main_window_c::on_click_drive_refresh()
 {
+    list_disks_again();
+}
+
+// Both lists, and the FAT driver's disk table the volume page's refresh
+// reopens, then number the disks alike.
+void main_window_c::list_disks_again()
+{
+    platform::relist_disks();
     drive_page->refresh_drives();
+    volume_page->refresh_volumes();
 }
 
 void main_window_c::on_click_drive_back()

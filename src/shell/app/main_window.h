@@ -46,6 +46,9 @@ public slots:
     void on_init_finished();
 
 private:
+    // Either Refresh: the machine's disks listed afresh and both lists rebuilt.
+    void list_disks_again();
+
     QWidget* current_page = nullptr;
     home_window_c* home_page = nullptr;
     drive_window_c* drive_page = nullptr;

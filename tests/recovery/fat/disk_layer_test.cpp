@@ -33,26 +33,33 @@ protected:
     scratch_dir dir_;
 };
 
-TEST_F(disk_table, disks_are_opened_up_to_the_first_missing_one)
+TEST_F(disk_table, a_disk_that_cannot_be_opened_is_skipped_and_the_next_one_kept)
 {
     const std::string log = dir_.file("debug.log");
     setenv("ZORVANE_DEBUG_LOG", log.c_str(), 1);
     use_disks({make_image("a.img"), make_image("b.img") + "@4096", "", make_image("c.img")});
     testing::internal::CaptureStdout();
-    EXPECT_EQ(disk_rescan(), 2);
+    EXPECT_EQ(disk_rescan(), 4);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     unsetenv("ZORVANE_DEBUG_LOG");
     const auto bytes = read_file(log);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
-              "Disk# 0 <== \\\\.\\PhysicalDrive0 (1MB, 512 bytes * 2048 sectors)\n"
-              "Disk# 1 <== \\\\.\\PhysicalDrive1 (Not Ready)\n");
+    EXPECT_EQ(
+        std::string(bytes.begin(), bytes.end()),
+        "Disk# 0 <== \\\\.\\PhysicalDrive0 (1MB, 512 bytes * 2048 sectors)\n"
+        "Disk# 1 <== \\\\.\\PhysicalDrive1 (Not Ready)\n"
+        "Disk# 2 <== \\\\.\\PhysicalDrive2 (Not Opened: \\\\.\\PhysicalDrive2: its size cannot be read)\n"
+        "Disk# 3 <== \\\\.\\PhysicalDrive3 (1MB, 512 bytes * 2048 sectors)\n");
 
     EXPECT_EQ(disk_query(0) & disk_not_ready, 0);
     EXPECT_EQ(disk_query(1), disk_not_ready);
     EXPECT_EQ(disk_query(2), disk_not_ready);
+    EXPECT_EQ(disk_query(3) & disk_not_ready, 0);
     uint8_t sector[512];
     EXPECT_EQ(disk_read_sectors(1, sector, 0, 1), disk_unavailable);
-    EXPECT_EQ(disk_read_sectors(3, sector, 0, 1), disk_unavailable);
+    EXPECT_EQ(disk_read_sectors(2, sector, 0, 1), disk_unavailable);
+    ASSERT_EQ(disk_read_sectors(3, sector, 5, 1), disk_done);
+    EXPECT_EQ(sector[0], 5);
+    EXPECT_EQ(disk_read_sectors(4, sector, 0, 1), disk_unavailable);
 }
 
 TEST_F(disk_table, sectors_are_read_whole)
