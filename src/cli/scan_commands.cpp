@@ -107,16 +107,24 @@ int recover_rows(scan_session& session, const arguments& args)
     if (!QDir().mkpath(folder.path()))
         return fail(QStringLiteral("cannot create the folder %1").arg(folder.path()));
     int written = 0;
+    std::vector<const recovery_item_s*> damaged;
     for (const recovery_item_s& item : rows) {
-        if (export_item(session.kind(), session.engine(), folder, item) == 0)
-            ++written;
-        else
+        const int result = export_item(session.kind(), session.engine(), folder, item);
+        if (result < 0)
             status = fail(QStringLiteral("could not recover %1 (id %2)").arg(item.name).arg(item.id));
+        else
+            ++written;
+        if (result == recovered_damaged)
+            damaged.push_back(&item);
     }
     print_line(QStringLiteral("recovered %1 of %2 files into %3")
                    .arg(written)
                    .arg(rows.size())
                    .arg(folder.absolutePath()));
+    for (const recovery_item_s* item : damaged)
+        print_line(QStringLiteral("damaged: %1 (id %2): zeros stand where the volume could not be read")
+                       .arg(item->name)
+                       .arg(item->id));
     return status;
 }
 

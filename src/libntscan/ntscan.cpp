@@ -98,8 +98,8 @@ int ntfs_scan_extract(ntfs_scan_context_s* context, int64_t record, const char* 
     if (!sink.is_open()) return error_write;
     data_layout layout;
     int result = extract_file(state->volume, uint64_t(record), state->scan->extensions_of(uint64_t(record)), sink, layout);
-    if (!sink.finish() && result == 0) result = error_write;
-    if (result == 0 && free_share) *free_share = state->bitmap->free_share(layout);
+    if (!sink.finish() && result >= 0) result = error_write;
+    if (result >= 0 && free_share) *free_share = state->bitmap->free_share(layout);
     return result;
 }
 

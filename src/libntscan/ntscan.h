@@ -60,12 +60,14 @@ int ntfs_scan_next(ntfs_scan_context_s* context, ntfs_entry_s* entry);
 int ntfs_scan_release(ntfs_scan_context_s* context);
 
 // Writes the unnamed $DATA of record `record` to `destination` (created or
-// truncated). 0 on success, negative when the record has no readable data;
-// a read failing part way leaves what was read before it.
-// `free_share` receives the share (0-100) of the file's clusters that the
-// cluster bitmap marks free; 100 when no cluster holds its data.
+// truncated). 0 on success; extract_damaged when stretches the volume could
+// not give were written as zeros and the rest copied; negative when the
+// record has no readable data. `free_share` receives the share (0-100) of
+// the file's clusters that the cluster bitmap marks free; 100 when no
+// cluster holds its data.
 int ntfs_scan_extract(ntfs_scan_context_s* context, int64_t record, const char* destination,
                       int32_t* free_share);
+constexpr int extract_damaged = 1;
 
 enum startup_error : int {
     error_bad_name = -1,    // not "/dev/hd<letter><n>"

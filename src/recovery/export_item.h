@@ -9,7 +9,8 @@
 #include <QDir>
 
 // Writes `item` under its name, made safe, in `folder`, replacing a file of
-// that name. 0 when the file was written, else -1 (or the NTFS library's code).
+// that name. A recover_result when the file was written, else -1 (or the
+// NTFS library's code).
 // An NTFS row without the deleted flag is a live file, copied from the
 // mounted volume.
 int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder, const recovery_item_s& item);

@@ -133,7 +133,8 @@ int ntfs_recovery_c::recover_file(int64_t id, QString path)
     const QByteArray local = path.toLocal8Bit();
     std::remove(local.constData());
     int32_t free_share = 0;
-    return extract(id, local, &free_share);
+    const int result = extract(id, local, &free_share);
+    return result == ntscan::extract_damaged ? recovered_damaged : result;
 }
 
 int ntfs_recovery_c::recoverable_share(int64_t id)
