@@ -353,11 +353,35 @@ TEST(volume, damage_is_skipped_or_refused)
         ntfs_volume again;
         EXPECT_EQ(again.mount(m.source), error_bad_mft);
     }
-    {   // a boot sector claiming more sectors than the volume has
-        bytes img(good.begin(), good.begin() + 128 * 4096);
-        mounted m(img);
-        EXPECT_EQ(m.mount(), error_not_ntfs);
-    }
+}
+
+TEST(volume, one_cut_short_lists_its_mft_and_gives_what_it_still_holds)
+{
+    // 256 clusters, cut to 128: one file wholly inside, one across the cut,
+    // one past it; a cut through the MFT and its mirror leaves nothing.
+    ntfs_fixture::volume v({512, 4096, 1024, 256, 32});
+    v.set_mirror(100);
+    const bytes inside = random_bytes(3 * 4096, 1), across = random_bytes(4 * 4096, 2), beyond = random_bytes(100, 3);
+    v.add_file(24, 5, u"inside", inside, 40, true);
+    v.add_file(25, 5, u"across", across, 126, true);
+    v.add_file(26, 5, u"beyond", beyond, 200, true);
+    const bytes whole = v.build();
+
+    mounted cut(bytes(whole.begin(), whole.begin() + 128 * 4096));
+    ASSERT_EQ(cut.mount(), 0);
+    auto entries = cut.scan();
+    EXPECT_TRUE(entries.count(24) && entries.count(25) && entries.count(26));
+    memory_sink a, b, c;
+    EXPECT_EQ(cut.extract(24, a), 0);
+    EXPECT_EQ(a.content, inside);
+    EXPECT_EQ(cut.extract(25, b), extract_damaged);
+    bytes kept(across.begin(), across.begin() + 2 * 4096);
+    kept.resize(across.size(), 0);
+    EXPECT_EQ(b.content, kept);
+    EXPECT_EQ(cut.extract(26, c), error_read);
+
+    mounted no_mft(bytes(whole.begin(), whole.begin() + 4 * 4096));
+    EXPECT_EQ(no_mft.mount(), error_bad_mft);
 }
 
 TEST(volume, unreadable_stretches_become_zeros_and_the_rest_is_kept)
