@@ -19,6 +19,14 @@ bool fits(const volume_geometry& g, uint64_t volume_bytes)
     return volume_bytes == platform::byte_source::unknown_size || g.total_sectors <= volume_bytes / g.bytes_per_sector;
 }
 
+// Whole records in `clusters`; both sizes are powers of two, and clusters
+// times bytes could overflow.
+uint64_t records_in(uint64_t clusters, const volume_geometry& g)
+{
+    const uint64_t cs = g.cluster_size, rs = g.record_size;
+    return cs >= rs ? clusters * (cs / rs) : clusters / (rs / cs);
+}
+
 } // namespace
 
 std::vector<volume_geometry> ntfs_volume::boot_sectors() const
@@ -68,8 +76,10 @@ bool ntfs_volume::map_mft(uint64_t cluster)
         auto data = find_data(mft.records, geometry_.total_clusters);
         if (!data || data->resident || data->layout.runs.empty() || data->layout.unit_clusters != 0) return false;
         mft_ = data->layout;
-        uint64_t mapped = mft_.mapped_clusters() * geometry_.cluster_size;
-        record_count_ = std::min(mft_.data_size, mapped) / rs;
+        // Overlapping runs can make a crafted MFT many times larger than the
+        // volume that holds it.
+        record_count_ = std::min({mft_.data_size / rs, records_in(mft_.mapped_clusters(), geometry_),
+                                  records_in(geometry_.total_clusters, geometry_)});
         if (record_count_ == 0) return false;
         if (pass == 0) load_extensions(mft);
     }

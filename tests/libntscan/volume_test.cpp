@@ -444,6 +444,19 @@ TEST(volume, unreadable_stretches_become_zeros_and_the_rest_is_kept)
     }
 }
 
+TEST(volume, overlapping_mft_runs_yield_no_more_records_than_the_volume_holds)
+{
+    // 150 runs over the same 8 clusters: 1,200 clusters of records claimed
+    // on a volume of 255 whole clusters (its backup boot sector lies past
+    // them), which holds 1,020 records of 1 KiB.
+    ntfs_fixture::geometry g{512, 4096, 1024, 256, 4800};
+    ntfs_fixture::volume v(g);
+    v.set_mft_runs(ntfs_fixture::runs(150, {4, 8}));
+    mounted m(v.build());
+    ASSERT_EQ(m.mount(), 0);
+    EXPECT_EQ(m.volume.record_count(), 1020u);
+}
+
 TEST(volume, names_and_their_folders)
 {
     ntfs_fixture::volume v({512, 4096, 1024, 256, 40});
