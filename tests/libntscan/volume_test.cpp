@@ -457,6 +457,42 @@ TEST(volume, overlapping_mft_runs_yield_no_more_records_than_the_volume_holds)
     EXPECT_EQ(m.volume.record_count(), 1020u);
 }
 
+TEST(cluster_bitmap, share_of_a_file_that_can_still_be_had)
+{
+    ntfs_fixture::volume v({512, 4096, 1024, 512, 32});
+    const int64_t c = int64_t(v.first_free_cluster());
+    const bytes four = random_bytes(4 * 4096, 6);
+    v.add_file(24, 5, u"free", four, c, true);
+    v.add_file(25, 5, u"quarter reused", four, c + 10, true);
+    v.mark_used(uint64_t(c + 12), 1);
+    v.add_file(26, 5, u"resident", bytes(100, 'r'), -1, true);
+    auto file = [&](uint64_t n, const ntfs_fixture::runs& runs, uint64_t size, uint8_t unit = 0) {
+        v.put(n, ntfs_fixture::record(0, 2).file_name(reference(5, 5), u"f")
+                     .non_resident(0x80, runs, size, 0, unit, unit ? 0x0001 : 0x8000));
+    };
+    v.mark_used(uint64_t(c + 20), 1);
+    file(27, {{c + 20, 1}, {-1, 3}}, 4 * 4096);                       // the one real cluster reused
+    file(28, {{c + 30, 2}}, 4 * 4096);                                 // half of it mapped by no run
+    file(29, {{c + 20, 1}, {-1, uint64_t(1) << 40}}, 4096);           // a crafted hole of 2^40 clusters
+    // Units of 16: 4 free clusters, a hole unit, 4 reused clusters; the
+    // holes beside clusters are what compression saved, not data.
+    v.mark_used(uint64_t(c + 50), 4);
+    file(30, {{c + 40, 4}, {-1, 12}, {-1, 16}, {c + 50, 4}, {-1, 12}}, 48 * 4096, 4);
+    mounted m(v.build());
+    ASSERT_EQ(m.mount(), 0);
+
+    const std::pair<uint64_t, int> rows[] = {
+        {24, 100}, {25, 75}, {26, 100}, {27, 75}, {28, 50}, {29, 99}, {30, 20 * 100 / 24},
+    };
+    cluster_bitmap bitmap(m.volume);
+    for (auto [record, share] : rows) {
+        loaded_file loaded;
+        std::optional<file_data> data;
+        ASSERT_EQ(load_data(m.volume, record, {}, loaded, data), 0) << record;
+        EXPECT_EQ(data->resident ? 100 : bitmap.free_share(data->layout), share) << record;
+    }
+}
+
 TEST(volume, names_and_their_folders)
 {
     ntfs_fixture::volume v({512, 4096, 1024, 256, 40});
