@@ -58,7 +58,7 @@ bool scan_named_volume(const arguments& args, scan_session& session, int& status
 void print_results(scan_session& session, const arguments& args)
 {
     if (args.has("--json"))
-        print_json(QJsonDocument(scan_json(session)));
+        print_scan_json(session);
     else
         print_scan(session);
 }
