@@ -1,6 +1,8 @@
 // A small volume whose MFT is overwritten by arbitrary bytes: mount, a
-// full scan and the extraction of every record, compressed, sparse and
-// split files among the bytes the fuzzer starts from.
+// full scan and the extraction of every record, with the share of it still
+// free, compressed, sparse and split files among the bytes the fuzzer
+// starts from.
+#include "libntscan/cluster_bitmap.h"
 #include "libntscan/extract.h"
 #include "libntscan/mft_scan.h"
 #include "libntscan/ntfs_volume.h"
@@ -57,11 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ntscan::ntfs_volume volume;
     if (volume.mount(source) != 0) return 0;
     ntscan::mft_scan scan(volume);
+    ntscan::cluster_bitmap bitmap(volume);
     ntscan::ntfs_entry_s entry;
     while (scan.next(entry)) {
         counting_sink sink;
         ntscan::data_layout layout;
         ntscan::extract_file(volume, uint64_t(entry.id), scan.extensions_of(uint64_t(entry.id)), sink, layout);
+        bitmap.free_share(layout);
     }
     return 0;
 }

@@ -33,6 +33,11 @@ void print_line(const QString& text)
     std::fputc('\n', stdout);
 }
 
+void print_bytes(const QByteArray& text)
+{
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+}
+
 int fail(const QString& text, int status)
 {
     std::fprintf(stderr, "zorvane-cli: %s\n", text.toLocal8Bit().constData());

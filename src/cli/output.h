@@ -15,6 +15,8 @@ void print_json(const QJsonDocument& document);
 // Columns padded to their widest cell; the first row is the heading.
 void print_table(const std::vector<QStringList>& rows);
 void print_line(const QString& text);
+// Text already encoded, as it is.
+void print_bytes(const QByteArray& text);
 // "zorvane-cli: <text>" on standard error; returns `status` for the caller.
 int fail(const QString& text, int status = exit_failure);
 

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -22,6 +24,23 @@ QJsonObject row_json(scan_session& session, const recovery_item_s& item)
     return row;
 }
 
+// The members of `object` as QJsonDocument indents them, without its braces.
+QByteArray json_members(const QJsonObject& object)
+{
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return text.mid(2, text.size() - 5); // "{\n" members "\n}\n"
+}
+
+// `object` as QJsonDocument indents it as an element `depth` levels deep.
+QByteArray nested_json(const QJsonObject& object, int depth)
+{
+    const QByteArray indent(4 * depth, ' ');
+    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    text.chop(1);
+    // Line breaks inside strings are escaped: each one here starts a line.
+    return indent + text.replace('\n', "\n" + indent);
+}
+
 QString date_text(int64_t seconds)
 {
     const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds);
@@ -30,22 +49,23 @@ QString date_text(int64_t seconds)
 
 } // namespace
 
-QJsonObject scan_json(scan_session& session)
+void print_scan_json(scan_session& session)
 {
+    recovery_base_c& engine = session.engine();
+    print_bytes("{\n" + json_members({{"engine", engine_name(session.kind())},
+                                       {"entries_read", qint64(engine.entries_read())},
+                                       {"files_found", qint64(engine.files_found())}}) +
+                ",\n    \"folders\": [");
     const result_tree& tree = session.tree();
-    QJsonArray list;
+    folder_paths paths(tree);
     for (size_t i = 0; i < tree.folders().size(); ++i) {
         QJsonArray files;
         for (const recovery_item_s& item : tree.rows(i))
             files.append(row_json(session, item));
-        list.append(QJsonObject{{"path", tree.path(i)}, {"id", qint64(tree.folders()[i].id)}, {"files", files}});
+        const QJsonObject folder{{"path", paths.of(i)}, {"id", qint64(tree.folders()[i].id)}, {"files", files}};
+        print_bytes((i == 0 ? "\n" : ",\n") + nested_json(folder, 2));
     }
-    recovery_base_c& engine = session.engine();
-    return QJsonObject{{"engine", engine_name(session.kind())},
-                       {"stop_code", engine.stop_code()},
-                       {"entries_read", qint64(engine.entries_read())},
-                       {"files_found", qint64(engine.files_found())},
-                       {"folders", list}};
+    print_bytes("\n    ],\n" + json_members({{"stop_code", engine.stop_code()}}) + "\n}\n");
 }
 
 void print_scan(scan_session& session)
@@ -55,8 +75,9 @@ void print_scan(scan_session& session)
         print_line(QStringLiteral("nothing found"));
         return;
     }
+    folder_paths paths(tree);
     for (size_t i = 0; i < tree.folders().size(); ++i) {
-        print_line(tree.path(i));
+        print_line(paths.of(i));
         std::vector<QStringList> rows;
         for (const recovery_item_s& item : tree.rows(i))
             rows.push_back({QStringLiteral("   "), QString::number(item.id), item.name,

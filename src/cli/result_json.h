@@ -1,10 +1,11 @@
-// The JSON of a finished scan: the engine, its counters and the folder tree.
+// A finished scan for machines and for people, written folder by folder so
+// that a deep tree never has to be held as text at once.
 #pragma once
 
 #include "recovery/scan_session.h"
 
-#include <QJsonObject>
-
-QJsonObject scan_json(scan_session& session);
+// The JSON of the engine, its counters and the folder tree, laid out as
+// QJsonDocument lays out the whole.
+void print_scan_json(scan_session& session);
 // The same tree for people: one heading line per folder, one line per file.
 void print_scan(scan_session& session);

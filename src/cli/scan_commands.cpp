@@ -60,7 +60,7 @@ bool scan_named_volume(const arguments& args, scan_session& session, int& status
 void print_results(scan_session& session, const arguments& args)
 {
     if (args.has("--json"))
-        print_json(QJsonDocument(scan_json(session)));
+        print_scan_json(session);
     else
         print_scan(session);
 }
@@ -129,15 +129,22 @@ int recover_rows(scan_session& session, const arguments& args)
         return fail(QStringLiteral("cannot create the folder %1").arg(to));
     export_folders folders(session.tree(), to);
     QStringList failed;
+    QStringList damaged;
     for (const chosen_file& file : files) {
         const QString folder = args.has("--flat") ? to : folders.folder(file.folder);
-        if (folder.isEmpty() || export_item(session.kind(), session.engine(), QDir(folder), file.item) != 0)
+        const int result =
+            folder.isEmpty() ? -1 : export_item(session.kind(), session.engine(), QDir(folder), file.item);
+        if (result < 0)
             failed << listed_name(session.tree(), file);
+        else if (result == recovered_damaged)
+            damaged << listed_name(session.tree(), file);
     }
     print_line(QStringLiteral("recovered %1 of %2 files into %3")
                    .arg(files.size() - size_t(failed.size()))
                    .arg(files.size())
                    .arg(QDir(to).absolutePath()));
+    for (const QString& name : damaged)
+        print_line(QStringLiteral("damaged: %1: zeros stand where the volume could not be read").arg(name));
     if (failed.isEmpty())
         return status;
     print_line(QStringLiteral("not recovered:"));

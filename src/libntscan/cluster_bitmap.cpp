@@ -1,5 +1,6 @@
 #include "cluster_bitmap.h"
 
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -9,6 +10,29 @@ namespace {
 
 constexpr uint64_t bitmap_record = 6;
 constexpr uint64_t bytes_per_read = 64u << 10;
+
+// Clusters of the holes that stand for zeros. In a compressed stream a hole
+// in a unit that also holds clusters is only what compression saved.
+uint64_t zero_clusters(const data_layout& layout)
+{
+    const uint64_t unit = layout.unit_clusters;
+    uint64_t holes = 0, real = 0, in_units_with_data = 0, counted_to = 0;
+    for (const data_run& run : layout.runs) {
+        if (run.lcn == sparse_run) {
+            holes += run.length;
+            continue;
+        }
+        if (unit == 0) continue;
+        real += run.length;
+        const uint64_t first = std::max(run.vcn / unit * unit, counted_to);
+        const uint64_t end = std::min((run.vcn + run.length + unit - 1) / unit * unit, layout.mapped_clusters());
+        if (end > first) {
+            in_units_with_data += end - first;
+            counted_to = end;
+        }
+    }
+    return unit == 0 ? holes : holes - (in_units_with_data - real);
+}
 
 } // namespace
 
@@ -58,11 +82,11 @@ std::optional<uint64_t> cluster_bitmap::free_clusters(uint64_t lcn, uint64_t cou
 
 int cluster_bitmap::free_share(const data_layout& layout)
 {
-    uint64_t total = 0, free = 0;
+    uint64_t real = 0, free = 0;
     bool readable = true;
     for (const data_run& run : layout.runs) {
         if (run.lcn == sparse_run) continue;
-        total += run.length;
+        real += run.length;
         if (!readable || !load()) {
             readable = false;
             continue;
@@ -71,9 +95,13 @@ int cluster_bitmap::free_share(const data_layout& layout)
         if (n) free += *n;
         else readable = false;
     }
-    if (total == 0) return 100;
     if (!readable) return 0;
-    return int(free * 100 / total);
+    const uint64_t cs = volume_.geometry().cluster_size;
+    const uint64_t needed = layout.data_size / cs + (layout.data_size % cs != 0);
+    const uint64_t unmapped = needed > layout.mapped_clusters() ? needed - layout.mapped_clusters() : 0;
+    const uint64_t zeros = zero_clusters(layout), total = real + zeros + unmapped;
+    if (total == 0) return 100;
+    return int((free + zeros) * 100 / total);
 }
 
 } // namespace ntscan

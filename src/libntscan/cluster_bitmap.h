@@ -17,8 +17,10 @@ uint64_t count_clear_bits(std::span<const uint8_t> bitmap, uint64_t first, uint6
 class cluster_bitmap {
 public:
     explicit cluster_bitmap(const ntfs_volume& volume) : volume_(volume) {}
-    // Share (0-100) of the real clusters of `layout` that the bitmap marks
-    // free; 100 when it has none, 0 when the bitmap cannot be read.
+    // Share (0-100) of the clusters of `layout` that can still be had: real
+    // clusters the bitmap marks free and holes that stand for zeros, over
+    // those and the clusters of the data no run maps. 100 when there are
+    // none, 0 when the bitmap cannot be read.
     int free_share(const data_layout& layout);
 
 private:

@@ -19,9 +19,17 @@ bool fits(const volume_geometry& g, uint64_t volume_bytes)
     return volume_bytes == platform::byte_source::unknown_size || g.total_sectors <= volume_bytes / g.bytes_per_sector;
 }
 
+// Whole records in `clusters`; both sizes are powers of two, and clusters
+// times bytes could overflow.
+uint64_t records_in(uint64_t clusters, const volume_geometry& g)
+{
+    const uint64_t cs = g.cluster_size, rs = g.record_size;
+    return cs >= rs ? clusters * (cs / rs) : clusters / (rs / cs);
+}
+
 } // namespace
 
-std::optional<volume_geometry> ntfs_volume::find_boot_sector() const
+std::vector<volume_geometry> ntfs_volume::boot_sectors() const
 {
     // The backup boot sector is the last sector of the volume.
     std::vector<uint64_t> places{0};
@@ -29,23 +37,27 @@ std::optional<volume_geometry> ntfs_volume::find_boot_sector() const
     for (uint64_t sector : {uint64_t(source_->sector_size()), uint64_t(512), uint64_t(4096)})
         if (size != platform::byte_source::unknown_size && size >= 2 * sector && std::find(places.begin(), places.end(), size - sector) == places.end())
             places.push_back(size - sector);
+    std::vector<volume_geometry> found;
     std::vector<uint8_t> sector(512);
     for (uint64_t place : places) {
         if (!source_->read(place, sector.data(), sector.size())) continue;
-        auto g = parse_boot_sector(sector);
-        if (g && fits(*g, size)) return g;
+        if (auto g = parse_boot_sector(sector)) found.push_back(*g);
     }
-    return std::nullopt;
+    // A volume cut short (an image of part of a disk) still has its MFT
+    // near the start; it comes last, after any boot sector that fits.
+    std::stable_partition(found.begin(), found.end(), [&](const volume_geometry& g) { return fits(g, size); });
+    return found;
 }
 
 int ntfs_volume::mount(platform::byte_source& source)
 {
     source_ = &source;
-    auto g = find_boot_sector();
-    if (!g) return error_not_ntfs;
-    geometry_ = *g;
-    if (map_mft(geometry_.mft_cluster) || map_mft(geometry_.mft_mirror_cluster)) return 0;
-    return error_bad_mft;
+    const std::vector<volume_geometry> candidates = boot_sectors();
+    for (const volume_geometry& g : candidates) {
+        geometry_ = g;
+        if (map_mft(geometry_.mft_cluster) || map_mft(geometry_.mft_mirror_cluster)) return 0;
+    }
+    return candidates.empty() ? error_not_ntfs : error_bad_mft;
 }
 
 // Maps the MFT from the copy of its own record 0 at `cluster`: first from
@@ -64,8 +76,10 @@ bool ntfs_volume::map_mft(uint64_t cluster)
         auto data = find_data(mft.records, geometry_.total_clusters);
         if (!data || data->resident || data->layout.runs.empty() || data->layout.unit_clusters != 0) return false;
         mft_ = data->layout;
-        uint64_t mapped = mft_.mapped_clusters() * geometry_.cluster_size;
-        record_count_ = std::min(mft_.data_size, mapped) / rs;
+        // Overlapping runs can make a crafted MFT many times larger than the
+        // volume that holds it.
+        record_count_ = std::min({mft_.data_size / rs, records_in(mft_.mapped_clusters(), geometry_),
+                                  records_in(geometry_.total_clusters, geometry_)});
         if (record_count_ == 0) return false;
         if (pass == 0) load_extensions(mft);
     }

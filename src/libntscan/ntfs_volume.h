@@ -48,7 +48,9 @@ public:
     }
 
 private:
-    std::optional<volume_geometry> find_boot_sector() const;
+    // The geometries of the boot sector and its backup that parse, those that
+    // fit the volume first.
+    std::vector<volume_geometry> boot_sectors() const;
     bool map_mft(uint64_t cluster);
 
     platform::byte_source* source_ = nullptr;

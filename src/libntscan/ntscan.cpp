@@ -98,9 +98,23 @@ int ntfs_scan_extract(ntfs_scan_context_s* context, int64_t record, const char* 
     if (!sink.is_open()) return error_write;
     data_layout layout;
     int result = extract_file(state->volume, uint64_t(record), state->scan->extensions_of(uint64_t(record)), sink, layout);
-    if (!sink.finish() && result == 0) result = error_write;
-    if (result == 0 && free_share) *free_share = state->bitmap->free_share(layout);
+    if (!sink.finish() && result >= 0) result = error_write;
+    if (result >= 0 && free_share) *free_share = state->bitmap->free_share(layout);
     return result;
+}
+
+int ntfs_scan_free_share(ntfs_scan_context_s* context, int64_t record, int32_t* free_share)
+{
+    scan_state* state = open_state(context);
+    if (free_share) *free_share = 0;
+    if (!state || record < 0) return error_no_record;
+    loaded_file file;
+    std::optional<file_data> data;
+    if (int r = load_data(state->volume, uint64_t(record), state->scan->extensions_of(uint64_t(record)), file, data);
+        r != 0)
+        return r;
+    if (free_share) *free_share = data->resident ? 100 : state->bitmap->free_share(data->layout);
+    return 0;
 }
 
 } // namespace ntscan

@@ -60,12 +60,20 @@ int ntfs_scan_next(ntfs_scan_context_s* context, ntfs_entry_s* entry);
 int ntfs_scan_release(ntfs_scan_context_s* context);
 
 // Writes the unnamed $DATA of record `record` to `destination` (created or
-// truncated). 0 on success, negative when the record has no readable data;
-// a read failing part way leaves what was read before it.
-// `free_share` receives the share (0-100) of the file's clusters that the
-// cluster bitmap marks free; 100 when no cluster holds its data.
+// truncated). 0 on success; extract_damaged when stretches the volume could
+// not give were written as zeros and the rest copied; negative when the
+// record has no readable data. `free_share` receives what
+// ntfs_scan_free_share gives.
 int ntfs_scan_extract(ntfs_scan_context_s* context, int64_t record, const char* destination,
                       int32_t* free_share);
+constexpr int extract_damaged = 1;
+
+// The share (0-100) of record `record`'s data that the volume still leaves
+// to be had, from its run list and the cluster bitmap, reading none of the
+// data: of its clusters, those the bitmap marks free, holes (zeros) counting
+// as free and a part no run maps as lost; 100 for resident data, 0 when the
+// bitmap cannot be read. 0, or negative when the record has no data.
+int ntfs_scan_free_share(ntfs_scan_context_s* context, int64_t record, int32_t* free_share);
 
 enum startup_error : int {
     error_bad_name = -1,    // not "/dev/hd<letter><n>"

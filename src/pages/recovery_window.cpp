@@ -310,7 +310,8 @@ void recovery_window_c::on_list_clicked(const QModelIndex& index)
 void recovery_window_c::show_preview(const recovery_item_s& item)
 {
     remove_preview_copy();
-    if (export_item(scan.kind(), scan.engine(), QDir::temp(), item, &preview_copy) != 0)
+    // A damaged file still shows what could be read.
+    if (export_item(scan.kind(), scan.engine(), QDir::temp(), item, &preview_copy) < 0)
         return;
     preview_item = item;
     preview = load_preview(preview_copy, item.name);

@@ -17,7 +17,7 @@ int write_ntfs_item(recovery_base_c& engine, const recovery_item_s& item, const 
     return copy_file(live_path, path.toStdWString());
 }
 
-// Writes the item's content at `path`; 0 when it is all there.
+// Writes the item's content at `path`; a recover_result when it is written.
 int write_item(engine_kind kind, recovery_base_c& engine, const recovery_item_s& item, const QString& path)
 {
     switch (kind) {
@@ -37,12 +37,14 @@ int write_item(engine_kind kind, recovery_base_c& engine, const recovery_item_s&
 int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder, const recovery_item_s& item,
                 QString* written)
 {
+    int result = -1;
     const QString path = write_new_file(folder, item.name, [&](const QString& temporary) {
-        return write_item(kind, engine, item, temporary) == 0;
+        result = write_item(kind, engine, item, temporary);
+        return result >= 0;
     });
     if (path.isEmpty())
         return -1;
     if (written)
         *written = path;
-    return 0;
+    return result;
 }

@@ -10,9 +10,10 @@
 #include <QString>
 
 // Writes `item` into `folder` under its name made safe, or "name (2)", ...
-// when that is taken (see write_new_file): nothing there is replaced. 0, with
-// the path written in `written` when given; -1, leaving nothing behind, when
-// the file could not be written whole. An NTFS row without the deleted flag
-// is a live file, copied from the mounted volume.
+// when that is taken (see write_new_file): nothing there is replaced. A
+// recover_result when the file was written, with the path written in
+// `written` when given; -1, leaving nothing behind, when the file could not
+// be written. An NTFS row without the deleted flag is a live file, copied
+// from the mounted volume.
 int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder, const recovery_item_s& item,
                 QString* written = nullptr);

@@ -123,23 +123,19 @@ void ntfs_recovery_c::adopt_orphans(entry_hash<ntfs_entry_s>& entries)
             entry.parent = ntfs_root_record;
 }
 
-int ntfs_recovery_c::extract(int64_t id, const QByteArray& destination, int32_t* free_share)
-{
-    return ntscan::ntfs_scan_extract(&context_, id, destination.constData(), free_share);
-}
-
 int ntfs_recovery_c::recover_file(int64_t id, QString path)
 {
     // Not removed first: the export hands over a file just made for this
     // file alone, and a name left free meanwhile could be taken by a link.
     int32_t free_share = 0;
-    return extract(id, path.toLocal8Bit(), &free_share);
+    const int result = ntscan::ntfs_scan_extract(&context_, id, path.toLocal8Bit().constData(), &free_share);
+    return result == ntscan::extract_damaged ? recovered_damaged : result;
 }
 
 int ntfs_recovery_c::recoverable_share(int64_t id)
 {
-    int32_t free_share = -1;
-    return extract(id, QByteArrayLiteral("/dev/null"), &free_share) < 0 ? -1 : free_share;
+    int32_t free_share = 0;
+    return ntscan::ntfs_scan_free_share(&context_, id, &free_share) < 0 ? -1 : free_share;
 }
 
 int ntfs_recovery_c::file_path(int64_t id, std::wstring* out) const

@@ -17,8 +17,9 @@ public:
     int recover_file(int64_t id, QString path) override;
     int file_path(int64_t id, std::wstring* out) const override;
 
-    // The share (0-100) of a deleted file's clusters that the volume marks
-    // free, a measure of how much of it can still be had; -1 when unknown.
+    // The share (0-100) of a deleted file's data that the volume still leaves
+    // to be had, judged from where it lies without reading it; -1 when the
+    // file has no data to judge.
     int recoverable_share(int64_t id);
 
     const entry_hash<ntfs_entry_s>& entries() const { return entries_; }
@@ -36,7 +37,6 @@ protected:
 
 private:
     void log_startup_failure(int result) const;
-    int extract(int64_t id, const QByteArray& destination, int32_t* free_share);
 
     ntscan::ntfs_scan_context_s context_{};
     entry_hash<ntfs_entry_s> entries_;

@@ -18,6 +18,12 @@ enum recovery_stop : int {
     stop_by_user = 3,  // the Stop button: results so far are shown
 };
 
+// What recover_file gives besides a negative failure.
+enum recover_result : int {
+    recovered = 0,
+    recovered_damaged = 1, // written whole, with zeros where the volume could not be read
+};
+
 // The page (or the command line) sets the flags and reads the progress and
 // the counters while the scan thread runs; the scan thread only reads the
 // flags. reset() and the results belong to whichever side the thread is not:
@@ -40,7 +46,8 @@ public:
     // results as it starts but keeps the flags: a pause or a stop given
     // between reset() and the scan's first step holds.
     virtual void reset() = 0;
-    // Writes entry `id` to `path`, creating or truncating it; 0 on success.
+    // Writes entry `id` to `path`, creating or truncating it: a recover_result,
+    // or negative on failure.
     virtual int recover_file(int64_t id, QString path) = 0;
     // Appends where entry `id` lives on the mounted volume; 0, or -1.
     virtual int file_path(int64_t id, std::wstring* out) const;

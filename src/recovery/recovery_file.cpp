@@ -28,7 +28,7 @@ void recovery_file_c::run()
     // A row that cannot be written is counted; the others still go.
     int failed = 0;
     for (const recovery_item_s& item : items)
-        if (export_item(kind, *engine, destination, item) != 0)
+        if (export_item(kind, *engine, destination, item) < 0)
             ++failed;
     emit exported(destination.path(), failed);
 }

@@ -1,6 +1,5 @@
 #include "recovery/result_tree.h"
 
-#include <QStringList>
 
 result_tree result_tree::of_carved(const std::vector<raw_file_s>& records, const carved_groups& groups)
 {
@@ -24,12 +23,34 @@ void result_tree::add(result_folder folder, content what)
 
 QString result_tree::path(size_t index) const
 {
-    if (index >= folders_.size() || folders_[index].parent < 0)
-        return QStringLiteral("/");
-    QStringList names;
-    for (int at = int(index); folders_[size_t(at)].parent >= 0; at = folders_[size_t(at)].parent)
-        names.prepend(folders_[size_t(at)].name);
-    return u'/' + names.join(u'/');
+    return folder_paths(*this).of(index);
+}
+
+const QString& folder_paths::of(size_t index)
+{
+    const std::vector<result_folder>& folders = tree_.folders();
+    if (index >= folders.size() || folders[index].parent < 0) {
+        path_ = QStringLiteral("/");
+        held_ = {{0, 0}};
+        return path_;
+    }
+    // In display order a folder's parent is held: it is the last folder or
+    // one of its ancestors. Asked out of order, the path is made afresh.
+    const int parent = folders[index].parent;
+    while (!held_.empty() && held_.back().index != parent)
+        held_.pop_back();
+    std::vector<int> down{int(index)};
+    if (held_.empty()) {
+        for (int at = parent; folders[size_t(at)].parent >= 0; at = folders[size_t(at)].parent)
+            down.push_back(at);
+        held_ = {{0, 0}};
+    }
+    path_.truncate(held_.back().length);
+    for (auto at = down.crbegin(); at != down.crend(); ++at) {
+        path_ += u'/' + folders[size_t(*at)].name;
+        held_.push_back({*at, path_.size()});
+    }
+    return path_;
 }
 
 std::vector<recovery_item_s> result_tree::rows(size_t index) const

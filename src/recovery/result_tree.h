@@ -34,7 +34,7 @@ public:
 
     bool empty() const { return folders_.empty(); }
     const std::vector<result_folder>& folders() const { return folders_; }
-    // "/", "/a", "/a/b": made on demand, as a deep tree's paths would not fit.
+    // "/", "/a", "/a/b" of one folder; a listing of many takes folder_paths.
     QString path(size_t index) const;
     // The file rows of folder `index` in the engine's order; none for "/" of
     // carved results or an index outside the tree.
@@ -50,6 +50,26 @@ private:
     std::vector<result_folder> folders_;
     std::vector<content> contents_;
     const std::vector<raw_file_s>* records_ = nullptr;
+};
+
+// The paths of a tree's folders, each made once from its parent's while they
+// are asked for in display order: a listing of a deep tree then costs what
+// its text does, and holds one path at a time rather than every one.
+class folder_paths {
+public:
+    explicit folder_paths(const result_tree& tree) : tree_(tree) {}
+    // "/" for the top (or an index outside the tree); valid until the next call.
+    const QString& of(size_t index);
+
+private:
+    struct held_folder {
+        int index;
+        qsizetype length; // of its path's part that its subfolders extend
+    };
+
+    const result_tree& tree_;
+    QString path_;
+    std::vector<held_folder> held_; // the folders along path_, the top first
 };
 
 template <class Entry>

@@ -323,4 +323,17 @@ bytes volume::build() const
     return image;
 }
 
+bytes mbr_disk(const bytes& volume, uint64_t partition_bytes)
+{
+    constexpr uint32_t start = 2048;
+    bytes disk(start * 512 + partition_bytes);
+    disk[446 + 4] = 0x07;
+    put32(disk, 446 + 8, start);
+    put32(disk, 446 + 12, uint32_t(partition_bytes / 512));
+    put16(disk, 510, 0xAA55);
+    std::copy(volume.begin(), volume.begin() + long(std::min<uint64_t>(volume.size(), partition_bytes)),
+              disk.begin() + start * 512);
+    return disk;
+}
+
 } // namespace ntfs_fixture

@@ -85,4 +85,8 @@ private:
     std::vector<bool> used_;
 };
 
+// A disk whose one MBR partition, at 1 MiB, holds the first
+// `partition_bytes` of `volume`: fewer than it has cut it short.
+bytes mbr_disk(const bytes& volume, uint64_t partition_bytes);
+
 } // namespace ntfs_fixture

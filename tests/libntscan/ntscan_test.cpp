@@ -138,6 +138,13 @@ TEST_F(ntscan_library, scan_extract_and_release)
     EXPECT_LT(ntfs_scan_extract(&ctx, 1 << 30, out.c_str(), &share), 0);
     EXPECT_LT(ntfs_scan_extract(&ctx, -1, out.c_str(), &share), 0);
     EXPECT_LT(ntfs_scan_extract(&ctx, 31, dir.file("no/such/folder").c_str(), &share), 0);
+    // The same shares without writing anything.
+    for (auto [record, expected] : {std::pair{31, 100}, std::pair{32, 0}}) {
+        share = -1;
+        EXPECT_EQ(ntfs_scan_free_share(&ctx, record, &share), 0);
+        EXPECT_EQ(share, expected);
+    }
+    EXPECT_LT(ntfs_scan_free_share(&ctx, 30, &share), 0);
 
     // A second startup on the open context releases the first scan.
     ASSERT_EQ(ntfs_scan_startup("/dev/hda2", &ctx), 0);

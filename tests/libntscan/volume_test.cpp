@@ -49,19 +49,20 @@ bytes random_bytes(size_t n, unsigned seed)
 
 std::u16string name_of(const ntfs_entry_s& e) { return std::u16string(e.name); }
 
-// Fails every read that touches one bad spot, as a disk with a bad sector does.
+// Fails every read that touches the bytes [first, end), as a disk with bad
+// sectors does.
 class bad_spot_source final : public byte_source {
 public:
-    bad_spot_source(byte_source& inner, uint64_t bad) : inner_(inner), bad_(bad) {}
+    bad_spot_source(byte_source& inner, uint64_t first, uint64_t end) : inner_(inner), first_(first), end_(end) {}
     bool read(uint64_t offset, void* buffer, size_t length) override
     {
-        return (offset > bad_ || offset + length <= bad_) && inner_.read(offset, buffer, length);
+        return (offset >= end_ || offset + length <= first_) && inner_.read(offset, buffer, length);
     }
     uint64_t size() const override { return inner_.size(); }
 
 private:
     byte_source& inner_;
-    uint64_t bad_;
+    uint64_t first_, end_;
 };
 
 struct mounted {
@@ -323,7 +324,7 @@ TEST(volume, damage_is_skipped_or_refused)
     }
     {   // a bad sector in the MFT costs only the record on it
         mounted m(good);
-        bad_spot_source bad(m.source, mft + 26 * 1024 + 100);
+        bad_spot_source bad(m.source, mft + 26 * 1024 + 100, mft + 26 * 1024 + 101);
         ntfs_volume volume;
         ASSERT_EQ(volume.mount(bad), 0);
         mft_scan scan(volume);
@@ -352,10 +353,143 @@ TEST(volume, damage_is_skipped_or_refused)
         ntfs_volume again;
         EXPECT_EQ(again.mount(m.source), error_bad_mft);
     }
-    {   // a boot sector claiming more sectors than the volume has
-        bytes img(good.begin(), good.begin() + 128 * 4096);
-        mounted m(img);
-        EXPECT_EQ(m.mount(), error_not_ntfs);
+}
+
+TEST(volume, one_cut_short_lists_its_mft_and_gives_what_it_still_holds)
+{
+    // 256 clusters, cut to 128: one file wholly inside, one across the cut,
+    // one past it; a cut through the MFT and its mirror leaves nothing.
+    ntfs_fixture::volume v({512, 4096, 1024, 256, 32});
+    v.set_mirror(100);
+    const bytes inside = random_bytes(3 * 4096, 1), across = random_bytes(4 * 4096, 2), beyond = random_bytes(100, 3);
+    v.add_file(24, 5, u"inside", inside, 40, true);
+    v.add_file(25, 5, u"across", across, 126, true);
+    v.add_file(26, 5, u"beyond", beyond, 200, true);
+    const bytes whole = v.build();
+
+    mounted cut(bytes(whole.begin(), whole.begin() + 128 * 4096));
+    ASSERT_EQ(cut.mount(), 0);
+    auto entries = cut.scan();
+    EXPECT_TRUE(entries.count(24) && entries.count(25) && entries.count(26));
+    memory_sink a, b, c;
+    EXPECT_EQ(cut.extract(24, a), 0);
+    EXPECT_EQ(a.content, inside);
+    EXPECT_EQ(cut.extract(25, b), extract_damaged);
+    bytes kept(across.begin(), across.begin() + 2 * 4096);
+    kept.resize(across.size(), 0);
+    EXPECT_EQ(b.content, kept);
+    EXPECT_EQ(cut.extract(26, c), error_read);
+
+    mounted no_mft(bytes(whole.begin(), whole.begin() + 4 * 4096));
+    EXPECT_EQ(no_mft.mount(), error_bad_mft);
+}
+
+TEST(volume, unreadable_stretches_become_zeros_and_the_rest_is_kept)
+{
+    ntfs_fixture::volume v({512, 4096, 1024, 512, 32});
+    const uint64_t c = v.first_free_cluster();
+    const bytes plain = random_bytes(3 * 4096 + 700, 4);
+    v.add_file(24, 5, u"plain", plain, int64_t(c), true);
+    v.add_file(25, 5, u"small", bytes(300, 'x'), int64_t(c + 10), true);
+    // Compressed units of 4 clusters: two stored whole, one packed.
+    const uint64_t unit = 4 * 4096;
+    bytes text;
+    while (text.size() < unit) for (char ch : std::string("bad sectors; ")) text.push_back(uint8_t(ch));
+    text.resize(unit);
+    const bytes stored = random_bytes(2 * unit, 5), packed = ntfs_fixture::lznt1_compress(text);
+    ASSERT_LE(packed.size(), 4096u);
+    const int64_t at = int64_t(c + 20);
+    v.write(uint64_t(at), stored);
+    v.write(uint64_t(at + 8), packed);
+    bytes units = stored;
+    units.insert(units.end(), text.begin(), text.end());
+    v.put(26, ntfs_fixture::record(0, 2).file_name(reference(5, 5), u"units")
+                  .non_resident(0x80, {{at, 9}, {-1, 3}}, units.size(), 0, 2, 0x0001));
+    mounted m(v.build());
+    ASSERT_EQ(m.mount(), 0);
+
+    auto zeroed = [](bytes b, size_t from, size_t count) {
+        std::fill(b.begin() + long(from), b.begin() + long(from + count), 0);
+        return b;
+    };
+    const uint64_t cs = 4096;
+    struct row {
+        const char* what;
+        uint64_t record;
+        uint64_t bad_first, bad_end; // bytes of the volume
+        int result;
+        bytes content;
+    };
+    const row rows[] = {
+        {"a bad sector in the second cluster", 24, (c + 1) * cs + 1000, (c + 1) * cs + 1001, extract_damaged,
+         zeroed(plain, 4096 + 512, 512)},
+        {"the last cluster unreadable", 24, (c + 3) * cs, (c + 4) * cs, extract_damaged, zeroed(plain, 3 * 4096, 700)},
+        {"nothing readable", 25, (c + 10) * cs, (c + 11) * cs, error_read, {}},
+        {"a stored unit", 26, uint64_t(at + 5) * cs, uint64_t(at + 5) * cs + 1, extract_damaged,
+         zeroed(units, unit, unit)},
+        {"the packed unit", 26, uint64_t(at + 8) * cs + 7, uint64_t(at + 8) * cs + 8, extract_damaged,
+         zeroed(units, 2 * unit, unit)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        bad_spot_source bad(m.source, r.bad_first, r.bad_end);
+        ntfs_volume volume;
+        ASSERT_EQ(volume.mount(bad), 0);
+        memory_sink out;
+        data_layout layout;
+        EXPECT_EQ(extract_file(volume, r.record, {}, out, layout), r.result);
+        if (r.result >= 0) {
+            EXPECT_EQ(out.content, r.content);
+        }
+    }
+}
+
+TEST(volume, overlapping_mft_runs_yield_no_more_records_than_the_volume_holds)
+{
+    // 150 runs over the same 8 clusters: 1,200 clusters of records claimed
+    // on a volume of 255 whole clusters (its backup boot sector lies past
+    // them), which holds 1,020 records of 1 KiB.
+    ntfs_fixture::geometry g{512, 4096, 1024, 256, 4800};
+    ntfs_fixture::volume v(g);
+    v.set_mft_runs(ntfs_fixture::runs(150, {4, 8}));
+    mounted m(v.build());
+    ASSERT_EQ(m.mount(), 0);
+    EXPECT_EQ(m.volume.record_count(), 1020u);
+}
+
+TEST(cluster_bitmap, share_of_a_file_that_can_still_be_had)
+{
+    ntfs_fixture::volume v({512, 4096, 1024, 512, 32});
+    const int64_t c = int64_t(v.first_free_cluster());
+    const bytes four = random_bytes(4 * 4096, 6);
+    v.add_file(24, 5, u"free", four, c, true);
+    v.add_file(25, 5, u"quarter reused", four, c + 10, true);
+    v.mark_used(uint64_t(c + 12), 1);
+    v.add_file(26, 5, u"resident", bytes(100, 'r'), -1, true);
+    auto file = [&](uint64_t n, const ntfs_fixture::runs& runs, uint64_t size, uint8_t unit = 0) {
+        v.put(n, ntfs_fixture::record(0, 2).file_name(reference(5, 5), u"f")
+                     .non_resident(0x80, runs, size, 0, unit, unit ? 0x0001 : 0x8000));
+    };
+    v.mark_used(uint64_t(c + 20), 1);
+    file(27, {{c + 20, 1}, {-1, 3}}, 4 * 4096);                       // the one real cluster reused
+    file(28, {{c + 30, 2}}, 4 * 4096);                                 // half of it mapped by no run
+    file(29, {{c + 20, 1}, {-1, uint64_t(1) << 40}}, 4096);           // a crafted hole of 2^40 clusters
+    // Units of 16: 4 free clusters, a hole unit, 4 reused clusters; the
+    // holes beside clusters are what compression saved, not data.
+    v.mark_used(uint64_t(c + 50), 4);
+    file(30, {{c + 40, 4}, {-1, 12}, {-1, 16}, {c + 50, 4}, {-1, 12}}, 48 * 4096, 4);
+    mounted m(v.build());
+    ASSERT_EQ(m.mount(), 0);
+
+    const std::pair<uint64_t, int> rows[] = {
+        {24, 100}, {25, 75}, {26, 100}, {27, 75}, {28, 50}, {29, 99}, {30, 20 * 100 / 24},
+    };
+    cluster_bitmap bitmap(m.volume);
+    for (auto [record, share] : rows) {
+        loaded_file loaded;
+        std::optional<file_data> data;
+        ASSERT_EQ(load_data(m.volume, record, {}, loaded, data), 0) << record;
+        EXPECT_EQ(data->resident ? 100 : bitmap.free_share(data->layout), share) << record;
     }
 }
 

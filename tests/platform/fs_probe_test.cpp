@@ -229,6 +229,54 @@ TEST(fs_probe, ntfs_with_a_torn_bitmap_record_still_names_itself)
     EXPECT_EQ(torn.free_bytes, 0u);
 }
 
+// Another source with the bytes of some ranges read as zeros.
+class blanked_source final : public platform::byte_source {
+public:
+    blanked_source(platform::byte_source& inner, std::vector<std::pair<uint64_t, uint64_t>> ranges)
+        : inner_(inner), ranges_(std::move(ranges)) {}
+    bool read(uint64_t offset, void* buffer, size_t size) override
+    {
+        if (!inner_.read(offset, buffer, size))
+            return false;
+        for (auto [first, end] : ranges_)
+            for (uint64_t at = std::max(first, offset); at < std::min(end, offset + size); ++at)
+                static_cast<uint8_t*>(buffer)[at - offset] = 0;
+        return true;
+    }
+    uint64_t size() const override { return inner_.size(); }
+
+private:
+    platform::byte_source& inner_;
+    std::vector<std::pair<uint64_t, uint64_t>> ranges_;
+};
+
+TEST(fs_probe, ntfs_with_a_damaged_first_sector_is_known_by_its_backup)
+{
+    file_source sample = sample_source();
+    fs_info intact;
+    ASSERT_TRUE(probe_file_system(sample, intact));
+    const uint64_t last = sample.size() - 512;
+    const struct {
+        const char* what;
+        std::vector<std::pair<uint64_t, uint64_t>> blank;
+        bool known;
+    } rows[] = {
+        {"first sector blank", {{0, 512}}, true},
+        {"only the signature gone", {{510, 512}}, true},
+        {"both boot sectors blank", {{0, 512}, {last, last + 512}}, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        blanked_source damaged(sample, r.blank);
+        fs_info info;
+        EXPECT_EQ(probe_file_system(damaged, info), r.known);
+        EXPECT_EQ(info.file_system, r.known ? "NTFS" : "");
+        EXPECT_EQ(info.label, r.known ? intact.label : "");
+        EXPECT_EQ(info.total_bytes, r.known ? intact.total_bytes : 0u);
+        EXPECT_EQ(info.free_bytes, r.known ? intact.free_bytes : 0u);
+    }
+}
+
 // A minimal exFAT volume of 5,000 512-byte clusters, 10 percent in use by the
 // boot sector. Its 625-byte bitmap takes clusters 2 and 3 (or 2 and 9 when
 // fragmented); the root directory is cluster 4. 12 clusters are in use.

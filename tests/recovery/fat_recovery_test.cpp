@@ -97,17 +97,7 @@ TEST_F(fat_engine, a_deep_chain_of_deleted_folders_is_walked_without_recursion)
     // walked on a stack far smaller than a recursive walk of them would need.
     constexpr uint32_t depth = 5000;
     engine.setStackSize(256 * 1024);
-    fat_image_builder image(depth + 400, 1, 16);
-    put_short_entry(image.root_entry(0), "\xE5" "D         ", 0x10, 2, 0);
-    for (uint32_t level = 0; level < depth; ++level) {
-        const uint32_t cluster = 2 + level;
-        image.set_fat(cluster, 0xFFFF);
-        if (level + 1 < depth)
-            put_short_entry(image.cluster(cluster), "\xE5" "D         ", 0x10, cluster + 1, 0);
-        else
-            put_short_entry(image.cluster(cluster), "\xE5" "F      TXT", 0x20, 3 + depth, 5);
-    }
-    scan(image);
+    scan(deleted_folder_chain(depth));
     EXPECT_EQ(engine.entries().size(), qsizetype(depth + 2));
     const result_tree tree = result_tree::of_entries(engine.entries());
     ASSERT_EQ(tree.folders().size(), size_t(depth + 1));

@@ -1,6 +1,11 @@
 #include "disk/volume_list.h"
+#include "failing_disk.h"
+#include "fat_image_builder.h"
+#include "ntfs_builder.h"
+#include "recovery/export_item.h"
 #include "recovery/ntfs_recovery.h"
 #include "recovery/result_tree.h"
+#include "recovery/scan_session.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -104,4 +109,39 @@ TEST(ntfs_engine, entries_whose_folder_record_is_gone_show_under_the_root)
             shown.emplace_back(tree.path(i), tree.rows(i).size());
         EXPECT_EQ(shown, r.tree);
     }
+}
+
+// The first sector of the volume lost and a bad sector under a deleted file:
+// the backup boot sector still names the volume NTFS, so the NTFS engine
+// scans it, and the file is written with zeros where the disk fails.
+TEST(ntfs_engine, a_damaged_volume_is_scanned_and_its_files_written_past_bad_sectors)
+{
+    ntfs_fixture::volume v({512, 4096, 1024, 256, 32});
+    const uint64_t cluster = v.first_free_cluster();
+    const std::vector<uint8_t> content = pattern(3 * 4096, 24);
+    v.add_file(24, 5, u"photo.jpg", content, int64_t(cluster), true);
+    std::vector<uint8_t> volume = v.build();
+    std::fill(volume.begin(), volume.begin() + 512, 0);
+    const uint64_t bad = 2048 + (cluster + 1) * 8 + 3; // in the file's second cluster
+    use_failing_disk(ntfs_fixture::mbr_disk(volume, volume.size()), bad, bad + 1);
+    enumerate_volumes();
+    ASSERT_EQ(volume_list().size(), 2);
+    EXPECT_EQ(volume_list()[1].file_system, QStringLiteral("NTFS"));
+
+    scan_session session;
+    ASSERT_TRUE(session.start(volume_list()[1], false));
+    EXPECT_EQ(session.kind(), engine_ntfs);
+    session.engine().wait();
+    session.finish();
+    const std::vector<recovery_item_s> rows = session.tree().rows(0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, QStringLiteral("photo.jpg"));
+
+    scratch_dir dir;
+    EXPECT_EQ(export_item(engine_ntfs, session.engine(), QDir(QString::fromStdString(dir.path().string())), rows[0]),
+              recovered_damaged);
+    std::vector<uint8_t> expected = content;
+    std::fill(expected.begin() + (8 + 3) * 512, expected.begin() + (8 + 4) * 512, 0);
+    EXPECT_EQ(test_support::read_file(dir.file("photo.jpg")), expected);
+    test_support::use_disks({});
 }

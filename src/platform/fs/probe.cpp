@@ -24,15 +24,23 @@ constexpr std::array<probe_row, 3> file_systems{{
 
 bool probe_file_system(byte_source& volume, fs_info& info)
 {
-    info = fs_info{};
     const volume_reader vol(volume);
     uint8_t bs[512];
-    if (!vol.read(0, bs, sizeof bs) || bs[510] != 0x55 || bs[511] != 0xAA)
-        return false;
-    for (const probe_row& row : file_systems) {
+    if (vol.read(0, bs, sizeof bs) && bs[510] == 0x55 && bs[511] == 0xAA) {
+        for (const probe_row& row : file_systems) {
+            info = fs_info{};
+            info.file_system = row.name;
+            if (row.probe(vol, bs, info))
+                return true;
+        }
+    }
+    // A volume whose first sector is damaged is still NTFS when its backup
+    // boot sector, the volume's last sector, says so.
+    const uint64_t sector = volume.sector_size();
+    if (vol.volume_bytes() >= 2 * sector && vol.read(vol.volume_bytes() - sector, bs, sizeof bs)) {
         info = fs_info{};
-        info.file_system = row.name;
-        if (row.probe(vol, bs, info))
+        info.file_system = "NTFS";
+        if (probe_ntfs(vol, bs, info))
             return true;
     }
     info = fs_info{};

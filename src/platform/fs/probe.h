@@ -15,7 +15,8 @@ struct fs_info {
     uint64_t free_bytes = 0;
 };
 
-// False when the volume holds no file system this probe knows.
+// False when the volume holds no file system this probe knows. NTFS is also
+// known by its backup boot sector when the first sector is damaged.
 bool probe_file_system(byte_source& volume, fs_info& info);
 
 } // namespace platform::detail

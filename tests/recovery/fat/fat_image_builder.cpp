@@ -114,6 +114,22 @@ void fat_image_builder::save(const std::string& path) const
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+fat_image_builder deleted_folder_chain(uint32_t depth)
+{
+    fat_image_builder image(depth + 400, 1, 16);
+    const std::string folder = "\xE5          ";
+    put_short_entry(image.root_entry(0), folder, 0x10, 2, 0);
+    for (uint32_t level = 0; level < depth; ++level) {
+        const uint32_t cluster = 2 + level;
+        image.set_fat(cluster, 0xFFFF);
+        if (level + 1 < depth)
+            put_short_entry(image.cluster(cluster), folder, 0x10, cluster + 1, 0);
+        else
+            put_short_entry(image.cluster(cluster), "\xE5       TXT", 0x20, 3 + depth, 5);
+    }
+    return image;
+}
+
 void put_short_entry(uint8_t* e, const std::string& name, uint8_t attributes, uint32_t cluster,
                      uint32_t size, uint8_t case_bits)
 {

@@ -32,6 +32,11 @@ struct fat_image_builder {
     void save(const std::string& path) const;
 };
 
+// A volume holding a chain of `depth` nested deleted folders named "#"
+// from the root down, one cluster each from cluster 2 on, and at the bottom a
+// deleted 5-byte file "#.TXT" at cluster depth + 3.
+fat_image_builder deleted_folder_chain(uint32_t depth);
+
 // A 32-byte short-name entry; `name` is the 11 raw bytes.
 void put_short_entry(uint8_t* entry, const std::string& name, uint8_t attributes,
                      uint32_t cluster, uint32_t size, uint8_t case_bits = 0);
