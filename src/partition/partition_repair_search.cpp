@@ -1,7 +1,6 @@
 #include "partition/boot_sector_checks.h"
 #include "partition/chunk_reads.h"
 #include "partition/partition_repair.h"
-#include "platform/aligned_buffer.h"
 #include "platform/device.h"
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 namespace {
 
 constexpr uint32_t chunk_sectors = 256;
-constexpr uint32_t chunk_bytes = chunk_sectors * sector_bytes;
 // The last sector of a chunk is tested as the first of the next one, so that
 // the FAT32 test can always look one sector ahead.
 constexpr uint64_t chunk_advance = chunk_sectors - 1;
@@ -67,24 +65,20 @@ int partition_repair_c::scan(const drive_item_s& drive)
     clear_found();
     unread_.store(0);
     finished_.store(false);
-    platform::device::handle* disk = open_disk(drive);
-    if (!disk)
+    chunk_reads reads([&drive] { return open_disk(drive); }, chunk_sectors);
+    if (!reads.ready())
         return -1;
 
     const uint64_t size = drive.size;
     const uint64_t drive_sectors = size / sector_bytes;
-    const platform::aligned_buffer chunk = platform::make_aligned_buffer(chunk_bytes);
-    if (!chunk) {
-        platform::device::close(disk);
-        return -1;
-    }
     bool stopped = stop_requested_.load();
     // Chunks overlap, and a find may send the search back into one: a bad
     // sector is counted once, on the first read that passes it.
     uint64_t counted_to = 0;
     uint64_t first = 0;
     while (!stopped) {
-        const chunk_read got = read_chunk(disk, first, chunk.get(), chunk_sectors);
+        chunk_read got;
+        const uint8_t* chunk = reads.chunk(first, got);
         for (uint32_t k : got.unreadable)
             if (first + k >= counted_to)
                 unread_.fetch_add(1);
@@ -97,7 +91,7 @@ int partition_repair_c::scan(const drive_item_s& drive)
             break;
         }
         uint64_t next = first + chunk_advance;
-        if (const std::optional<boot_sector_hit> hit = find_boot_sector(chunk.get(), chunk_advance)) {
+        if (const std::optional<boot_sector_hit> hit = find_boot_sector(chunk, chunk_advance)) {
             if (first * sector_bytes >= size)
                 break;
             const followed_hit followed = follow(*hit, first);
@@ -114,7 +108,6 @@ int partition_repair_c::scan(const drive_item_s& drive)
         }
         first = next;
     }
-    platform::device::close(disk);
 
     if (!stopped) {
         progress_.store(1.0, std::memory_order_relaxed);
