@@ -25,17 +25,18 @@ bool is_fat32_boot_sector(const uint8_t* sector)
 
 std::optional<boot_sector_hit> find_boot_sector(const uint8_t* buffer, size_t testable)
 {
+    // Only a passing sector is read beyond its signature: most sectors then
+    // cost one cache line.
     for (size_t j = 0; j < testable; ++j) {
         const uint8_t* sector = buffer + j * sector_bytes;
-        const uint32_t hidden = platform::le32(sector + 0x1C);
         // The NTFS total-sectors field leaves out the backup boot sector at the end.
         if (is_ntfs_boot_sector(sector)) {
             const uint64_t total = platform::le64(sector + 0x28);
-            return boot_sector_hit{j, "NTFS", 7, total + 1, total, hidden};
+            return boot_sector_hit{j, "NTFS", 7, total + 1, total, platform::le32(sector + 0x1C)};
         }
         if (is_fat32_boot_sector(sector))
             return boot_sector_hit{j, "FAT32", 12, platform::le32(sector + 0x20),
-                                   platform::le16(sector + 0x32), hidden};
+                                   platform::le16(sector + 0x32), platform::le32(sector + 0x1C)};
     }
     return std::nullopt;
 }
