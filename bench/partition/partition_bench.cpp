@@ -55,7 +55,10 @@ bool append_file(int to, const fs::path& from, std::vector<char>& buffer, uint64
     if (in < 0)
         return true; // unreadable files are left out
     bool ok = true;
-    for (ssize_t got; ok && left > 0 && (got = ::read(in, buffer.data(), std::min<uint64_t>(buffer.size(), left))) > 0;) {
+    while (ok && left > 0) {
+        const ssize_t got = ::read(in, buffer.data(), std::min<uint64_t>(buffer.size(), left));
+        if (got <= 0)
+            break;
         ok = write_all(to, buffer.data(), size_t(got));
         left -= uint64_t(got);
     }
@@ -77,8 +80,9 @@ bool fill_from_usr(const std::string& path, uint64_t size)
     while (ok && left > 0) {
         const uint64_t before = left;
         std::error_code ec;
-        for (fs::recursive_directory_iterator it("/usr", fs::directory_options::skip_permission_denied, ec), end;
-             ok && left > 0 && !ec && it != end; it.increment(ec))
+        const auto options = fs::directory_options::skip_permission_denied;
+        for (fs::recursive_directory_iterator it("/usr", options, ec), end; ok && left > 0 && !ec && it != end;
+             it.increment(ec))
             if (it->is_regular_file(ec) && !it->is_symlink(ec))
                 ok = append_file(fd, it->path(), buffer, left);
         ok = ok && left < before;
