@@ -55,13 +55,14 @@ chunk_read read_chunk(platform::device::handle* disk, uint64_t first, uint8_t* c
 
 chunk_reads::chunk_reads(const std::function<platform::device::handle*()>& open, uint32_t chunk_sectors)
     : chunk_sectors_(chunk_sectors),
-      staging_(platform::make_aligned_buffer(size_t(chunk_sectors) * sector_bytes))
+      staging_(platform::make_aligned_buffer(size_t(chunk_sectors) * sector_bytes)),
+      sector_(platform::make_aligned_buffer(platform::transfer_alignment))
 {
     own_ = open();
     for (platform::device::handle*& disk : reader_disks_)
         disk = open();
-    ready_ = own_ && staging_ &&
-             std::all_of(reader_disks_.begin(), reader_disks_.end(), [](auto* disk) { return disk != nullptr; });
+    const auto opened = [](platform::device::handle* disk) { return disk != nullptr; };
+    ready_ = own_ && staging_ && sector_ && std::all_of(reader_disks_.begin(), reader_disks_.end(), opened);
     if (ready_)
         for (platform::device::handle* disk : reader_disks_)
             readers_.emplace_back(&chunk_reads::read_ahead, this, disk);
@@ -181,4 +182,9 @@ const uint8_t* chunk_reads::read_alone(uint64_t first, chunk_read& got)
 {
     got = read_chunk(own_, first, staging_.get(), chunk_sectors_);
     return staging_.get();
+}
+
+const uint8_t* chunk_reads::sector(uint64_t number)
+{
+    return read_sectors(own_, number, sector_.get(), 1) == 1u ? sector_.get() : nullptr;
 }

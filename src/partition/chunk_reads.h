@@ -41,6 +41,8 @@ public:
     // beyond the disk's end is zeros. `first` never goes back from one call to
     // the next: the blocks before it are let go.
     const uint8_t* chunk(uint64_t first, chunk_read& got);
+    // Any one sector, valid until the next call; null when it cannot be read.
+    const uint8_t* sector(uint64_t number);
 
 private:
     static constexpr uint64_t no_block = UINT64_MAX;
@@ -65,6 +67,7 @@ private:
 
     const uint32_t chunk_sectors_;
     platform::aligned_buffer staging_; // chunks that span two blocks or were read alone
+    platform::aligned_buffer sector_;
     platform::device::handle* own_ = nullptr; // the search's own reads
     std::array<platform::device::handle*, 2> reader_disks_{};
     bool ready_ = false;

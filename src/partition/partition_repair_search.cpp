@@ -40,12 +40,13 @@ struct followed_hit {
     uint64_t next = 0;
 };
 
-followed_hit follow(const boot_sector_hit& hit, uint64_t first)
+followed_hit follow(const boot_sector_hit& hit, uint64_t first, chunk_reads& reads)
 {
     const uint64_t position = first + hit.index;
     // A backup boot sector after an intact primary lies inside the primary's
     // extent, which the search skips; one found here stands for a lost primary.
-    const uint64_t start = volume_start(hit, position);
+    const uint64_t start =
+        volume_start(hit, position, [&reads](uint64_t sector) { return reads.sector(sector); });
     const std::optional<uint64_t> after = sector_after(start, hit.count);
     if (!after)
         return {std::nullopt, position + 1};
@@ -94,7 +95,7 @@ int partition_repair_c::scan(const drive_item_s& drive)
         if (const std::optional<boot_sector_hit> hit = find_boot_sector(chunk, chunk_advance)) {
             if (first * sector_bytes >= size)
                 break;
-            const followed_hit followed = follow(*hit, first);
+            const followed_hit followed = follow(*hit, first, reads);
             if (followed.partition)
                 append_found(*followed.partition);
             next = followed.next;
