@@ -1,12 +1,16 @@
-// Partition search throughput as a share of the sequential read throughput of
-// the same image, read the same way (unbuffered 128 KiB reads), in one run.
+// Partition search time as a ratio to the machine's sequential read of the
+// same image, in turns within one run: the image read unbuffered (O_DIRECT)
+// in 16 MiB blocks, as `dd iflag=direct bs=16M` reads it. Both count the
+// image's bytes, so the ratio of throughputs printed is the inverse ratio of
+// the times.
 //
-// The image is a real file of non-zero pseudo-random bytes, written once and
-// kept: a sparse file would read as zeros without touching the disk. It holds
-// no boot sector, so the search reads all of it, as on an empty disk. Put it
-// on a disk file system (not tmpfs), where unbuffered reads bypass the page
-// cache: ZORVANE_BENCH_IMAGE (default ./partition-bench.img), size in GiB
-// ZORVANE_BENCH_GIB (default 4).
+// The image (./partition-search.img, ZORVANE_BENCH_GIB GiB, default 2) is
+// made here once, of the bytes of the files under /usr one after another,
+// repeated as needed: real data, as a sparse or zero file would read without
+// touching the disk. It holds one NTFS boot sector near its end, whose volume
+// reaches the end; the search reads everything before it, and must find
+// exactly that volume. Run it on a disk file system (not tmpfs), where
+// unbuffered reads bypass the page cache.
 #include "partition/partition_repair.h"
 #include "platform/aligned_buffer.h"
 #include "platform/device_table.h"
@@ -17,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -25,64 +30,122 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace fs = std::filesystem;
+
 namespace {
 
-constexpr uint32_t read_bytes = 131072;
+constexpr uint64_t sector = 512;
+constexpr size_t copy_bytes = 1u << 20;
+constexpr size_t dd_block = 16u << 20;
 
-std::string env_or(const char* name, const char* fallback)
+std::string image_path;
+uint64_t image_size = 0;
+drive_item_s bench_drive;
+partition_item_s planted;
+
+bool write_all(int fd, const void* bytes, size_t length)
 {
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
+    return ::write(fd, bytes, length) == ssize_t(length);
 }
 
-bool write_image(const std::string& path, uint64_t size)
+// Appends the bytes of the regular file `from` to `to` until `left` is 0.
+bool append_file(int to, const fs::path& from, std::vector<char>& buffer, uint64_t& left)
 {
-    std::error_code ec;
-    if (std::filesystem::file_size(path, ec) == size && !ec)
-        return true;
-    std::fprintf(stderr, "writing %s (%llu bytes), once\n", path.c_str(),
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return true; // unreadable files are left out
+    bool ok = true;
+    while (ok && left > 0) {
+        const ssize_t got = ::read(in, buffer.data(), std::min<uint64_t>(buffer.size(), left));
+        if (got <= 0)
+            break;
+        ok = write_all(to, buffer.data(), size_t(got));
+        left -= uint64_t(got);
+    }
+    ::close(in);
+    return ok;
+}
+
+// The files under /usr, one after another, as often as it takes.
+bool fill_from_usr(const std::string& path, uint64_t size)
+{
+    std::fprintf(stderr, "writing %s (%llu bytes from the files under /usr), once\n", path.c_str(),
                  static_cast<unsigned long long>(size));
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    std::vector<uint64_t> block(1 << 17); // 1 MiB
-    uint64_t state = 0x9E3779B97F4A7C15u;
+    std::vector<char> buffer(copy_bytes);
+    uint64_t left = size;
     bool ok = true;
-    for (uint64_t done = 0; ok && done < size; done += block.size() * 8) {
-        for (uint64_t& word : block) {
-            state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-            word = state;
-        }
-        ok = ::write(fd, block.data(), block.size() * 8) == ssize_t(block.size() * 8);
+    while (ok && left > 0) {
+        const uint64_t before = left;
+        std::error_code ec;
+        const auto options = fs::directory_options::skip_permission_denied;
+        for (fs::recursive_directory_iterator it("/usr", options, ec), end; ok && left > 0 && !ec && it != end;
+             it.increment(ec))
+            if (it->is_regular_file(ec) && !it->is_symlink(ec))
+                ok = append_file(fd, it->path(), buffer, left);
+        ok = ok && left < before;
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ::fsync(fd) == 0 && ok;
     ::close(fd);
     return ok;
 }
 
-drive_item_s bench_drive;
+std::vector<uint8_t> ntfs_boot_sector(uint64_t total_sectors_field)
+{
+    std::vector<uint8_t> s(sector, 0);
+    std::memcpy(s.data(), "\xEB\x52\x90NTFS    ", 11);
+    for (int i = 0; i < 8; ++i)
+        s[0x28 + i] = uint8_t(total_sectors_field >> (8 * i));
+    s[510] = 0x55;
+    s[511] = 0xAA;
+    return s;
+}
+
+// One NTFS volume from 2048 sectors (and a few, off any block boundary)
+// before the drive's end to the image's end.
+bool plant_partition()
+{
+    const uint64_t start = bench_drive.size / sector - 2048 - 5;
+    const uint64_t last = image_size / sector - 1;
+    const std::vector<uint8_t> boot = ntfs_boot_sector(last - start);
+    const int fd = ::open(image_path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::pwrite(fd, boot.data(), boot.size(), off_t(start * sector)) == ssize_t(boot.size()) &&
+                    ::fsync(fd) == 0;
+    ::close(fd);
+    planted = {QStringLiteral("NTFS"), 7, start, last};
+    return ok;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point begin)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
 
 void sequential_read(benchmark::State& state)
 {
-    const platform::aligned_buffer buffer = platform::make_aligned_buffer(read_bytes);
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
-        platform::device::handle* disk = platform::device::open(
-            bench_drive.path.toStdString(), platform::device::generic_read,
-            platform::device::no_buffering);
-        if (!disk) {
-            state.SkipWithError("cannot open the image");
+        const platform::aligned_buffer buffer = platform::make_aligned_buffer(dd_block);
+        const int fd = ::open(image_path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+        if (!buffer || fd < 0) {
+            state.SkipWithError("cannot read the image unbuffered");
             return;
         }
-        uint64_t offset = 0;
-        uint32_t got = 0;
-        while (offset < bench_drive.size &&
-               platform::device::read(disk, buffer.get(), read_bytes, &got) && got == read_bytes)
-            offset += got;
-        platform::device::close(disk);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        uint64_t total = 0;
+        for (ssize_t got; (got = ::pread(fd, buffer.get(), dd_block, off_t(total))) > 0;)
+            total += uint64_t(got);
+        ::close(fd);
+        state.SetIterationTime(seconds_since(begin));
+        if (total != image_size) {
+            state.SkipWithError("the image did not read to its end");
+            return;
+        }
     }
-    state.SetBytesProcessed(int64_t(state.iterations() * bench_drive.size));
+    state.SetBytesProcessed(int64_t(state.iterations() * image_size));
 }
 
 void partition_search(benchmark::State& state)
@@ -94,9 +157,13 @@ void partition_search(benchmark::State& state)
             state.SkipWithError("cannot open the image");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        state.SetIterationTime(seconds_since(begin));
+        if (worker.found() != QList<partition_item_s>{planted} || !worker.complete()) {
+            state.SkipWithError("the search did not find exactly the planted partition");
+            return;
+        }
     }
-    state.SetBytesProcessed(int64_t(state.iterations() * bench_drive.size));
+    state.SetBytesProcessed(int64_t(state.iterations() * image_size));
 }
 
 // Keeps the median throughput of each benchmark for the ratio.
@@ -117,24 +184,29 @@ public:
 
 int main(int argc, char** argv)
 {
-    const std::string image =
-        std::filesystem::absolute(env_or("ZORVANE_BENCH_IMAGE", "partition-bench.img")).string();
-    const uint64_t size = std::stoull(env_or("ZORVANE_BENCH_GIB", "4")) << 30;
-    if (!write_image(image, size)) {
-        std::fprintf(stderr, "cannot write %s\n", image.c_str());
+    const char* gib = std::getenv("ZORVANE_BENCH_GIB");
+    image_size = std::stoull(gib && *gib ? gib : "2") << 30;
+    image_path = fs::absolute("partition-search.img").string();
+    std::error_code ec;
+    if ((fs::file_size(image_path, ec) != image_size || ec) && !fill_from_usr(image_path, image_size)) {
+        std::fprintf(stderr, "cannot write %s\n", image_path.c_str());
         return 1;
     }
-    platform::set_backend(platform::image_backend::from_list(image));
+    platform::set_backend(platform::image_backend::from_list(image_path));
     enumerate_drives();
     if (drive_list().size() < 2) {
-        std::fprintf(stderr, "the image backend does not offer %s\n", image.c_str());
+        std::fprintf(stderr, "the image backend does not offer %s\n", image_path.c_str());
         return 1;
     }
     bench_drive = drive_list()[1];
+    if (!plant_partition()) {
+        std::fprintf(stderr, "cannot write the boot sector into %s\n", image_path.c_str());
+        return 1;
+    }
 
     for (auto* b : {benchmark::RegisterBenchmark("sequential_read", sequential_read),
                     benchmark::RegisterBenchmark("partition_search", partition_search)})
-        b->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+        b->Iterations(1)->Repetitions(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
     // Alternate the two so that both see the same state of the machine.
     std::vector<char*> args(argv, argv + argc);
@@ -149,6 +221,6 @@ int main(int argc, char** argv)
     const double search = reporter.median["partition_search"];
     if (read > 0 && search > 0)
         std::printf("partition search / sequential read throughput: %.3f (%.0f / %.0f MB/s, %s)\n",
-                    search / read, search / 1e6, read / 1e6, image.c_str());
+                    search / read, search / 1e6, read / 1e6, image_path.c_str());
     return 0;
 }

@@ -10,6 +10,12 @@ bool ends_in_55aa(const uint8_t* sector)
     return sector[510] == 0x55 && sector[511] == 0xAA;
 }
 
+// A FAT's first entry: the media byte, its other 28-bit places all ones.
+bool begins_fat(const uint8_t* sector, uint8_t media)
+{
+    return (platform::le32(sector) & 0x0FFFFFFF) == (0x0FFFFF00u | media);
+}
+
 } // namespace
 
 bool is_ntfs_boot_sector(const uint8_t* sector)
@@ -25,27 +31,37 @@ bool is_fat32_boot_sector(const uint8_t* sector)
 
 std::optional<boot_sector_hit> find_boot_sector(const uint8_t* buffer, size_t testable)
 {
+    // Only a passing sector is read beyond its signature: most sectors then
+    // cost one cache line.
     for (size_t j = 0; j < testable; ++j) {
         const uint8_t* sector = buffer + j * sector_bytes;
-        const uint32_t hidden = platform::le32(sector + 0x1C);
         // The NTFS total-sectors field leaves out the backup boot sector at the end.
         if (is_ntfs_boot_sector(sector)) {
             const uint64_t total = platform::le64(sector + 0x28);
-            return boot_sector_hit{j, "NTFS", 7, total + 1, total, hidden};
+            return boot_sector_hit{j, "NTFS", 7, total + 1, total, platform::le32(sector + 0x1C)};
         }
         if (is_fat32_boot_sector(sector))
             return boot_sector_hit{j, "FAT32", 12, platform::le32(sector + 0x20),
-                                   platform::le16(sector + 0x32), hidden};
+                                   platform::le16(sector + 0x32), platform::le32(sector + 0x1C),
+                                   platform::le16(sector + 0x0E), sector[0x15]};
     }
     return std::nullopt;
 }
 
-uint64_t volume_start(const boot_sector_hit& hit, uint64_t position)
+uint64_t volume_start(const boot_sector_hit& hit, uint64_t position, const sector_reader& read)
 {
     // A backup lies inside its volume: the search then resumes past it, never
     // back before it.
-    const bool is_backup = hit.backup_offset != 0 && hit.backup_offset < hit.count &&
-                           hit.backup_offset <= position &&
-                           position - hit.backup_offset == hit.hidden_sectors;
-    return is_backup ? position - hit.backup_offset : position;
+    const uint64_t offset = hit.backup_offset;
+    if (offset == 0 || offset >= hit.count || offset > position || hit.hidden_sectors == position)
+        return position;
+    const uint64_t start = position - offset;
+    if (hit.hidden_sectors == start)
+        return start;
+    // The FAT follows the reserved sectors that hold the backup: behind a
+    // backup it lies `offset` sectors nearer than behind a primary.
+    if (offset >= hit.fat_offset)
+        return position;
+    const uint8_t* fat = read(start + hit.fat_offset);
+    return fat && begins_fat(fat, hit.media) ? start : position;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 constexpr uint32_t sector_bytes = 512;
@@ -22,7 +23,15 @@ struct boot_sector_hit {
     // sector), and the volume's start as its hidden-sectors field says.
     uint64_t backup_offset = 0;
     uint32_t hidden_sectors = 0;
+    // FAT32: where its first FAT begins, in sectors from the volume's start
+    // (its reserved sectors, the backup among them), and the media byte the
+    // FAT's first entry repeats; 0 on NTFS.
+    uint32_t fat_offset = 0;
+    uint8_t media = 0;
 };
+
+// One sector of the disk, or null when it cannot be read.
+using sector_reader = std::function<const uint8_t*(uint64_t sector)>;
 
 // The first of sectors 0 .. testable-1 of `buffer` that passes a test, NTFS
 // first. The buffer holds at least testable + 1 sectors, for the FAT32 look-ahead.
@@ -30,6 +39,8 @@ std::optional<boot_sector_hit> find_boot_sector(const uint8_t* buffer, size_t te
 
 // The first sector of the volume of a hit at sector `position`: `position`,
 // or, when the hit is a backup boot sector whose primary was lost, the start
-// that lies backup_offset sectors before it, which its hidden-sectors field
-// must confirm, inside a volume that reaches past it.
-uint64_t volume_start(const boot_sector_hit& hit, uint64_t position);
+// that lies backup_offset sectors before it, inside a volume that reaches
+// past it. Its hidden-sectors field confirms that start; where it names
+// neither place (0 on a volume formatted without its partition's offset), a
+// FAT32's first FAT, read where it lies after that start, does.
+uint64_t volume_start(const boot_sector_hit& hit, uint64_t position, const sector_reader& read);

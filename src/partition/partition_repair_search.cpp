@@ -1,7 +1,6 @@
 #include "partition/boot_sector_checks.h"
 #include "partition/chunk_reads.h"
 #include "partition/partition_repair.h"
-#include "platform/aligned_buffer.h"
 #include "platform/device.h"
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 namespace {
 
 constexpr uint32_t chunk_sectors = 256;
-constexpr uint32_t chunk_bytes = chunk_sectors * sector_bytes;
 // The last sector of a chunk is tested as the first of the next one, so that
 // the FAT32 test can always look one sector ahead.
 constexpr uint64_t chunk_advance = chunk_sectors - 1;
@@ -42,12 +40,13 @@ struct followed_hit {
     uint64_t next = 0;
 };
 
-followed_hit follow(const boot_sector_hit& hit, uint64_t first)
+followed_hit follow(const boot_sector_hit& hit, uint64_t first, chunk_reads& reads)
 {
     const uint64_t position = first + hit.index;
     // A backup boot sector after an intact primary lies inside the primary's
     // extent, which the search skips; one found here stands for a lost primary.
-    const uint64_t start = volume_start(hit, position);
+    const uint64_t start =
+        volume_start(hit, position, [&reads](uint64_t sector) { return reads.sector(sector); });
     const std::optional<uint64_t> after = sector_after(start, hit.count);
     if (!after)
         return {std::nullopt, position + 1};
@@ -67,24 +66,20 @@ int partition_repair_c::scan(const drive_item_s& drive)
     clear_found();
     unread_.store(0);
     finished_.store(false);
-    platform::device::handle* disk = open_disk(drive);
-    if (!disk)
+    chunk_reads reads([&drive] { return open_disk(drive); }, chunk_sectors);
+    if (!reads.ready())
         return -1;
 
     const uint64_t size = drive.size;
     const uint64_t drive_sectors = size / sector_bytes;
-    const platform::aligned_buffer chunk = platform::make_aligned_buffer(chunk_bytes);
-    if (!chunk) {
-        platform::device::close(disk);
-        return -1;
-    }
     bool stopped = stop_requested_.load();
     // Chunks overlap, and a find may send the search back into one: a bad
     // sector is counted once, on the first read that passes it.
     uint64_t counted_to = 0;
     uint64_t first = 0;
     while (!stopped) {
-        const chunk_read got = read_chunk(disk, first, chunk.get(), chunk_sectors);
+        chunk_read got;
+        const uint8_t* chunk = reads.chunk(first, got);
         for (uint32_t k : got.unreadable)
             if (first + k >= counted_to)
                 unread_.fetch_add(1);
@@ -97,10 +92,10 @@ int partition_repair_c::scan(const drive_item_s& drive)
             break;
         }
         uint64_t next = first + chunk_advance;
-        if (const std::optional<boot_sector_hit> hit = find_boot_sector(chunk.get(), chunk_advance)) {
+        if (const std::optional<boot_sector_hit> hit = find_boot_sector(chunk, chunk_advance)) {
             if (first * sector_bytes >= size)
                 break;
-            const followed_hit followed = follow(*hit, first);
+            const followed_hit followed = follow(*hit, first, reads);
             if (followed.partition)
                 append_found(*followed.partition);
             next = followed.next;
@@ -114,7 +109,6 @@ int partition_repair_c::scan(const drive_item_s& drive)
         }
         first = next;
     }
-    platform::device::close(disk);
 
     if (!stopped) {
         progress_.store(1.0, std::memory_order_relaxed);

@@ -12,9 +12,10 @@ namespace {
 
 using test_support::scratch_dir;
 
-// The Windows sample's NTFS volume (its backup boot sector its last sector)
-// and a FAT32 volume after it (its backup boot sector 6 sectors in). Built
-// once; each case works on a fresh copy.
+// The Windows sample's NTFS volume (its backup boot sector its last sector),
+// a FAT32 volume after it (its backup boot sector 6 sectors in) and another,
+// formatted without its partition's offset (hidden sectors 0). Built once;
+// each case works on a fresh copy.
 class backup_boot_sectors : public testing::Test {
 protected:
     struct fixture {
@@ -22,6 +23,7 @@ protected:
         std::string pristine = dir.file("disk.img");
         partition_item_s ntfs;
         partition_item_s fat32;
+        partition_item_s untabled;
     };
 
     static void SetUpTestSuite()
@@ -34,12 +36,17 @@ protected:
             return;
 
         const uint64_t fat_start = ntfs->end_sector + 1 + 2048;
-        std::filesystem::resize_file(f->pristine, (fat_start + 80000) * sector);
+        const uint64_t untabled_start = fat_start + 80000;
+        std::filesystem::resize_file(f->pristine, (untabled_start + 80000) * sector);
         const uint64_t fat_sectors = make_fat32(f->pristine, fat_start);
-        if (fat_sectors < 60000)
+        const uint64_t untabled_sectors = make_fat32(f->pristine, untabled_start);
+        if (fat_sectors < 60000 || untabled_sectors < 60000)
             return;
+        for (uint64_t copy : {untabled_start, untabled_start + 6})
+            test_support::write_bytes(f->pristine, copy * sector + 0x1C, bytes(4, 0));
         f->ntfs = *ntfs;
         f->fat32 = {QStringLiteral("FAT32"), 12, fat_start, fat_start + fat_sectors - 1};
+        f->untabled = {QStringLiteral("FAT32"), 12, untabled_start, untabled_start + untabled_sectors - 1};
         shared = std::move(f);
     }
     static void TearDownTestSuite() { shared.reset(); }
@@ -71,16 +78,18 @@ TEST_F(backup_boot_sectors, are_no_partitions_of_their_own_and_stand_in_for_a_lo
 {
     const partition_item_s ntfs = shared->ntfs;
     const partition_item_s fat32 = shared->fat32;
+    const partition_item_s untabled = shared->untabled;
     struct backup_case {
         const char* name;
         std::vector<uint64_t> zeroed;
         QList<partition_item_s> expected;
     } cases[] = {
-        {"both healthy", {}, {ntfs, fat32}},
-        {"ntfs primary zeroed", {ntfs.start_sector}, {ntfs, fat32}},
-        {"fat32 primary zeroed", {fat32.start_sector}, {ntfs, fat32}},
-        {"both primaries zeroed", {ntfs.start_sector, fat32.start_sector}, {ntfs, fat32}},
-        {"ntfs backup zeroed too: nothing left of it", {ntfs.start_sector, ntfs.end_sector}, {fat32}},
+        {"all healthy", {}, {ntfs, fat32, untabled}},
+        {"ntfs primary zeroed", {ntfs.start_sector}, {ntfs, fat32, untabled}},
+        {"fat32 primary zeroed", {fat32.start_sector}, {ntfs, fat32, untabled}},
+        {"both primaries zeroed", {ntfs.start_sector, fat32.start_sector}, {ntfs, fat32, untabled}},
+        {"ntfs backup zeroed too: nothing left of it", {ntfs.start_sector, ntfs.end_sector}, {fat32, untabled}},
+        {"primary zeroed of a fat32 without hidden sectors", {untabled.start_sector}, {ntfs, fat32, untabled}},
     };
     for (const backup_case& c : cases)
         EXPECT_EQ(found_without(c.zeroed), c.expected) << c.name;

@@ -77,26 +77,40 @@ TEST(boot_sector_checks, a_hit_carries_the_count_of_its_file_system)
     EXPECT_FALSE(find_boot_sector(buffer.data() + sector, 0));
 }
 
+// Where the hidden-sectors field names neither place, the first FAT tells:
+// `fat_at` is the one sector of the disk that begins a FAT (0: none does).
 TEST(volume_start, moves_a_confirmed_backup_back_to_its_volume_start)
 {
+    const boot_sector_hit untabled{0, "FAT32", 12, 69632, 6, 0, 32, 0xF8};
+    const boot_sector_hit moved{0, "FAT32", 12, 69632, 6, 2048, 32, 0xF8};
     struct start_case {
         const char* name;
         boot_sector_hit hit;
         uint64_t position;
+        uint64_t fat_at;
         uint64_t expected;
     } cases[] = {
-        {"a primary names itself", {0, "FAT32", 12, 69632, 6, 4096}, 4096, 4096},
-        {"a fat32 backup", {0, "FAT32", 12, 69632, 6, 4096}, 4102, 4096},
-        {"a fat32 backup whose hidden sectors disagree", {0, "FAT32", 12, 69632, 6, 0}, 4102, 4102},
-        {"a fat32 without a backup", {0, "FAT32", 12, 69632, 0, 4102}, 4102, 4102},
-        {"a backup beyond its volume's end", {0, "FAT32", 12, 6, 6, 4096}, 4102, 4102},
-        {"a backup before sector 0", {0, "FAT32", 12, 69632, 6, 0}, 3, 3},
-        {"a volume without a table", {0, "FAT32", 12, 69632, 6, 0}, 6, 0},
-        {"an ntfs backup", {0, "NTFS", 7, 518144, 518143, 128}, 518271, 128},
-        {"an ntfs whose count wraps to 0", {0, "NTFS", 7, 0, UINT64_MAX, 0}, 500, 500},
+        {"a primary names itself", {0, "FAT32", 12, 69632, 6, 4096}, 4096, 0, 4096},
+        {"a fat32 backup", {0, "FAT32", 12, 69632, 6, 4096}, 4102, 0, 4096},
+        {"a fat32 backup whose hidden sectors disagree", {0, "FAT32", 12, 69632, 6, 0}, 4102, 0, 4102},
+        {"a fat32 without a backup", {0, "FAT32", 12, 69632, 0, 4102}, 4102, 0, 4102},
+        {"a backup beyond its volume's end", {0, "FAT32", 12, 6, 6, 4096}, 4102, 0, 4102},
+        {"a backup before sector 0", {0, "FAT32", 12, 69632, 6, 0}, 3, 0, 3},
+        {"a volume without a table", {0, "FAT32", 12, 69632, 6, 0}, 6, 0, 0},
+        {"an ntfs backup", {0, "NTFS", 7, 518144, 518143, 128}, 518271, 0, 128},
+        {"an ntfs whose count wraps to 0", {0, "NTFS", 7, 0, UINT64_MAX, 0}, 500, 0, 500},
+        {"a fat32 backup without hidden sectors, confirmed by its FAT", untabled, 4102, 4128, 4096},
+        {"a fat32 primary without hidden sectors, its FAT in place", untabled, 4096, 4128, 4096},
+        {"a fat32 without hidden sectors, no FAT where a backup's would be", untabled, 4102, 4134, 4102},
+        {"a fat32 backup of a moved volume, confirmed by its FAT", moved, 4102, 4128, 4096},
     };
-    for (const start_case& c : cases)
-        EXPECT_EQ(volume_start(c.hit, c.position), c.expected) << c.name;
+    bytes fat(sector, 0);
+    fat[0] = 0xF8, fat[1] = fat[2] = 0xFF, fat[3] = 0x0F;
+    const bytes zeros(sector, 0);
+    for (const start_case& c : cases) {
+        const sector_reader read = [&](uint64_t n) { return n == c.fat_at ? fat.data() : zeros.data(); };
+        EXPECT_EQ(volume_start(c.hit, c.position, read), c.expected) << c.name;
+    }
 }
 
 TEST(boot_sector_checks, a_hit_carries_where_the_backup_lies_and_the_hidden_sectors)

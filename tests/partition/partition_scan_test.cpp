@@ -1,3 +1,4 @@
+#include "partition/chunk_reads.h"
 #include "partition/partition_repair.h"
 
 #include "disk_fixtures.h"
@@ -12,6 +13,11 @@
 namespace {
 
 using test_support::scratch_dir;
+
+// The disk is read in blocks of this many sectors; chunks of the walk start
+// at multiples of 255 until a find, so the one from 16320 spans the first
+// block boundary.
+constexpr uint64_t block = chunk_reads::block_sectors;
 
 partition_item_s record(const char* fs, uint64_t start, uint64_t end)
 {
@@ -77,6 +83,16 @@ TEST(partition_scan, finds_the_boot_sectors_the_rules_find)
         {"the last partial chunk is not tested", 1000,
          ntfs_at(700, 9) + ntfs_at(980, 9), {record("NTFS", 700, 709)}},
         {"a disk smaller than one chunk", 200, ntfs_at(0, 9), {}},
+        {"a fat32 on a block's last sector looks ahead into the next block", 2 * block,
+         fat32_at(block - 1, 10) + ntfs_at(block + 9, 9),
+         {record("FAT32", block - 1, block + 8), record("NTFS", block + 9, block + 18)}},
+        {"a skip that lands a chunk across the next block boundary", 3 * block,
+         ntfs_at(1000, 2 * block - 1101) + fat32_at(2 * block + 50, 10),
+         {record("NTFS", 1000, 2 * block - 101), record("FAT32", 2 * block + 50, 2 * block + 59)}},
+        {"a skip over whole blocks", 4 * block, ntfs_at(100, 3 * block) + ntfs_at(3 * block + 101, 9),
+         {record("NTFS", 100, 3 * block + 100), record("NTFS", 3 * block + 101, 3 * block + 110)}},
+        {"the last partial chunk across a block boundary is not tested", block + 100,
+         ntfs_at(block - 10, 9), {}},
     };
     for (const scan_case& c : cases) {
         scratch_dir dir;
@@ -114,6 +130,11 @@ TEST(partition_scan, counts_what_it_could_not_read_and_goes_on)
          {record("NTFS", 10, 14)}, 1},
         {"a disk shorter than the drive", 4096, 8192, 0, 0, ntfs_at(2048, 9),
          {record("NTFS", 2048, 2057)}, 4096},
+        {"a bad sector in a later block", 2 * block, 2 * block, block + 300, block + 301,
+         ntfs_at(block + 305, 9), {record("NTFS", block + 305, block + 314)}, 1},
+        {"a bad sector in the chunk across a block boundary", 2 * block, 2 * block, block + 10,
+         block + 11, ntfs_at(block - 5, 9) + ntfs_at(block + 20, 9),
+         {record("NTFS", block - 5, block + 4), record("NTFS", block + 20, block + 29)}, 1},
     };
     for (const damage_case& c : cases) {
         bytes disk(c.disk_sectors * sector, 0);
