@@ -25,7 +25,7 @@ fat_image_builder::fat_image_builder(uint32_t total_, unsigned spc, unsigned roo
     // Smallest FAT that covers the clusters it leaves.
     for (fat_sectors = 1;; ++fat_sectors) {
         const uint32_t clusters = cluster_count();
-        fat_bits = clusters < 4086 ? 12 : 16;
+        fat_bits = clusters < 4085 ? 12 : 16;
         const uint64_t need = fat_bits == 12 ? (uint64_t(clusters + 2) * 3 + 1) / 2 : (clusters + 2) * 2ull;
         if (fat_sectors * 512ull >= need)
             break;
