@@ -52,6 +52,13 @@ bool store_long_name_part(char16_t* name, const uint8_t* entry)
     return true;
 }
 
+// A short name that decodes to nothing (its name and extension both begin
+// with a space): damage, skipped, since an empty name marks the directory's end.
+bool has_no_name(const uint8_t* entry)
+{
+    return entry[0] == ' ' && entry[8] == ' ';
+}
+
 bool is_lead_byte(uint8_t c)
 {
     return c >= 0x81 && c <= 0xFE;
@@ -208,7 +215,8 @@ int dir_read_entry(fat_dir_s* dir)
         }
         const uint8_t a = e[11] & 0x7F;
         dir->deleted = c == deleted_mark;
-        if (c == '.' || ((a & fat_attr_volume_label) && a != fat_attr_long_name)) {
+        if (c == '.' || ((a & fat_attr_volume_label) && a != fat_attr_long_name) ||
+            (a != fat_attr_long_name && has_no_name(e))) {
             sequence = 0xFF;
         } else if (a == fat_attr_long_name) {
             if (c & long_name_last) {

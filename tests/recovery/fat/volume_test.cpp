@@ -204,7 +204,9 @@ TEST_F(fat_volume, directory_lists_deleted_entries_and_decodes_short_names)
     put_short_entry(e(13), "SUB        ", 0x10, 10, 0);
     e(13)[20] = 1; // a high cluster half, which FAT12 ignores
     put_short_entry(e(14), "\xE5" "LDDIR     ", 0x10, 11, 0);
-    put_short_entry(e(16), "AFTER   TXT", 0x20, 12, 6); // past the end mark at 15
+    put_short_entry(e(15), "           ", 0x10, 13, 0); // a blank name is damage, skipped
+    put_short_entry(e(16), "AFTER   TXT", 0x20, 12, 6);
+    put_short_entry(e(18), "PAST    TXT", 0x20, 14, 7); // past the end mark at 17
     use(image);
 
     const std::u16string deleted_b(1, gbk_to_unicode(0xE542));
@@ -222,6 +224,7 @@ TEST_F(fat_volume, directory_lists_deleted_entries_and_decodes_short_names)
         {u"?X.BIN", u"", 0x01, 9, 5},
         {u"SUB", u"", 0x10, 10, 0},
         {deleted_l + u"DDIR", u"", 0x50, 11, 0},
+        {u"AFTER.TXT", u"", 0x20, 12, 6},
     };
     int result;
     EXPECT_EQ(list(u"/", &result), expected);
