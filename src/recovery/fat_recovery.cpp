@@ -176,9 +176,14 @@ void fat_recovery_c::walk_volume()
         entry.parent_cluster = frame.cluster;
         entry.modified = fat_time(info.write_date, info.write_time);
         entry.created = fat_time(info.creation_date, info.creation_time);
-        copy_name(entry.name, long_name[0] ? long_name : info.short_name);
-        if (entry.attributes & fat_attribute_deleted)
-            entry.name[0] = u'#';
+        if (long_name[0]) {
+            copy_name(entry.name, long_name);
+        } else {
+            copy_name(entry.name, info.short_name);
+            // The deletion mark took the short name's first character.
+            if (info.attributes & fat_attribute_deleted)
+                entry.name[0] = u'#';
+        }
 
         if (store(entry) && (entry.attributes & fat_attribute_directory)) {
             open_directory child;

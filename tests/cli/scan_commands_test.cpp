@@ -122,14 +122,15 @@ TEST_F(recovery_disk, fat_scan_lists_deleted_files_under_their_folders)
     }
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (std::vector<std::string>{"/", "/Documents", "/Documents/Reports", "/Documents/Reports/2025",
-                                               "/Photos", "/Photos/#LIDAY", "/Photos/#LIDAY/#ACH"}));
-    // Short names only, with the deleted mark decoded into the '#'.
+                                               "/Photos", "/Photos/Holiday", "/Photos/Holiday/Beach"}));
+    // Deleted folders keep their long names; the files have short names only,
+    // whose first character the deletion mark took.
     std::vector<std::string> names = file_names(scan);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{
-                                    "/Documents #tter.txt", "/Documents/Reports/2025 #port.txt",
-                                    "/Photos #on.gif", "/Photos/#LIDAY #nset.jpg",
-                                    "/Photos/#LIDAY/#ACH #ach.png"}));
+                                    "/Documents #etter.txt", "/Documents/Reports/2025 #eport.txt",
+                                    "/Photos #con.gif", "/Photos/Holiday #unset.jpg",
+                                    "/Photos/Holiday/Beach #each.png"}));
 }
 
 TEST_F(recovery_disk, recovered_files_match_what_the_sleuth_kit_reads)

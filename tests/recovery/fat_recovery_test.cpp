@@ -82,13 +82,32 @@ TEST_F(fat_engine, entries_sharing_a_start_cluster_follow_the_storing_rules)
     }
     scan(image);
     ASSERT_NE(at(10), nullptr);
-    EXPECT_EQ(entry_name(at(10)->name), "#EWER.TXT");
-    EXPECT_EQ(entry_name(at(11)->name), "#IRST.TXT");
+    EXPECT_EQ(entry_name(at(10)->name), "#NEWER.TXT");
+    EXPECT_EQ(entry_name(at(11)->name), "#FIRST.TXT");
     EXPECT_EQ(entry_name(at(12)->name), "LIVE");
     EXPECT_EQ(entry_name(at(13)->name), "LATER");
     EXPECT_EQ(at(14), nullptr);
     EXPECT_EQ(engine.files_found(), 4 + 1 - 1 + 0); // four keys stored; replacements are not counted
     EXPECT_EQ(engine.entries().size(), 5);           // with the root
+}
+
+// A long name comes back whole where deletion left its slots; a short name
+// keeps every character but the one the deletion mark took.
+TEST_F(fat_engine, deleted_entries_are_named_by_what_deletion_left)
+{
+    fat_image_builder image(4096, 1, 16);
+    uint8_t* folder = image.root_entry(1);
+    put_short_entry(folder, "HOLIDAY    ", 0x10, 2, 0);
+    delete_entry(folder, put_long_name(folder, u"Holiday"));
+    uint8_t* report = image.root_entry(4);
+    put_short_entry(report, "QUARTE~1DOC", 0x20, 3, 10);
+    delete_entry(report, put_long_name(report, u"Quarterly Report.docx")); // 2 slots
+    put_short_entry(image.cluster(2), "\xE5" "EPORT  DOC", 0x20, 4, 10);
+    scan(image);
+    ASSERT_TRUE(at(2) && at(3) && at(4));
+    EXPECT_EQ(entry_name(at(2)->name), "Holiday");
+    EXPECT_EQ(entry_name(at(3)->name), "Quarterly Report.docx");
+    EXPECT_EQ(entry_name(at(4)->name), "#EPORT.DOC");
 }
 
 TEST_F(fat_engine, a_deep_chain_of_deleted_folders_is_walked_without_recursion)

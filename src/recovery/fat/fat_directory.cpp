@@ -1,4 +1,5 @@
 #include "recovery/fat/code_page.h"
+#include "recovery/fat/deleted_long_name.h"
 #include "recovery/fat/fat_internal.h"
 
 #include "platform/little_endian.h"
@@ -7,17 +8,6 @@
 #include <new>
 
 namespace {
-
-// Where the thirteen UTF-16 units of a long-name part lie.
-constexpr unsigned long_name_offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-
-uint8_t short_name_checksum(const uint8_t* entry)
-{
-    uint8_t sum = 0;
-    for (unsigned i = 0; i < 11; ++i)
-        sum = uint8_t(((sum >> 1) | (sum << 7)) + entry[i]);
-    return sum;
-}
 
 // Stores the units of one long-name part at its place in `name`. Name units
 // fill positions 0-254; the terminator may take position 255.
@@ -96,7 +86,11 @@ void fill_info(const fat_dir_s* dir, fat_info_s* info)
     unsigned n = 0;
     if (dir->current_sector) {
         const uint8_t* e = dir->entry;
-        n = decode_short_part(e, 0, 7, e[12] & 0x08, info->short_name);
+        // A deleted entry's first byte is the deletion mark, not a character
+        // of its name: it stands alone for the lost one, never leads a pair.
+        if (dir->deleted)
+            info->short_name[n++] = u'?';
+        n += decode_short_part(e, n, 7, e[12] & 0x08, info->short_name + n);
         if (e[8] != ' ') {
             info->short_name[n++] = u'.';
             n += decode_short_part(e, 8, 10, e[12] & 0x10, info->short_name + n);
@@ -123,6 +117,14 @@ void fill_info(const fat_dir_s* dir, fat_info_s* info)
 }
 
 } // namespace
+
+uint8_t short_name_checksum(const uint8_t* name)
+{
+    uint8_t sum = 0;
+    for (unsigned i = 0; i < 11; ++i)
+        sum = uint8_t(((sum >> 1) | (sum << 7)) + name[i]);
+    return sum;
+}
 
 int dir_rewind(fat_dir_s* dir)
 {
@@ -203,6 +205,7 @@ int dir_read_entry(fat_dir_s* dir)
     fat_fs_s* fs = dir->fs;
     uint8_t sequence = 0xFF;
     uint8_t checksum = 0xFF;
+    deleted_long_name deleted_name;
     int result = fat_no_entry;
     while (dir->current_sector) {
         if (move_window(fs, dir->current_sector))
@@ -218,7 +221,12 @@ int dir_read_entry(fat_dir_s* dir)
         if (c == '.' || ((a & fat_attr_volume_label) && a != fat_attr_long_name) ||
             (a != fat_attr_long_name && has_no_name(e))) {
             sequence = 0xFF;
+            deleted_name.clear();
+        } else if (a == fat_attr_long_name && dir->deleted) {
+            sequence = 0xFF;
+            deleted_name.add_slot(e);
         } else if (a == fat_attr_long_name) {
+            deleted_name.clear();
             if (c & long_name_last) {
                 checksum = e[13];
                 c &= uint8_t(~long_name_last);
@@ -228,6 +236,10 @@ int dir_read_entry(fat_dir_s* dir)
             const bool follows = c == sequence && e[13] == checksum &&
                                  store_long_name_part(dir->long_name, e);
             sequence = follows ? uint8_t(sequence - 1) : 0xFF;
+        } else if (dir->deleted) {
+            const unsigned slots = deleted_name.take(e, dir->long_name);
+            dir->long_name_index = slots ? uint16_t(dir->index - slots) : no_long_name;
+            return fat_ok;
         } else {
             if (sequence != 0 || short_name_checksum(e) != checksum)
                 dir->long_name_index = no_long_name;

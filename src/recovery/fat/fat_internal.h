@@ -13,6 +13,11 @@ constexpr uint8_t deleted_mark = 0xE5;
 constexpr uint8_t long_name_last = 0x40;
 constexpr uint16_t no_long_name = 0xFFFF;
 constexpr unsigned long_name_capacity = 256; // 255 units and a NUL
+// Where the thirteen UTF-16 units of a long-name part lie.
+constexpr unsigned long_name_offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+
+// The checksum a long name carries of its short entry's 11 name bytes.
+uint8_t short_name_checksum(const uint8_t* name);
 
 // Mounts the volume `*path` names (skipping an "N:" prefix) unless it is
 // mounted already; `*fs` receives its file-system object.

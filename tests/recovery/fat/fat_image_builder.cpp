@@ -158,6 +158,12 @@ unsigned put_long_name(uint8_t* short_entry, const std::u16string& name)
     return parts;
 }
 
+void delete_entry(uint8_t* short_entry, unsigned slots)
+{
+    for (unsigned slot = 0; slot <= slots; ++slot)
+        short_entry[-ptrdiff_t(slot) * 32] = 0xE5;
+}
+
 std::vector<uint8_t> pattern(size_t size, unsigned seed)
 {
     std::vector<uint8_t> out(size);

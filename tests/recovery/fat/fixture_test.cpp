@@ -2,7 +2,6 @@
 // them, with The Sleuth Kit as the oracle for deleted files' contents.
 #include "fat_walk.h"
 
-#include "recovery/fat/code_page.h"
 #include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_volume.h"
 #include "test_support.h"
@@ -29,14 +28,11 @@ std::u16string utf16(const std::string& ascii)
     return std::u16string(ascii.begin(), ascii.end());
 }
 
-// A deleted short name as the driver decodes it: 0xE5 pairs with a second
-// byte that may trail a GBK lead byte.
+// A deleted short name as the driver gives it: the deletion mark stands
+// alone for the character it took.
 std::u16string deleted_name(const std::string& name)
 {
-    const uint8_t second = uint8_t(name[1]);
-    const bool pair = (second >= 0x40 && second <= 0x7E) || second >= 0x80;
-    const char16_t first = pair ? gbk_to_unicode(uint16_t(0xE500 | second)) : 0;
-    return std::u16string(1, first ? first : u'?') + utf16(name.substr(pair ? 2 : 1));
+    return u"?" + utf16(name.substr(1));
 }
 
 class fixture : public ::testing::TestWithParam<fat_kind> {
@@ -130,7 +126,7 @@ TEST_P(fixture, deleted_files_and_folders_are_found_and_read)
         {u"/KEEP", 0x10, nullptr, false},
         {u"/KEEP/LIVE.TXT", 0x20, "/KEEP/LIVE.TXT", false},
         {u"/KEEP/Name With Spaces And Case.txt", 0x20, "/KEEP/Name With Spaces And Case.txt", false},
-        {u"/KEEP/" + deleted_name("\xE5ONGDE~1.DAT"), 0x60, "/KEEP/Long Deleted Name.dat", true},
+        {u"/KEEP/Long Deleted Name.dat", 0x60, "/KEEP/Long Deleted Name.dat", true},
         {u"/" + deleted_name("\xE5ONE.BIN"), 0x60, "/GONE.BIN", true},
         {u"/FRAGS/FRAG.BIN", 0x20, "/FRAGS/FRAG.BIN", false},
         {old_dir, 0x50, nullptr, false},
@@ -144,9 +140,6 @@ TEST_P(fixture, deleted_files_and_folders_are_found_and_read)
         const walk_row* row = find(rows, e.path);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->attributes & 0x70, e.attributes & 0x70);
-        if (e.attributes & fat_attr_deleted) {
-            EXPECT_EQ(row->long_name, u"");
-        }
         if (e.content) {
             int result;
             EXPECT_EQ(read_entry(&fs_, row->cluster, row->size, e.contiguous, &result),
