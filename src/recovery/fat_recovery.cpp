@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -145,6 +146,8 @@ int fat_recovery_c::next_entry(open_directory& frame, fat_info_s& info)
 void fat_recovery_c::walk_volume()
 {
     static char16_t long_name[512];
+    // Each directory cluster is read once, whichever entries point at it.
+    std::unordered_set<uint32_t> walked;
     std::vector<open_directory> stack(1);
     if (!open_root(stack.back()))
         return;
@@ -185,7 +188,8 @@ void fat_recovery_c::walk_volume()
                 entry.name[0] = u'#';
         }
 
-        if (store(entry) && (entry.attributes & fat_attribute_directory)) {
+        if (store(entry) && (entry.attributes & fat_attribute_directory) &&
+            walked.insert(entry.start_cluster).second) {
             open_directory child;
             child.cluster = entry.start_cluster;
             child.in_deleted_dir = frame.in_deleted_dir
@@ -206,22 +210,16 @@ bool fat_recovery_c::store(const fat_entry_s& n)
         return true;
     }
     fat_entry_s& e = *found;
-    const bool n_directory = n.attributes & fat_attribute_directory;
-    const bool n_deleted = n.attributes & fat_attribute_deleted;
+    // A live directory keeps its record: an entry cross-linked to its cluster
+    // must not unhook the subtree below it.
     const bool e_live_directory = (e.attributes & fat_attribute_directory) &&
                                   !(e.attributes & fat_attribute_deleted);
-    if (!e.in_deleted_dir && n.in_deleted_dir)
+    if (e_live_directory || (!e.in_deleted_dir && n.in_deleted_dir))
         return false;
-    if (!n_directory && n_deleted) {
-        if (n.created > e.created)
-            e = n;
-    } else if (n_directory && n_deleted) {
-        if (!e_live_directory && n.created > e.created)
-            e = n;
-    } else if (n_directory) {
-        e = n;
-    }
-    return false;
+    if ((n.attributes & fat_attribute_deleted) && n.created <= e.created)
+        return false;
+    e = n;
+    return true;
 }
 
 int fat_recovery_c::recover_file(int64_t id, QString path)

@@ -36,7 +36,8 @@ private:
     void walk_volume();
     // Reads one entry of `dir`: 1 for an entry, 0 at the end or on a failure.
     int next_entry(open_directory& dir, fat_info_s& info);
-    // True when N is stored newly under its key (the only case that is walked).
+    // True when the entry is stored under its key, newly or over the entry
+    // there before.
     bool store(const fat_entry_s& entry);
 
     entry_hash<fat_entry_s> entries_;

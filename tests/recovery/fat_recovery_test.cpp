@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <set>
 
 using test_support::scratch_dir;
 
@@ -41,6 +43,16 @@ struct fat_engine : ::testing::Test {
         prepare(image);
         engine.start();
         ASSERT_TRUE(engine.wait(120000));
+    }
+    // "folder name" for every file row of the tree the results make.
+    std::set<std::string> listed_files() const
+    {
+        std::set<std::string> listed;
+        const result_tree tree = result_tree::of_entries(engine.entries());
+        for (size_t i = 0; i < tree.folders().size(); ++i)
+            for (const recovery_item_s& row : tree.rows(i))
+                listed.insert((tree.path(i) + ' ' + row.name).toStdString());
+        return listed;
     }
     const fat_entry_s* at(uint32_t key) const
     {
@@ -108,6 +120,58 @@ TEST_F(fat_engine, deleted_entries_are_named_by_what_deletion_left)
     EXPECT_EQ(entry_name(at(2)->name), "Holiday");
     EXPECT_EQ(entry_name(at(3)->name), "Quarterly Report.docx");
     EXPECT_EQ(entry_name(at(4)->name), "#EPORT.DOC");
+}
+
+// Damage and entries that share a cluster hide no deleted file: a blank
+// entry before it, a live folder cross-linked to its ancestor, a deleted file
+// on a live folder's cluster, a live folder found after a deleted file on
+// its cluster.
+TEST_F(fat_engine, no_deleted_file_is_hidden_by_entries_around_it)
+{
+    struct layout_case {
+        const char* what;
+        std::function<void(fat_image_builder& image)> lay_out;
+    };
+    auto live_folder = [](fat_image_builder& image, uint8_t* entry, const char* name, uint32_t cluster) {
+        put_short_entry(entry, name, 0x10, cluster, 0);
+        image.set_fat(cluster, 0xFFFF);
+    };
+    const layout_case cases[] = {
+        {"a blank entry before it",
+         [&](fat_image_builder& image) {
+             live_folder(image, image.root_entry(0), "A          ", 2);
+             put_short_entry(image.cluster(2), "           ", 0x20, 9, 1);
+             put_short_entry(image.cluster(2) + 32, "\xE5" "F      TXT", 0x20, 5, 5);
+         }},
+        {"a live folder cross-linked to its grandparent",
+         [&](fat_image_builder& image) {
+             live_folder(image, image.root_entry(0), "A          ", 2);
+             live_folder(image, image.cluster(2), "B          ", 3);
+             put_short_entry(image.cluster(3), "LOOP       ", 0x10, 2, 0);
+             put_short_entry(image.cluster(2) + 32, "\xE5" "F      TXT", 0x20, 5, 5);
+         }},
+        {"a later deleted file on a live folder's cluster",
+         [&](fat_image_builder& image) {
+             live_folder(image, image.root_entry(0), "A          ", 2);
+             put_short_entry(image.root_entry(1), "\xE5" "LATER  TXT", 0x20, 2, 5);
+             set_created(image.root_entry(1), 0x7000, 0);
+             put_short_entry(image.cluster(2), "\xE5" "F      TXT", 0x20, 5, 5);
+         }},
+        {"a live folder after a deleted file on its cluster",
+         [&](fat_image_builder& image) {
+             put_short_entry(image.root_entry(0), "\xE5" "OLD    TXT", 0x20, 2, 5);
+             live_folder(image, image.root_entry(1), "A          ", 2);
+             put_short_entry(image.cluster(2), "\xE5" "F      TXT", 0x20, 5, 5);
+         }},
+    };
+    for (const layout_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fat_image_builder image(4096, 1, 16);
+        c.lay_out(image);
+        scan(image);
+        EXPECT_EQ(listed_files().count("/A #F.TXT"), 1u);
+        EXPECT_LT(engine.entries_read(), 20);
+    }
 }
 
 TEST_F(fat_engine, a_deep_chain_of_deleted_folders_is_walked_without_recursion)
