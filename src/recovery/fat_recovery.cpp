@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -20,26 +21,31 @@ fat_fs_s& driver_fs()
     return fs;
 }
 
-// Partition number, start sector and disk of the volume the path names.
-bool locate_volume(QString path, volume_slot_s& slot)
+// Partition number, start sector and disk of the volume the path names;
+// nothing when they cannot be had or do not fit the driver's volume table,
+// which would then name another volume.
+std::optional<volume_slot_s> locate_volume(QString path)
 {
     if (path.endsWith(u'\\') || path.endsWith(u'/'))
         path.chop(1);
     platform::device::handle* h = platform::device::open(
         path.toStdString(), platform::device::generic_read, platform::device::no_buffering);
     if (!h)
-        return false;
+        return std::nullopt;
     platform::partition_information partition;
     platform::disk_extent extent;
     const bool located = platform::device::partition_info(h, &partition) &&
                          platform::device::volume_disk_extents(h, &extent);
     platform::device::close(h);
-    if (!located)
-        return false;
+    const uint64_t start_sector = partition.starting_offset / 512;
+    if (!located || extent.disk_number >= fat_no_disk || partition.partition_number > 0xFF ||
+        start_sector > 0xFFFFFFFF)
+        return std::nullopt;
+    volume_slot_s slot;
     slot.disk = uint8_t(extent.disk_number);
     slot.partition = uint8_t(partition.partition_number);
-    slot.start_sector = uint32_t(partition.starting_offset / 512);
-    return true;
+    slot.start_sector = uint32_t(start_sector);
+    return slot;
 }
 
 template <size_t N>
@@ -92,9 +98,9 @@ void fat_recovery_c::run()
     // Not reset(): a pause or a stop given before this first step holds.
     reset_counters();
     entries_.clear();
-    volume_slot_s slot;
-    if (locate_volume(volume_.volume_name, slot))
-        fat_volume_table()[0] = slot;
+    // A volume that cannot be located leaves an empty slot: never the last
+    // scan's volume.
+    fat_volume_table()[0] = locate_volume(volume_.volume_name).value_or(volume_slot_s{});
     f_attach(0, &driver_fs());
     platform::debug_log("Start Fat Scan.\n");
     walk_volume();

@@ -54,6 +54,13 @@ struct fat_engine : ::testing::Test {
                 listed.insert((tree.path(i) + ' ' + row.name).toStdString());
         return listed;
     }
+    // A volume whose root holds one deleted file, F.TXT at cluster 3.
+    static fat_image_builder image_with_file()
+    {
+        fat_image_builder image(4096, 1, 16);
+        put_short_entry(image.root_entry(0), "\xE5" "F      TXT", 0x20, 3, 5);
+        return image;
+    }
     const fat_entry_s* at(uint32_t key) const
     {
         const auto it = engine.entries().constFind(key);
@@ -209,6 +216,48 @@ TEST_F(fat_engine, a_folder_pointing_back_at_its_ancestor_is_not_walked_again)
     scan(image);
     EXPECT_EQ(engine.entries().size(), 3);
     EXPECT_LT(engine.entries_read(), 10);
+}
+
+// A volume the engine cannot place scans to nothing: not to the volume of the
+// scan before, nor to the volume at its start sector modulo 2^32.
+TEST_F(fat_engine, a_volume_it_cannot_place_scans_to_nothing)
+{
+    const uint64_t beyond = (uint64_t(1) << 32) + 2048; // a start sector past 2 TiB
+    const struct {
+        const char* what;
+        std::function<volume_item_s()> volume;
+    } cases[] = {
+        {"a volume no disk has",
+         [&] {
+             volume_item_s gone = fat_only_disk(image_with_file(), path);
+             gone.volume_name = "\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\";
+             return gone;
+         }},
+        {"a partition beyond 2 TiB",
+         [&] {
+             const std::string big = dir.file("big.img");
+             test_support::make_sparse_file(big, (beyond + 8192) * 512);
+             const std::string table = "label: gpt\nstart=" + std::to_string(beyond) + ", size=4096\n";
+             EXPECT_EQ(test_support::run("printf '" + table + "' | sfdisk -q '" + big + "'"), 0);
+             const fat_image_builder volume = image_with_file();
+             test_support::write_bytes(big, beyond * 512, volume.bytes);
+             test_support::write_bytes(big, 2048 * 512, volume.bytes); // where 32 bits would lead
+             return only_disk_volume(big);
+         }},
+    };
+    if (!test_support::have_program("sfdisk"))
+        GTEST_SKIP() << "sfdisk is needed";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scan(image_with_file());
+        ASSERT_EQ(listed_files(), std::set<std::string>{"/ #F.TXT"});
+        engine.reset();
+        engine.set_volume(c.volume());
+        engine.start();
+        ASSERT_TRUE(engine.wait(120000));
+        EXPECT_EQ(engine.entries().size(), 1);
+        EXPECT_EQ(engine.recover_file(3, QString::fromStdString(dir.file("out"))), -1);
+    }
 }
 
 // The page may pause or stop the moment it has started a scan: the flags it

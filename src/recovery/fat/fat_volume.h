@@ -52,9 +52,12 @@ enum : uint8_t {
     fat_file_error = 0x80,
 };
 
+// A disk number no disk has: an empty slot's volume cannot be mounted.
+constexpr uint8_t fat_no_disk = 0xFF;
+
 // Where logical volume N lies: filled by the FAT engine before a scan.
 struct volume_slot_s {
-    uint8_t disk = 0;
+    uint8_t disk = fat_no_disk;
     uint8_t partition = 0; // 0 = none
     uint32_t start_sector = 0;
 };
