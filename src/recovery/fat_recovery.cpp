@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -104,6 +105,7 @@ void fat_recovery_c::run()
     f_attach(0, &driver_fs());
     platform::debug_log("Start Fat Scan.\n");
     walk_volume();
+    mark_overwritten();
 
     fat_entry_s root;
     root.attributes = fat_attribute_directory;
@@ -243,20 +245,40 @@ int fat_recovery_c::recover_file(int64_t id, QString path)
     FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!out)
         return -1;
-    const int contiguous = (found->attributes & fat_attribute_deleted) ? 1 : 0;
+    const int deleted = (found->attributes & fat_attribute_deleted) ? 1 : 0;
     uint8_t buffer[4096];
+    int read = fat_ok;
     bool written = true;
-    for (;;) {
+    while (read == fat_ok && written && file.position < file.size) {
         uint32_t got = 0;
-        f_readdata(&file, buffer, sizeof buffer, &got, contiguous);
-        if (got == 0)
-            break;
-        if (std::fwrite(buffer, 1, got, out) != got) {
-            written = false; // a full destination is a failure, not a short file
-            break;
-        }
+        read = f_readdata(&file, buffer, sizeof buffer, &got, deleted);
+        written = std::fwrite(buffer, 1, got, out) == got;
     }
-    return std::fclose(out) == 0 && written ? 0 : -1;
+    // A file cut short, by the volume or by a full destination, is a failure
+    // and leaves nothing behind.
+    const bool whole = std::fclose(out) == 0 && written && read == fat_ok;
+    if (!whole)
+        QFile::remove(path);
+    return whole ? 0 : -1;
+}
+
+bool fat_recovery_c::overwritten(int64_t id) const
+{
+    const auto found = entries_.constFind(uint32_t(id));
+    return found != entries_.cend() && found->overwritten;
+}
+
+// In cluster order, so the FAT is read one sector after the other.
+void fat_recovery_c::mark_overwritten()
+{
+    QList<uint32_t> keys = entries_.keys();
+    std::sort(keys.begin(), keys.end());
+    for (uint32_t key : keys) {
+        fat_entry_s& entry = entries_[key];
+        bool free = true;
+        entry.overwritten = !(entry.attributes & fat_attribute_directory) &&
+                            f_cluster_free(&driver_fs(), key, &free) == fat_ok && !free;
+    }
 }
 
 int fat_recovery_c::file_path(int64_t id, std::wstring* out) const

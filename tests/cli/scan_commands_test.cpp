@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -131,6 +132,35 @@ TEST_F(recovery_disk, fat_scan_lists_deleted_files_under_their_folders)
                                     "/Documents #etter.txt", "/Documents/Reports/2025 #eport.txt",
                                     "/Photos #con.gif", "/Photos/Holiday #unset.jpg",
                                     "/Photos/Holiday/Beach #each.png"}));
+}
+
+// mtools gives a freed FAT12 cluster to the next file: the deleted file's row
+// stays, saying its content was overwritten.
+TEST(fat_scan, a_file_whose_start_cluster_was_reused_is_listed_as_overwritten)
+{
+    if (!test_support::have_program("mkfs.fat") || !test_support::have_program("mcopy"))
+        GTEST_SKIP() << "mkfs.fat and mtools are needed";
+    scratch_dir dir;
+    const std::string image = dir.file("fat.img"), content = dir.file("content");
+    auto mtools = [&](const std::string& tool, const std::string& arguments) {
+        return test_support::run("MTOOLS_SKIP_CHECK=1 " + tool + " -i '" + image + "' " + arguments);
+    };
+    ASSERT_EQ(test_support::run("mkfs.fat -C -F 12 '" + image + "' 1024 >/dev/null"), 0);
+    test_support::make_sparse_file(content, 0);
+    test_support::write_bytes(content, 0, {'d', 'a', 't', 'a'});
+    const std::string from = "'" + content + "' ";
+    // The new file goes into a folder, so its entry does not take the old one's place.
+    ASSERT_EQ(mtools("mmd", "::/SUB") + mtools("mcopy", from + "::/OLD.TXT") +
+                  mtools("mcopy", from + "::/KEPT.TXT") + mtools("mdel", "::/OLD.TXT ::/KEPT.TXT") +
+                  mtools("mcopy", from + "::/SUB/NEW.TXT"),
+              0);
+    const cli_result r = run_cli({"scan", "1", "--json"}, {image});
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    std::map<std::string, bool> overwritten;
+    for (const QJsonValue& f : r.json()["folders"].toArray())
+        for (const QJsonValue& row : f["files"].toArray())
+            overwritten[row["name"].toString().toStdString()] = row["overwritten"].toBool();
+    EXPECT_EQ(overwritten, (std::map<std::string, bool>{{"#LD.TXT", true}, {"#EPT.TXT", false}}));
 }
 
 TEST_F(recovery_disk, recovered_files_match_what_the_sleuth_kit_reads)

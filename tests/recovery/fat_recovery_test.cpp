@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -257,6 +258,51 @@ TEST_F(fat_engine, a_volume_it_cannot_place_scans_to_nothing)
         ASSERT_TRUE(engine.wait(120000));
         EXPECT_EQ(engine.entries().size(), 1);
         EXPECT_EQ(engine.recover_file(3, QString::fromStdString(dir.file("out"))), -1);
+    }
+}
+
+// A deleted file is read from its start cluster over the clusters the FAT
+// marks free; one whose start cluster a live file holds now is flagged and
+// still listed; one that cannot be read whole fails and leaves no file.
+TEST_F(fat_engine, deleted_files_are_recovered_from_free_clusters_only)
+{
+    fat_image_builder image(4096, 1, 16);
+    const uint32_t last = image.cluster_count() + 1;
+    image.chain({11});
+    image.chain({13, 14});
+    image.write_file({11, 13, 14}, pattern(3 * 512, 1)); // live files
+    const auto fragmented = pattern(4 * 512 + 100, 2);
+    image.write_file({10, 12, 15, 16, 17}, fragmented);
+    const std::vector<uint8_t> after_live(fragmented.begin() + 1024, fragmented.begin() + 1124);
+    struct file_case {
+        const char* entry; // raw short name
+        const char* listed;
+        uint32_t cluster;
+        uint32_t size;
+        bool overwritten;
+        const std::vector<uint8_t>* content; // null: the recovery fails
+    };
+    const file_case cases[] = {
+        {"\xE5" "RAG    BIN", "/ #RAG.BIN", 10, uint32_t(fragmented.size()), false, &fragmented},
+        {"\xE5" "ATER   BIN", "/ #ATER.BIN", 13, 100, true, &after_live},
+        {"\xE5" "ND     BIN", "/ #ND.BIN", last - 1, 3 * 512, false, nullptr}, // past the volume's end
+    };
+    for (unsigned i = 0; i < std::size(cases); ++i)
+        put_short_entry(image.root_entry(i), cases[i].entry, 0x20, cases[i].cluster, cases[i].size);
+    scan(image);
+    const std::set<std::string> listed = listed_files();
+    const std::string out = dir.file("out");
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        EXPECT_EQ(listed.count(c.listed), 1u);
+        EXPECT_EQ(engine.overwritten(c.cluster), c.overwritten);
+        EXPECT_EQ(engine.recover_file(c.cluster, QString::fromStdString(out)), c.content ? 0 : -1);
+        if (c.content) {
+            EXPECT_EQ(test_support::read_file(out), *c.content);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+        std::filesystem::remove(out);
     }
 }
 

@@ -31,6 +31,9 @@ int move_window(fat_fs_s* fs, uint32_t sector);
 // 0xFFFFFFFF on a read failure.
 uint32_t next_cluster(fat_fs_s* fs, uint32_t cluster);
 constexpr uint32_t cluster_read_failed = 0xFFFFFFFF;
+// The first cluster from `cluster` on that the FAT marks free, into `found`;
+// fat_internal_error when the volume ends first.
+int first_free_cluster(fat_fs_s* fs, uint32_t cluster, uint32_t& found);
 // First sector of `cluster`; 0 when the cluster is out of range.
 uint32_t cluster_to_sector(const fat_fs_s* fs, uint32_t cluster);
 // Start cluster of a directory entry.

@@ -117,7 +117,7 @@ TEST_P(fixture, deleted_files_and_folders_are_found_and_read)
         std::u16string path;
         uint8_t attributes;
         const char* content; // what a read gives; nullptr for folders
-        bool contiguous;
+        bool deleted;
     };
     const std::u16string old_dir = u"/" + deleted_name("\xE5LD");
     const std::u16string inner = old_dir + u"/" + deleted_name("\xE5NNER");
@@ -142,22 +142,27 @@ TEST_P(fixture, deleted_files_and_folders_are_found_and_read)
         EXPECT_EQ(row->attributes & 0x70, e.attributes & 0x70);
         if (e.content) {
             int result;
-            EXPECT_EQ(read_entry(&fs_, row->cluster, row->size, e.contiguous, &result),
+            EXPECT_EQ(read_entry(&fs_, row->cluster, row->size, e.deleted, &result),
                       contents_.at(e.content));
             EXPECT_EQ(result, fat_ok);
         }
     }
 
-    // The deleted B still points at its clusters: where FRAG.BIN took them
-    // over (mtools reuses them on FAT12/16), a read gives FRAG.BIN's bytes.
+    // The deleted B still points at its clusters. Where FRAG.BIN took them
+    // over (mtools reuses them on FAT12/16), a read skips them: it never
+    // gives a live file's bytes.
     const walk_row* b = find(rows, u"/?.BIN");
     const walk_row* frag_row = find(rows, u"/FRAGS/FRAG.BIN");
     ASSERT_TRUE(b && frag_row);
     const auto& frag = contents_.at("/FRAGS/FRAG.BIN");
     const bool reused = frag_row->cluster == b->cluster;
     EXPECT_TRUE(reused || GetParam().type == fat32);
-    EXPECT_EQ(read_entry(&fs_, b->cluster, b->size, true),
-              reused ? std::vector<uint8_t>(frag.begin(), frag.begin() + 3000) : contents_.at("/B.BIN"));
+    const std::vector<uint8_t> b_read = read_entry(&fs_, b->cluster, b->size, true);
+    if (reused) {
+        EXPECT_NE(b_read, std::vector<uint8_t>(frag.begin(), frag.begin() + 3000));
+    } else {
+        EXPECT_EQ(b_read, contents_.at("/B.BIN"));
+    }
 
     EXPECT_EQ(read_file(image_), before);
 }

@@ -89,13 +89,13 @@ protected:
     }
 
     // Reads the whole file in chunks of `chunk` bytes; `result` gets the last result.
-    std::vector<uint8_t> read_all(fat_file_s& file, int contiguous, uint32_t chunk, int& result)
+    std::vector<uint8_t> read_all(fat_file_s& file, int deleted, uint32_t chunk, int& result)
     {
         std::vector<uint8_t> out;
         std::vector<uint8_t> buffer(chunk);
         for (;;) {
             uint32_t got = 0;
-            result = f_readdata(&file, buffer.data(), chunk, &got, contiguous);
+            result = f_readdata(&file, buffer.data(), chunk, &got, deleted);
             out.insert(out.end(), buffer.begin(), buffer.begin() + got);
             if (result != fat_ok || got == 0)
                 return out;
@@ -465,7 +465,9 @@ TEST_F(fat_volume, objects_of_an_earlier_mount_are_refused)
     EXPECT_EQ(f_readdata(&file, buffer, sizeof buffer, &got, 0), fat_not_open);
 }
 
-TEST_F(fat_volume, files_are_read_along_their_chain_or_contiguously)
+// A deleted file's clusters are the free ones from its start cluster on: here
+// around the live file at 52 and 54-55.
+TEST_F(fat_volume, files_are_read_along_their_chain_or_over_free_clusters)
 {
     fat_image_builder image(2880, 4, 224); // 2 KiB clusters
     const uint32_t last = image.cluster_count() + 1;
@@ -474,7 +476,10 @@ TEST_F(fat_volume, files_are_read_along_their_chain_or_contiguously)
     const auto fragmented = pattern(cb * 4 + 123, 1);
     image.chain(fragments);
     image.write_file(fragments, fragmented);
-    const std::vector<uint32_t> run = {50, 51, 52, 53, 54, 55};
+    const std::vector<uint32_t> live = {52, 54, 55};
+    image.chain(live);
+    image.write_file(live, pattern(cb * 3, 6));
+    const std::vector<uint32_t> run = {50, 51, 53, 56, 57, 58};
     const auto deleted = pattern(cb * 5 + 300, 2);
     image.write_file(run, deleted);
     const auto at_end = pattern(cb * 2, 3);
@@ -503,6 +508,12 @@ TEST_F(fat_volume, files_are_read_along_their_chain_or_contiguously)
     char byte;
     EXPECT_EQ(f_readdata(&file, &byte, 1, &got, 1), fat_internal_error);
     EXPECT_EQ(got, 0u);
+
+    // A start cluster in use is skipped too: the read gives only free clusters.
+    file = open_file(52, uint32_t(cb));
+    EXPECT_EQ(read_all(file, 1, 4096, result), std::vector<uint8_t>(deleted.begin() + ptrdiff_t(cb * 2),
+                                                                       deleted.begin() + ptrdiff_t(cb * 3)));
+    EXPECT_EQ(result, fat_ok);
 
     // A cleared chain is broken for a read along the FAT.
     file = open_file(50, uint32_t(deleted.size()));
