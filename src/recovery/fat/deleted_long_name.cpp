@@ -2,37 +2,10 @@
 
 #include "recovery/fat/short_name.h"
 
-#include "platform/little_endian.h"
-
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-constexpr unsigned part_units = 13;
-
-// The units of a long-name part before its NUL; false when the part is not
-// one Windows writes: a 0xFFFF among the name's units, or padding after the
-// NUL that is not 0xFFFF.
-bool read_part(const uint8_t* entry, char16_t* units, unsigned& length)
-{
-    length = 0;
-    bool ended = false;
-    for (unsigned offset : long_name_offsets) {
-        const char16_t unit = platform::le16(entry + offset);
-        if (ended) {
-            if (unit != 0xFFFF)
-                return false;
-        } else if (unit == 0) {
-            ended = true;
-        } else if (unit == 0xFFFF) {
-            return false;
-        } else {
-            units[length++] = unit;
-        }
-    }
-    return true;
-}
 
 // Deletion overwrote the short name's first byte too: the run is the entry's
 // when some byte a short name may begin with gives the run's checksum.
@@ -55,17 +28,17 @@ void deleted_long_name::add_slot(const uint8_t* entry)
     if (slots_ == 0) {
         slots_ = 1;
         checksum_ = entry[13];
-        valid_ = read_part(entry, last_part_, last_length_) && last_length_ > 0;
+        valid_ = read_long_name_part(entry, last_part_, last_length_) && last_length_ > 0;
         return;
     }
     const unsigned full = slots_ - 1;
     ++slots_;
-    char16_t units[part_units];
+    char16_t units[long_name_part_units];
     unsigned length = 0;
-    valid_ = valid_ && entry[13] == checksum_ && read_part(entry, units, length) &&
-             length == part_units && (full + 1) * part_units + last_length_ < long_name_capacity;
+    valid_ = valid_ && entry[13] == checksum_ && read_long_name_part(entry, units, length) &&
+             length == long_name_part_units && (full + 1) * long_name_part_units + last_length_ < long_name_capacity;
     if (valid_)
-        std::copy(units, units + part_units, full_parts_ + full * part_units);
+        std::copy(units, units + long_name_part_units, full_parts_ + full * long_name_part_units);
 }
 
 unsigned deleted_long_name::take(const uint8_t* entry, char16_t* name) const
@@ -75,10 +48,10 @@ unsigned deleted_long_name::take(const uint8_t* entry, char16_t* name) const
     // The full parts were met from the name's end towards its start.
     const unsigned full = slots_ - 1;
     for (unsigned part = 0; part < full; ++part) {
-        const char16_t* from = full_parts_ + (full - 1 - part) * part_units;
-        std::copy(from, from + part_units, name + part * part_units);
+        const char16_t* from = full_parts_ + (full - 1 - part) * long_name_part_units;
+        std::copy(from, from + long_name_part_units, name + part * long_name_part_units);
     }
-    std::copy(last_part_, last_part_ + last_length_, name + full * part_units);
-    name[full * part_units + last_length_] = 0;
+    std::copy(last_part_, last_part_ + last_length_, name + full * long_name_part_units);
+    name[full * long_name_part_units + last_length_] = 0;
     return slots_;
 }

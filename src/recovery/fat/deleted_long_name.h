@@ -24,7 +24,7 @@ private:
     unsigned slots_ = 0; // 0 = no run
     bool valid_ = false;
     uint8_t checksum_ = 0;
-    char16_t last_part_[13];
+    char16_t last_part_[long_name_part_units];
     unsigned last_length_ = 0;
     char16_t full_parts_[long_name_capacity]; // in the order met
 };

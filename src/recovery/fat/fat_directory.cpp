@@ -4,6 +4,7 @@
 
 #include "platform/little_endian.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -14,31 +15,16 @@ namespace {
 bool store_long_name_part(char16_t* name, const uint8_t* entry)
 {
     const unsigned sequence = entry[0] & 0x3F;
-    if (sequence == 0)
+    char16_t units[long_name_part_units];
+    unsigned length = 0;
+    if (sequence == 0 || !read_long_name_part(entry, units, length))
         return false;
-    unsigned position = (sequence - 1) * 13;
-    bool ended = false;
-    for (unsigned offset : long_name_offsets) {
-        const char16_t unit = platform::le16(entry + offset);
-        if (ended) {
-            if (unit != 0xFFFF)
-                return false;
-        } else if (unit == 0) {
-            if (position >= long_name_capacity)
-                return false;
-            name[position++] = 0;
-            ended = true;
-        } else {
-            if (position >= long_name_capacity - 1)
-                return false;
-            name[position++] = unit;
-        }
-    }
-    if ((entry[0] & long_name_last) && !ended) {
-        if (position >= long_name_capacity)
-            return false;
-        name[position] = 0;
-    }
+    const unsigned position = (sequence - 1) * long_name_part_units;
+    if (position + length >= long_name_capacity)
+        return false;
+    std::copy(units, units + length, name + position);
+    if (length < long_name_part_units || (entry[0] & long_name_last))
+        name[position + length] = 0;
     return true;
 }
 
@@ -117,6 +103,24 @@ void fill_info(const fat_dir_s* dir, fat_info_s* info)
 }
 
 } // namespace
+
+bool read_long_name_part(const uint8_t* entry, char16_t* units, unsigned& length)
+{
+    length = 0;
+    bool ended = false;
+    for (unsigned offset : long_name_offsets) {
+        const char16_t unit = platform::le16(entry + offset);
+        if (ended) {
+            if (unit != 0xFFFF)
+                return false;
+        } else if (unit == 0) {
+            ended = true;
+        } else {
+            units[length++] = unit;
+        }
+    }
+    return true;
+}
 
 uint8_t short_name_checksum(const uint8_t* name)
 {

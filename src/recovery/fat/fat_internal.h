@@ -13,8 +13,14 @@ constexpr uint8_t deleted_mark = 0xE5;
 constexpr uint8_t long_name_last = 0x40;
 constexpr uint16_t no_long_name = 0xFFFF;
 constexpr unsigned long_name_capacity = 256; // 255 units and a NUL
-// Where the thirteen UTF-16 units of a long-name part lie.
-constexpr unsigned long_name_offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+// A long-name part holds thirteen UTF-16 units, at these offsets.
+constexpr unsigned long_name_part_units = 13;
+constexpr unsigned long_name_offsets[long_name_part_units] = {1,  3,  5,  7,  9,  14, 16,
+                                                              18, 20, 22, 24, 28, 30};
+
+// The units of a long-name part before its NUL, `length` of them; false when
+// anything but 0xFFFF pads the part after the NUL.
+bool read_long_name_part(const uint8_t* entry, char16_t* units, unsigned& length);
 
 // The checksum a long name carries of its short entry's 11 name bytes.
 uint8_t short_name_checksum(const uint8_t* name);
