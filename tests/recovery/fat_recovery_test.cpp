@@ -133,48 +133,47 @@ TEST_F(fat_engine, deleted_entries_are_named_by_what_deletion_left)
 // Damage and entries that share a cluster hide no deleted file: a blank
 // entry before it, a live folder cross-linked to its ancestor, a deleted file
 // on a live folder's cluster, a live folder found after a deleted file on
-// its cluster.
+// its cluster. In each, the live folder A at cluster 2 holds the deleted F.TXT
+// after an entry the case may replace.
 TEST_F(fat_engine, no_deleted_file_is_hidden_by_entries_around_it)
 {
-    struct layout_case {
+    auto folder = [](uint8_t* entry, const char* name, uint32_t cluster) {
+        put_short_entry(entry, name, 0x10, cluster, 0);
+    };
+    const struct {
         const char* what;
         std::function<void(fat_image_builder& image)> lay_out;
-    };
-    auto live_folder = [](fat_image_builder& image, uint8_t* entry, const char* name, uint32_t cluster) {
-        put_short_entry(entry, name, 0x10, cluster, 0);
-        image.set_fat(cluster, 0xFFFF);
-    };
-    const layout_case cases[] = {
+    } cases[] = {
         {"a blank entry before it",
          [&](fat_image_builder& image) {
-             live_folder(image, image.root_entry(0), "A          ", 2);
+             folder(image.root_entry(0), "A          ", 2);
              put_short_entry(image.cluster(2), "           ", 0x20, 9, 1);
-             put_short_entry(image.cluster(2) + 32, "\xE5" "F      TXT", 0x20, 5, 5);
          }},
         {"a live folder cross-linked to its grandparent",
          [&](fat_image_builder& image) {
-             live_folder(image, image.root_entry(0), "A          ", 2);
-             live_folder(image, image.cluster(2), "B          ", 3);
-             put_short_entry(image.cluster(3), "LOOP       ", 0x10, 2, 0);
-             put_short_entry(image.cluster(2) + 32, "\xE5" "F      TXT", 0x20, 5, 5);
+             folder(image.root_entry(0), "A          ", 2);
+             folder(image.cluster(2), "B          ", 3);
+             image.set_fat(3, 0xFFFF);
+             folder(image.cluster(3), "LOOP       ", 2);
          }},
         {"a later deleted file on a live folder's cluster",
          [&](fat_image_builder& image) {
-             live_folder(image, image.root_entry(0), "A          ", 2);
+             folder(image.root_entry(0), "A          ", 2);
              put_short_entry(image.root_entry(1), "\xE5" "LATER  TXT", 0x20, 2, 5);
              set_created(image.root_entry(1), 0x7000, 0);
-             put_short_entry(image.cluster(2), "\xE5" "F      TXT", 0x20, 5, 5);
          }},
         {"a live folder after a deleted file on its cluster",
          [&](fat_image_builder& image) {
              put_short_entry(image.root_entry(0), "\xE5" "OLD    TXT", 0x20, 2, 5);
-             live_folder(image, image.root_entry(1), "A          ", 2);
-             put_short_entry(image.cluster(2), "\xE5" "F      TXT", 0x20, 5, 5);
+             folder(image.root_entry(1), "A          ", 2);
          }},
     };
-    for (const layout_case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fat_image_builder image(4096, 1, 16);
+        image.set_fat(2, 0xFFFF);
+        put_short_entry(image.cluster(2), "\xE5" "EMPTY  TXT", 0x20, 0, 0); // not listed
+        put_short_entry(image.cluster(2) + 32, "\xE5" "F      TXT", 0x20, 5, 5);
         c.lay_out(image);
         scan(image);
         EXPECT_EQ(listed_files().count("/A #F.TXT"), 1u);
