@@ -1,6 +1,6 @@
 // Arbitrary bytes as the start of a disk: mount, walk every directory the way
-// the FAT engine does, and read every file found, contiguously and along its
-// chain. No crash, no hang, bounded memory.
+// the FAT engine does, and read every file found, over free clusters and along
+// its chain. No crash, no hang, bounded memory.
 #include "fat_walk.h"
 
 #include "platform/device_table.h"
@@ -33,7 +33,7 @@ void write_image(const uint8_t* data, size_t size)
     disk_used = size;
 }
 
-void read_file(uint32_t cluster, uint32_t size, int contiguous)
+void read_file(uint32_t cluster, uint32_t size, int deleted)
 {
     fat_file_s file;
     file.fs = &fs;
@@ -44,7 +44,7 @@ void read_file(uint32_t cluster, uint32_t size, int contiguous)
     static uint8_t buffer[4096];
     for (unsigned i = 0; i < max_chunks; ++i) {
         uint32_t got = 0;
-        if (f_readdata(&file, buffer, sizeof buffer, &got, contiguous) != fat_ok || got == 0)
+        if (f_readdata(&file, buffer, sizeof buffer, &got, deleted) != fat_ok || got == 0)
             return;
         if (got > sizeof buffer)
             std::abort();

@@ -21,6 +21,8 @@ QJsonObject row_json(scan_session& session, const recovery_item_s& item)
                     {"attributes", qint64(item.attributes)}};
     if (session.kind() == engine_ntfs && (item.attributes & ntfs_flag_deleted))
         row.insert("recoverable", session.ntfs().recoverable_share(item.id));
+    if (session.kind() == engine_fat)
+        row.insert("overwritten", session.fat().overwritten(item.id));
     return row;
 }
 

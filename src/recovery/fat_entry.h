@@ -15,6 +15,7 @@ struct fat_entry_s {
     int64_t created = 0;
     uint8_t attributes = 0; // 0x10 directory, 0x40 deleted
     uint8_t in_deleted_dir = 0;
+    bool overwritten = false; // a deleted file whose start cluster a live file holds now
     char16_t name[260] = {}; // zero-terminated
     uint8_t has_files = 0;
     QList<fat_entry_s*> children; // into the engine's own hash

@@ -6,8 +6,11 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -19,26 +22,31 @@ fat_fs_s& driver_fs()
     return fs;
 }
 
-// Partition number, start sector and disk of the volume the path names.
-bool locate_volume(QString path, volume_slot_s& slot)
+// Partition number, start sector and disk of the volume the path names;
+// nothing when they cannot be had or do not fit the driver's volume table,
+// which would then name another volume.
+std::optional<volume_slot_s> locate_volume(QString path)
 {
     if (path.endsWith(u'\\') || path.endsWith(u'/'))
         path.chop(1);
     platform::device::handle* h = platform::device::open(
         path.toStdString(), platform::device::generic_read, platform::device::no_buffering);
     if (!h)
-        return false;
+        return std::nullopt;
     platform::partition_information partition;
     platform::disk_extent extent;
     const bool located = platform::device::partition_info(h, &partition) &&
                          platform::device::volume_disk_extents(h, &extent);
     platform::device::close(h);
-    if (!located)
-        return false;
+    const uint64_t start_sector = partition.starting_offset / 512;
+    if (!located || extent.disk_number >= fat_no_disk || partition.partition_number > 0xFF ||
+        start_sector > 0xFFFFFFFF)
+        return std::nullopt;
+    volume_slot_s slot;
     slot.disk = uint8_t(extent.disk_number);
     slot.partition = uint8_t(partition.partition_number);
-    slot.start_sector = uint32_t(partition.starting_offset / 512);
-    return true;
+    slot.start_sector = uint32_t(start_sector);
+    return slot;
 }
 
 template <size_t N>
@@ -91,12 +99,13 @@ void fat_recovery_c::run()
     // Not reset(): a pause or a stop given before this first step holds.
     reset_counters();
     entries_.clear();
-    volume_slot_s slot;
-    if (locate_volume(volume_.volume_name, slot))
-        fat_volume_table()[0] = slot;
+    // A volume that cannot be located leaves an empty slot: never the last
+    // scan's volume.
+    fat_volume_table()[0] = locate_volume(volume_.volume_name).value_or(volume_slot_s{});
     f_attach(0, &driver_fs());
     platform::debug_log("Start Fat Scan.\n");
     walk_volume();
+    mark_overwritten();
 
     fat_entry_s root;
     root.attributes = fat_attribute_directory;
@@ -145,6 +154,8 @@ int fat_recovery_c::next_entry(open_directory& frame, fat_info_s& info)
 void fat_recovery_c::walk_volume()
 {
     static char16_t long_name[512];
+    // Each directory cluster is read once, whichever entries point at it.
+    std::unordered_set<uint32_t> walked;
     std::vector<open_directory> stack(1);
     if (!open_root(stack.back()))
         return;
@@ -176,11 +187,17 @@ void fat_recovery_c::walk_volume()
         entry.parent_cluster = frame.cluster;
         entry.modified = fat_time(info.write_date, info.write_time);
         entry.created = fat_time(info.creation_date, info.creation_time);
-        copy_name(entry.name, long_name[0] ? long_name : info.short_name);
-        if (entry.attributes & fat_attribute_deleted)
-            entry.name[0] = u'#';
+        if (long_name[0]) {
+            copy_name(entry.name, long_name);
+        } else {
+            copy_name(entry.name, info.short_name);
+            // The deletion mark took the short name's first character.
+            if (info.attributes & fat_attribute_deleted)
+                entry.name[0] = u'#';
+        }
 
-        if (store(entry) && (entry.attributes & fat_attribute_directory)) {
+        if (store(entry) && (entry.attributes & fat_attribute_directory) &&
+            walked.insert(entry.start_cluster).second) {
             open_directory child;
             child.cluster = entry.start_cluster;
             child.in_deleted_dir = frame.in_deleted_dir
@@ -201,22 +218,16 @@ bool fat_recovery_c::store(const fat_entry_s& n)
         return true;
     }
     fat_entry_s& e = *found;
-    const bool n_directory = n.attributes & fat_attribute_directory;
-    const bool n_deleted = n.attributes & fat_attribute_deleted;
+    // A live directory keeps its record: an entry cross-linked to its cluster
+    // must not unhook the subtree below it.
     const bool e_live_directory = (e.attributes & fat_attribute_directory) &&
                                   !(e.attributes & fat_attribute_deleted);
-    if (!e.in_deleted_dir && n.in_deleted_dir)
+    if (e_live_directory || (!e.in_deleted_dir && n.in_deleted_dir))
         return false;
-    if (!n_directory && n_deleted) {
-        if (n.created > e.created)
-            e = n;
-    } else if (n_directory && n_deleted) {
-        if (!e_live_directory && n.created > e.created)
-            e = n;
-    } else if (n_directory) {
-        e = n;
-    }
-    return false;
+    if ((n.attributes & fat_attribute_deleted) && n.created <= e.created)
+        return false;
+    e = n;
+    return true;
 }
 
 int fat_recovery_c::recover_file(int64_t id, QString path)
@@ -234,20 +245,40 @@ int fat_recovery_c::recover_file(int64_t id, QString path)
     FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!out)
         return -1;
-    const int contiguous = (found->attributes & fat_attribute_deleted) ? 1 : 0;
+    const int deleted = (found->attributes & fat_attribute_deleted) ? 1 : 0;
     uint8_t buffer[4096];
+    int read = fat_ok;
     bool written = true;
-    for (;;) {
+    while (read == fat_ok && written && file.position < file.size) {
         uint32_t got = 0;
-        f_readdata(&file, buffer, sizeof buffer, &got, contiguous);
-        if (got == 0)
-            break;
-        if (std::fwrite(buffer, 1, got, out) != got) {
-            written = false; // a full destination is a failure, not a short file
-            break;
-        }
+        read = f_readdata(&file, buffer, sizeof buffer, &got, deleted);
+        written = std::fwrite(buffer, 1, got, out) == got;
     }
-    return std::fclose(out) == 0 && written ? 0 : -1;
+    // A file cut short, by the volume or by a full destination, is a failure
+    // and leaves nothing behind.
+    const bool whole = std::fclose(out) == 0 && written && read == fat_ok;
+    if (!whole)
+        QFile::remove(path);
+    return whole ? 0 : -1;
+}
+
+bool fat_recovery_c::overwritten(int64_t id) const
+{
+    const auto found = entries_.constFind(uint32_t(id));
+    return found != entries_.cend() && found->overwritten;
+}
+
+// In cluster order, so the FAT is read one sector after the other.
+void fat_recovery_c::mark_overwritten()
+{
+    QList<uint32_t> keys = entries_.keys();
+    std::sort(keys.begin(), keys.end());
+    for (uint32_t key : keys) {
+        fat_entry_s& entry = entries_[key];
+        bool free = true;
+        entry.overwritten = !(entry.attributes & fat_attribute_directory) &&
+                            f_cluster_free(&driver_fs(), key, &free) == fat_ok && !free;
+    }
 }
 
 int fat_recovery_c::file_path(int64_t id, std::wstring* out) const

@@ -21,6 +21,9 @@ public:
     int file_path(int64_t id, std::wstring* out) const override;
 
     const entry_hash<fat_entry_s>& entries() const { return entries_; }
+    // Whether the entry `id` is a deleted file whose start cluster a live file
+    // holds now.
+    bool overwritten(int64_t id) const;
 
     // Seconds since 1970 of a FAT date and time taken as local time; 0 when
     // the calendar conversion fails.
@@ -36,7 +39,10 @@ private:
     void walk_volume();
     // Reads one entry of `dir`: 1 for an entry, 0 at the end or on a failure.
     int next_entry(open_directory& dir, fat_info_s& info);
-    // True when N is stored newly under its key (the only case that is walked).
+    // Flags the deleted files whose start cluster the FAT no longer marks free.
+    void mark_overwritten();
+    // True when the entry is stored under its key, newly or over the entry
+    // there before.
     bool store(const fat_entry_s& entry);
 
     entry_hash<fat_entry_s> entries_;

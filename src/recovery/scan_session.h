@@ -61,6 +61,7 @@ public:
     bool deep() const { return deep_; }
     engine_kind kind() const { return kind_; }
     recovery_base_c& engine() const { return *engine_; }
+    fat_recovery_c& fat() { return fat_; }
     raw_recovery_c& raw() { return raw_; }
     ntfs_recovery_c& ntfs() { return ntfs_; }
     const volume_item_s& volume() const { return volume_; }

@@ -8,8 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <ostream>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <sstream>
 
@@ -129,14 +130,44 @@ TEST_F(recovery_disk, fat_scan_lists_deleted_files_under_their_folders)
     }
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (std::vector<std::string>{"/", "/Documents", "/Documents/Reports", "/Documents/Reports/2025",
-                                               "/Photos", "/Photos/#LIDAY", "/Photos/#LIDAY/#ACH"}));
-    // Short names only, with the deleted mark decoded into the '#'.
+                                               "/Photos", "/Photos/Holiday", "/Photos/Holiday/Beach"}));
+    // Deleted folders keep their long names; the files have short names only,
+    // whose first character the deletion mark took.
     std::vector<std::string> names = file_names(scan);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{
-                                    "/Documents #tter.txt", "/Documents/Reports/2025 #port.txt",
-                                    "/Photos #on.gif", "/Photos/#LIDAY #nset.jpg",
-                                    "/Photos/#LIDAY/#ACH #ach.png"}));
+                                    "/Documents #etter.txt", "/Documents/Reports/2025 #eport.txt",
+                                    "/Photos #con.gif", "/Photos/Holiday #unset.jpg",
+                                    "/Photos/Holiday/Beach #each.png"}));
+}
+
+// mtools gives a freed FAT12 cluster to the next file: the deleted file's row
+// stays, saying its content was overwritten.
+TEST(fat_scan, a_file_whose_start_cluster_was_reused_is_listed_as_overwritten)
+{
+    if (!test_support::have_program("mkfs.fat") || !test_support::have_program("mcopy"))
+        GTEST_SKIP() << "mkfs.fat and mtools are needed";
+    scratch_dir dir;
+    const std::string image = dir.file("fat.img"), content = dir.file("content");
+    auto mtools = [&](const std::string& tool, const std::string& arguments) {
+        return test_support::run("MTOOLS_SKIP_CHECK=1 " + tool + " -i '" + image + "' " + arguments);
+    };
+    ASSERT_EQ(test_support::run("mkfs.fat -C -F 12 '" + image + "' 1024 >/dev/null"), 0);
+    test_support::make_sparse_file(content, 0);
+    test_support::write_bytes(content, 0, {'d', 'a', 't', 'a'});
+    const std::string from = "'" + content + "' ";
+    // The new file goes into a folder, so its entry does not take the old one's place.
+    ASSERT_EQ(mtools("mmd", "::/SUB") + mtools("mcopy", from + "::/OLD.TXT") +
+                  mtools("mcopy", from + "::/KEPT.TXT") + mtools("mdel", "::/OLD.TXT ::/KEPT.TXT") +
+                  mtools("mcopy", from + "::/SUB/NEW.TXT"),
+              0);
+    const cli_result r = run_cli({"scan", "1", "--json"}, {image});
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    std::map<std::string, bool> overwritten;
+    for (const QJsonValue& f : r.json()["folders"].toArray())
+        for (const QJsonValue& row : f["files"].toArray())
+            overwritten[row["name"].toString().toStdString()] = row["overwritten"].toBool();
+    EXPECT_EQ(overwritten, (std::map<std::string, bool>{{"#LD.TXT", true}, {"#EPT.TXT", false}}));
 }
 
 TEST_F(recovery_disk, recovered_files_match_what_the_sleuth_kit_reads)

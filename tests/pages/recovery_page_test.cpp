@@ -207,18 +207,19 @@ TEST_F(recovery_page, fat_volume_from_scan_to_recovered_bytes)
     EXPECT_EQ(page->current_engine_type(), engine_fat);
 
     // Folders that lead to deleted files, the deleted ones included. A deleted
-    // short name loses its first two bytes to the '#' (HOLIDAY is #LIDAY).
+    // folder's long name comes back whole; a short name loses its first
+    // character to the '#' (letter.txt is #etter.txt).
     const QModelIndex slash = tree().index(0, 0);
     EXPECT_EQ(slash.data().toString(), "/");
     EXPECT_TRUE(page->tv_dirtree->isExpanded(slash));
     const QStringList top = child_names(slash);
     EXPECT_TRUE(top.contains("Documents") && top.contains("Photos")) << top.join(',').toStdString();
     EXPECT_TRUE(folder({"Documents", "Reports", "2025"}).isValid());
-    EXPECT_TRUE(folder({"Photos", "#LIDAY", "#ACH"}).isValid());
+    EXPECT_TRUE(folder({"Photos", "Holiday", "Beach"}).isValid());
 
     // A picture and a text preview, each replacing the copy before it.
     click_folder(folder({"Photos"}));
-    const int icon = row_named("#on.gif");
+    const int icon = row_named("#con.gif");
     ASSERT_GE(icon, 0);
     click_cell(icon, 1);
     ASSERT_TRUE(page->has_preview());
@@ -229,7 +230,7 @@ TEST_F(recovery_page, fat_volume_from_scan_to_recovered_bytes)
 
     click_folder(folder({"Documents"}));
     EXPECT_FALSE(page->has_preview());
-    const int letter = row_named("#tter.txt");
+    const int letter = row_named("#etter.txt");
     ASSERT_GE(letter, 0);
     EXPECT_FALSE(page->table_rows()[size_t(letter)].checked);
     click_cell(letter, 0); // the check column also previews
@@ -255,7 +256,7 @@ TEST_F(recovery_page, preview_limit_keys_and_check_all)
 {
     scan(disks->sized);
     click_folder(folder({"Big"}));
-    const int exact = row_named("#act.bin"), over = row_named("#er.bin");
+    const int exact = row_named("#xact.bin"), over = row_named("#ver.bin");
     ASSERT_GE(exact, 0);
     ASSERT_GE(over, 0);
     EXPECT_EQ(page->table_rows()[size_t(exact)].size, 5242880u);
@@ -341,7 +342,7 @@ TEST_F(recovery_page, warnings_before_recovery)
     EXPECT_EQ(asked, QStringList{"recovery_check_warning"});
     EXPECT_TRUE(requests.empty());
 
-    click_cell(row_named("#tter.txt"), 0);
+    click_cell(row_named("#etter.txt"), 0);
     chosen[file_dialog_request::existing_directory] = QString(); // Cancel
     click(page->btn_recovery);
     ASSERT_EQ(requests.size(), 1u);

@@ -191,13 +191,13 @@ TEST_F(recovery_program, fat_then_ntfs_volume_of_the_demo_disk)
     ASSERT_TRUE(wait_until([] { return !recovery_busy; }));
 
     click_folder({"Photos"});
-    click_row("#on.gif", 1);
+    click_row("#con.gif", 1);
     EXPECT_EQ(recovery()->preview_shown().image.size(), QSize(64, 64));
     click_folder({"Documents"});
-    click_row("#tter.txt", 1);
+    click_row("#etter.txt", 1);
     EXPECT_EQ(recovery()->preview_shown().text, "Dear Anna,\nthe photos are in the Holiday folder.\n");
-    click_row("#tter.txt", 0);
-    EXPECT_EQ(recover_checked("#tter.txt"), "Dear Anna,\nthe photos are in the Holiday folder.\n");
+    click_row("#etter.txt", 0);
+    EXPECT_EQ(recover_checked("#etter.txt"), "Dear Anna,\nthe photos are in the Holiday folder.\n");
 
     press(recovery()->btn_back); // no scan runs: no question
     EXPECT_EQ(window->shown_page(), volumes());

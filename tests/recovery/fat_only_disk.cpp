@@ -8,6 +8,11 @@
 volume_item_s fat_only_disk(const fat_image_builder& image, const std::string& path)
 {
     image.save(path);
+    return only_disk_volume(path);
+}
+
+volume_item_s only_disk_volume(const std::string& path)
+{
     test_support::use_disks({path});
     open_fat_disks();
     rescan_fat_disks();

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <functional>
+#include <set>
 
 using test_support::scratch_dir;
 
@@ -41,6 +44,23 @@ struct fat_engine : ::testing::Test {
         prepare(image);
         engine.start();
         ASSERT_TRUE(engine.wait(120000));
+    }
+    // "folder name" for every file row of the tree the results make.
+    std::set<std::string> listed_files() const
+    {
+        std::set<std::string> listed;
+        const result_tree tree = result_tree::of_entries(engine.entries());
+        for (size_t i = 0; i < tree.folders().size(); ++i)
+            for (const recovery_item_s& row : tree.rows(i))
+                listed.insert((tree.path(i) + ' ' + row.name).toStdString());
+        return listed;
+    }
+    // A volume whose root holds one deleted file, F.TXT at cluster 3.
+    static fat_image_builder image_with_file()
+    {
+        fat_image_builder image(4096, 1, 16);
+        put_short_entry(image.root_entry(0), "\xE5" "F      TXT", 0x20, 3, 5);
+        return image;
     }
     const fat_entry_s* at(uint32_t key) const
     {
@@ -82,13 +102,83 @@ TEST_F(fat_engine, entries_sharing_a_start_cluster_follow_the_storing_rules)
     }
     scan(image);
     ASSERT_NE(at(10), nullptr);
-    EXPECT_EQ(entry_name(at(10)->name), "#EWER.TXT");
-    EXPECT_EQ(entry_name(at(11)->name), "#IRST.TXT");
+    EXPECT_EQ(entry_name(at(10)->name), "#NEWER.TXT");
+    EXPECT_EQ(entry_name(at(11)->name), "#FIRST.TXT");
     EXPECT_EQ(entry_name(at(12)->name), "LIVE");
     EXPECT_EQ(entry_name(at(13)->name), "LATER");
     EXPECT_EQ(at(14), nullptr);
     EXPECT_EQ(engine.files_found(), 4 + 1 - 1 + 0); // four keys stored; replacements are not counted
     EXPECT_EQ(engine.entries().size(), 5);           // with the root
+}
+
+// A long name comes back whole where deletion left its slots; a short name
+// keeps every character but the one the deletion mark took.
+TEST_F(fat_engine, deleted_entries_are_named_by_what_deletion_left)
+{
+    fat_image_builder image(4096, 1, 16);
+    uint8_t* folder = image.root_entry(1);
+    put_short_entry(folder, "HOLIDAY    ", 0x10, 2, 0);
+    delete_entry(folder, put_long_name(folder, u"Holiday"));
+    uint8_t* report = image.root_entry(4);
+    put_short_entry(report, "QUARTE~1DOC", 0x20, 3, 10);
+    delete_entry(report, put_long_name(report, u"Quarterly Report.docx")); // 2 slots
+    put_short_entry(image.cluster(2), "\xE5" "EPORT  DOC", 0x20, 4, 10);
+    scan(image);
+    ASSERT_TRUE(at(2) && at(3) && at(4));
+    EXPECT_EQ(entry_name(at(2)->name), "Holiday");
+    EXPECT_EQ(entry_name(at(3)->name), "Quarterly Report.docx");
+    EXPECT_EQ(entry_name(at(4)->name), "#EPORT.DOC");
+}
+
+// Damage and entries that share a cluster hide no deleted file: a blank
+// entry before it, a live folder cross-linked to its ancestor, a deleted file
+// on a live folder's cluster, a live folder found after a deleted file on
+// its cluster. In each, the live folder A at cluster 2 holds the deleted F.TXT
+// after an entry the case may replace.
+TEST_F(fat_engine, no_deleted_file_is_hidden_by_entries_around_it)
+{
+    auto folder = [](uint8_t* entry, const char* name, uint32_t cluster) {
+        put_short_entry(entry, name, 0x10, cluster, 0);
+    };
+    const struct {
+        const char* what;
+        std::function<void(fat_image_builder& image)> lay_out;
+    } cases[] = {
+        {"a blank entry before it",
+         [&](fat_image_builder& image) {
+             folder(image.root_entry(0), "A          ", 2);
+             put_short_entry(image.cluster(2), "           ", 0x20, 9, 1);
+         }},
+        {"a live folder cross-linked to its grandparent",
+         [&](fat_image_builder& image) {
+             folder(image.root_entry(0), "A          ", 2);
+             folder(image.cluster(2), "B          ", 3);
+             image.set_fat(3, 0xFFFF);
+             folder(image.cluster(3), "LOOP       ", 2);
+         }},
+        {"a later deleted file on a live folder's cluster",
+         [&](fat_image_builder& image) {
+             folder(image.root_entry(0), "A          ", 2);
+             put_short_entry(image.root_entry(1), "\xE5" "LATER  TXT", 0x20, 2, 5);
+             set_created(image.root_entry(1), 0x7000, 0);
+         }},
+        {"a live folder after a deleted file on its cluster",
+         [&](fat_image_builder& image) {
+             put_short_entry(image.root_entry(0), "\xE5" "OLD    TXT", 0x20, 2, 5);
+             folder(image.root_entry(1), "A          ", 2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fat_image_builder image(4096, 1, 16);
+        image.set_fat(2, 0xFFFF);
+        put_short_entry(image.cluster(2), "\xE5" "EMPTY  TXT", 0x20, 0, 0); // not listed
+        put_short_entry(image.cluster(2) + 32, "\xE5" "F      TXT", 0x20, 5, 5);
+        c.lay_out(image);
+        scan(image);
+        EXPECT_EQ(listed_files().count("/A #F.TXT"), 1u);
+        EXPECT_LT(engine.entries_read(), 20);
+    }
 }
 
 TEST_F(fat_engine, a_deep_chain_of_deleted_folders_is_walked_without_recursion)
@@ -116,6 +206,93 @@ TEST_F(fat_engine, a_folder_pointing_back_at_its_ancestor_is_not_walked_again)
     scan(image);
     EXPECT_EQ(engine.entries().size(), 3);
     EXPECT_LT(engine.entries_read(), 10);
+}
+
+// A volume the engine cannot place scans to nothing: not to the volume of the
+// scan before, nor to the volume at its start sector modulo 2^32.
+TEST_F(fat_engine, a_volume_it_cannot_place_scans_to_nothing)
+{
+    const uint64_t beyond = (uint64_t(1) << 32) + 2048; // a start sector past 2 TiB
+    const struct {
+        const char* what;
+        std::function<volume_item_s()> volume;
+    } cases[] = {
+        {"a volume no disk has",
+         [&] {
+             volume_item_s gone = fat_only_disk(image_with_file(), path);
+             gone.volume_name = "\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\";
+             return gone;
+         }},
+        {"a partition beyond 2 TiB",
+         [&] {
+             const std::string big = dir.file("big.img");
+             test_support::make_sparse_file(big, (beyond + 8192) * 512);
+             const std::string table = "label: gpt\nstart=" + std::to_string(beyond) + ", size=4096\n";
+             EXPECT_EQ(test_support::run("printf '" + table + "' | sfdisk -q '" + big + "'"), 0);
+             const fat_image_builder volume = image_with_file();
+             test_support::write_bytes(big, beyond * 512, volume.bytes);
+             test_support::write_bytes(big, 2048 * 512, volume.bytes); // where 32 bits would lead
+             return only_disk_volume(big);
+         }},
+    };
+    if (!test_support::have_program("sfdisk"))
+        GTEST_SKIP() << "sfdisk is needed";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scan(image_with_file());
+        ASSERT_EQ(listed_files(), std::set<std::string>{"/ #F.TXT"});
+        engine.reset();
+        engine.set_volume(c.volume());
+        engine.start();
+        ASSERT_TRUE(engine.wait(120000));
+        EXPECT_EQ(engine.entries().size(), 1);
+        EXPECT_EQ(engine.recover_file(3, QString::fromStdString(dir.file("out"))), -1);
+    }
+}
+
+// A deleted file is read from its start cluster over the clusters the FAT
+// marks free; one whose start cluster a live file holds now is flagged and
+// still listed; one that cannot be read whole fails and leaves no file.
+TEST_F(fat_engine, deleted_files_are_recovered_from_free_clusters_only)
+{
+    fat_image_builder image(4096, 1, 16);
+    const uint32_t last = image.cluster_count() + 1;
+    image.chain({11});
+    image.chain({13, 14});
+    image.write_file({11, 13, 14}, pattern(3 * 512, 1)); // live files
+    const auto fragmented = pattern(4 * 512 + 100, 2);
+    image.write_file({10, 12, 15, 16, 17}, fragmented);
+    const std::vector<uint8_t> after_live(fragmented.begin() + 1024, fragmented.begin() + 1124);
+    struct file_case {
+        const char* entry; // raw short name
+        const char* listed;
+        uint32_t cluster;
+        uint32_t size;
+        bool overwritten;
+        const std::vector<uint8_t>* content; // null: the recovery fails
+    };
+    const file_case cases[] = {
+        {"\xE5" "RAG    BIN", "/ #RAG.BIN", 10, uint32_t(fragmented.size()), false, &fragmented},
+        {"\xE5" "ATER   BIN", "/ #ATER.BIN", 13, 100, true, &after_live},
+        {"\xE5" "ND     BIN", "/ #ND.BIN", last - 1, 3 * 512, false, nullptr}, // past the volume's end
+    };
+    for (unsigned i = 0; i < std::size(cases); ++i)
+        put_short_entry(image.root_entry(i), cases[i].entry, 0x20, cases[i].cluster, cases[i].size);
+    scan(image);
+    const std::set<std::string> listed = listed_files();
+    const std::string out = dir.file("out");
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        EXPECT_EQ(listed.count(c.listed), 1u);
+        EXPECT_EQ(engine.overwritten(c.cluster), c.overwritten);
+        EXPECT_EQ(engine.recover_file(c.cluster, QString::fromStdString(out)), c.content ? 0 : -1);
+        if (c.content) {
+            EXPECT_EQ(test_support::read_file(out), *c.content);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+        std::filesystem::remove(out);
+    }
 }
 
 // The page may pause or stop the moment it has started a scan: the flags it

@@ -129,8 +129,8 @@ TEST_F(session_fixture, an_end_is_handled_once)
     EXPECT_EQ(again.stop_code, stop_none);
     EXPECT_TRUE(again.found);
     EXPECT_EQ(session.tree().folders().size(), 2u);
-    // A deleted name has lost its first letter.
-    EXPECT_EQ(session.tree().path(1), QStringLiteral("/#"));
+    // A deleted short name has lost its first letter, and only that.
+    EXPECT_EQ(session.tree().path(1), QStringLiteral("/#A"));
     EXPECT_EQ(session.tree().rows(1).size(), 1u);
 }
 

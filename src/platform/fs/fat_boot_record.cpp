@@ -35,6 +35,8 @@ std::optional<fat_boot_record> parse_fat_boot_record(const uint8_t* s)
     b.cluster_count = (b.total_sectors - b.data_sector) / b.sectors_per_cluster;
     if (b.cluster_count == 0)
         return std::nullopt;
+    // The FAT type follows from the cluster count alone, by the published boundaries.
+    b.fat_bits = b.cluster_count < 4085 ? 12 : b.cluster_count < 65525 ? 16 : 32;
     return b;
 }
 

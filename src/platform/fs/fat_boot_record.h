@@ -19,6 +19,7 @@ struct fat_boot_record {
     uint64_t root_sector = 0;      // the fixed root directory, after the FATs
     uint64_t data_sector = 0;      // cluster 2
     uint64_t cluster_count = 0;
+    int fat_bits = 0;              // 12, 16 or 32, from the cluster count
     uint32_t root_cluster = 0;     // the FAT32 field; meaningless on FAT12/16
 };
 

@@ -31,8 +31,7 @@ bool read_fat_layout(const uint8_t* bs, fat_layout& f)
     const std::optional<fat_boot_record> b = parse_fat_boot_record(bs);
     if (!b || b->cluster_count > 0x0FFFFFF5)
         return false;
-    // The FAT type follows from the cluster count alone, by the published boundaries.
-    f.bits = b->cluster_count < 4085 ? 12 : b->cluster_count < 65525 ? 16 : 32;
+    f.bits = b->fat_bits;
     if (f.bits == 32 && (le16(bs + 22) != 0 || b->root_entries != 0))
         return false;
     if (f.bits != 32 && b->root_entries == 0)

@@ -1,55 +1,38 @@
 #include "recovery/fat/code_page.h"
+#include "recovery/fat/deleted_long_name.h"
 #include "recovery/fat/fat_internal.h"
 
 #include "platform/little_endian.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
 namespace {
-
-// Where the thirteen UTF-16 units of a long-name part lie.
-constexpr unsigned long_name_offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-
-uint8_t short_name_checksum(const uint8_t* entry)
-{
-    uint8_t sum = 0;
-    for (unsigned i = 0; i < 11; ++i)
-        sum = uint8_t(((sum >> 1) | (sum << 7)) + entry[i]);
-    return sum;
-}
 
 // Stores the units of one long-name part at its place in `name`. Name units
 // fill positions 0-254; the terminator may take position 255.
 bool store_long_name_part(char16_t* name, const uint8_t* entry)
 {
     const unsigned sequence = entry[0] & 0x3F;
-    if (sequence == 0)
+    char16_t units[long_name_part_units];
+    unsigned length = 0;
+    if (sequence == 0 || !read_long_name_part(entry, units, length))
         return false;
-    unsigned position = (sequence - 1) * 13;
-    bool ended = false;
-    for (unsigned offset : long_name_offsets) {
-        const char16_t unit = platform::le16(entry + offset);
-        if (ended) {
-            if (unit != 0xFFFF)
-                return false;
-        } else if (unit == 0) {
-            if (position >= long_name_capacity)
-                return false;
-            name[position++] = 0;
-            ended = true;
-        } else {
-            if (position >= long_name_capacity - 1)
-                return false;
-            name[position++] = unit;
-        }
-    }
-    if ((entry[0] & long_name_last) && !ended) {
-        if (position >= long_name_capacity)
-            return false;
-        name[position] = 0;
-    }
+    const unsigned position = (sequence - 1) * long_name_part_units;
+    if (position + length >= long_name_capacity)
+        return false;
+    std::copy(units, units + length, name + position);
+    if (length < long_name_part_units || (entry[0] & long_name_last))
+        name[position + length] = 0;
     return true;
+}
+
+// A short name that decodes to nothing (its name and extension both begin
+// with a space): damage, skipped, since an empty name marks the directory's end.
+bool has_no_name(const uint8_t* entry)
+{
+    return entry[0] == ' ' && entry[8] == ' ';
 }
 
 bool is_lead_byte(uint8_t c)
@@ -89,7 +72,11 @@ void fill_info(const fat_dir_s* dir, fat_info_s* info)
     unsigned n = 0;
     if (dir->current_sector) {
         const uint8_t* e = dir->entry;
-        n = decode_short_part(e, 0, 7, e[12] & 0x08, info->short_name);
+        // A deleted entry's first byte is the deletion mark, not a character
+        // of its name: it stands alone for the lost one, never leads a pair.
+        if (dir->deleted)
+            info->short_name[n++] = u'?';
+        n += decode_short_part(e, n, 7, e[12] & 0x08, info->short_name + n);
         if (e[8] != ' ') {
             info->short_name[n++] = u'.';
             n += decode_short_part(e, 8, 10, e[12] & 0x10, info->short_name + n);
@@ -116,6 +103,32 @@ void fill_info(const fat_dir_s* dir, fat_info_s* info)
 }
 
 } // namespace
+
+bool read_long_name_part(const uint8_t* entry, char16_t* units, unsigned& length)
+{
+    length = 0;
+    bool ended = false;
+    for (unsigned offset : long_name_offsets) {
+        const char16_t unit = platform::le16(entry + offset);
+        if (ended) {
+            if (unit != 0xFFFF)
+                return false;
+        } else if (unit == 0) {
+            ended = true;
+        } else {
+            units[length++] = unit;
+        }
+    }
+    return true;
+}
+
+uint8_t short_name_checksum(const uint8_t* name)
+{
+    uint8_t sum = 0;
+    for (unsigned i = 0; i < 11; ++i)
+        sum = uint8_t(((sum >> 1) | (sum << 7)) + name[i]);
+    return sum;
+}
 
 int dir_rewind(fat_dir_s* dir)
 {
@@ -196,6 +209,7 @@ int dir_read_entry(fat_dir_s* dir)
     fat_fs_s* fs = dir->fs;
     uint8_t sequence = 0xFF;
     uint8_t checksum = 0xFF;
+    deleted_long_name deleted_name;
     int result = fat_no_entry;
     while (dir->current_sector) {
         if (move_window(fs, dir->current_sector))
@@ -208,9 +222,15 @@ int dir_read_entry(fat_dir_s* dir)
         }
         const uint8_t a = e[11] & 0x7F;
         dir->deleted = c == deleted_mark;
-        if (c == '.' || ((a & fat_attr_volume_label) && a != fat_attr_long_name)) {
+        if (c == '.' || ((a & fat_attr_volume_label) && a != fat_attr_long_name) ||
+            (a != fat_attr_long_name && has_no_name(e))) {
             sequence = 0xFF;
+            deleted_name.clear();
+        } else if (a == fat_attr_long_name && dir->deleted) {
+            sequence = 0xFF;
+            deleted_name.add_slot(e);
         } else if (a == fat_attr_long_name) {
+            deleted_name.clear();
             if (c & long_name_last) {
                 checksum = e[13];
                 c &= uint8_t(~long_name_last);
@@ -220,6 +240,10 @@ int dir_read_entry(fat_dir_s* dir)
             const bool follows = c == sequence && e[13] == checksum &&
                                  store_long_name_part(dir->long_name, e);
             sequence = follows ? uint8_t(sequence - 1) : 0xFF;
+        } else if (dir->deleted) {
+            const unsigned slots = deleted_name.take(e, dir->long_name);
+            dir->long_name_index = slots ? uint16_t(dir->index - slots) : no_long_name;
+            return fat_ok;
         } else {
             if (sequence != 0 || short_name_checksum(e) != checksum)
                 dir->long_name_index = no_long_name;

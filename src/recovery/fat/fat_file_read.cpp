@@ -42,16 +42,16 @@ uint32_t sector_in_cluster(const fat_file_s* file)
 }
 
 // Makes current_cluster the cluster the position has just entered: the start
-// cluster first, then the next cluster number of a contiguous run or the FAT's
-// next link.
-int enter_next_cluster(fat_file_s* file, int contiguous)
+// cluster first, then the FAT's next link; for a deleted file the next free
+// cluster from there on.
+int enter_next_cluster(fat_file_s* file, int deleted)
 {
-    uint32_t cluster;
-    if (file->position == 0) {
-        cluster = file->start_cluster;
-    } else if (contiguous) {
-        cluster = file->current_cluster + 1;
-    } else {
+    if (deleted) {
+        const uint32_t from = file->position == 0 ? file->start_cluster : file->current_cluster + 1;
+        return first_free_cluster(file->fs, from, file->current_cluster);
+    }
+    uint32_t cluster = file->start_cluster;
+    if (file->position != 0) {
         cluster = next_cluster(file->fs, file->current_cluster);
         if (cluster == cluster_read_failed)
             return fat_disk_error;
@@ -65,7 +65,7 @@ int enter_next_cluster(fat_file_s* file, int contiguous)
 // The sector holding the position. At a sector start it comes from the
 // current cluster (entered anew at a cluster start); inside a sector it is the
 // buffered one, which must be there.
-int sector_at_position(fat_file_s* file, int contiguous, uint32_t& sector)
+int sector_at_position(fat_file_s* file, int deleted, uint32_t& sector)
 {
     if (!at_sector_start(file)) {
         sector = file->buffered_sector;
@@ -73,7 +73,7 @@ int sector_at_position(fat_file_s* file, int contiguous, uint32_t& sector)
     }
     const uint32_t in_cluster = sector_in_cluster(file);
     if (in_cluster == 0) {
-        const int entered = enter_next_cluster(file, contiguous);
+        const int entered = enter_next_cluster(file, deleted);
         if (entered)
             return entered;
     }
@@ -113,7 +113,7 @@ int read_through_buffer(fat_file_s* file, uint32_t sector, uint32_t count, uint8
 
 } // namespace
 
-int f_readdata(fat_file_s* file, void* destination, uint32_t count, uint32_t* bytes_read, int contiguous)
+int f_readdata(fat_file_s* file, void* destination, uint32_t count, uint32_t* bytes_read, int deleted)
 {
     *bytes_read = 0;
     const int readable = check_readable(file);
@@ -123,7 +123,7 @@ int f_readdata(fat_file_s* file, void* destination, uint32_t count, uint32_t* by
     for (uint32_t left = bytes_left(file, count); left > 0;) {
         uint32_t sector = 0;
         uint32_t step = 0;
-        int result = sector_at_position(file, contiguous, sector);
+        int result = sector_at_position(file, deleted, sector);
         if (result == fat_ok)
             result = at_sector_start(file) && left >= fat_sector_size
                          ? read_whole_sectors(file, sector, left, out, step)

@@ -13,6 +13,17 @@ constexpr uint8_t deleted_mark = 0xE5;
 constexpr uint8_t long_name_last = 0x40;
 constexpr uint16_t no_long_name = 0xFFFF;
 constexpr unsigned long_name_capacity = 256; // 255 units and a NUL
+// A long-name part holds thirteen UTF-16 units, at these offsets.
+constexpr unsigned long_name_part_units = 13;
+constexpr unsigned long_name_offsets[long_name_part_units] = {1,  3,  5,  7,  9,  14, 16,
+                                                              18, 20, 22, 24, 28, 30};
+
+// The units of a long-name part before its NUL, `length` of them; false when
+// anything but 0xFFFF pads the part after the NUL.
+bool read_long_name_part(const uint8_t* entry, char16_t* units, unsigned& length);
+
+// The checksum a long name carries of its short entry's 11 name bytes.
+uint8_t short_name_checksum(const uint8_t* name);
 
 // Mounts the volume `*path` names (skipping an "N:" prefix) unless it is
 // mounted already; `*fs` receives its file-system object.
@@ -26,6 +37,9 @@ int move_window(fat_fs_s* fs, uint32_t sector);
 // 0xFFFFFFFF on a read failure.
 uint32_t next_cluster(fat_fs_s* fs, uint32_t cluster);
 constexpr uint32_t cluster_read_failed = 0xFFFFFFFF;
+// The first cluster from `cluster` on that the FAT marks free, into `found`;
+// fat_internal_error when the volume ends first.
+int first_free_cluster(fat_fs_s* fs, uint32_t cluster, uint32_t& found);
 // First sector of `cluster`; 0 when the cluster is out of range.
 uint32_t cluster_to_sector(const fat_fs_s* fs, uint32_t cluster);
 // Start cluster of a directory entry.

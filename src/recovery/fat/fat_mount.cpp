@@ -43,8 +43,7 @@ int read_boot_record(fat_fs_s* fs, uint32_t base)
     if (base + b->total_sectors > 0xFFFFFFFFull)
         return fat_no_filesystem;
 
-    // The driver's type boundaries lie one cluster above the published ones.
-    const uint8_t type = b->cluster_count < 4086 ? fat12 : b->cluster_count < 65526 ? fat16 : fat32;
+    const uint8_t type = b->fat_bits == 12 ? fat12 : b->fat_bits == 16 ? fat16 : fat32;
     const uint64_t entries = b->cluster_count + 2;
     uint64_t bytes_needed;
     if (type == fat32) {

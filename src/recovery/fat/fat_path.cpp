@@ -69,7 +69,9 @@ int find_entry(fat_dir_s* dir, const char16_t* segment)
             return result;
         if (!(dir->short_name[11] & name_lossy) && std::memcmp(dir->entry, dir->short_name, 11) == 0)
             return fat_ok;
-        if (dir->long_name_index != no_long_name && same_long_name(dir->long_name, segment))
+        // A deleted entry's long name is what it was called, not what a path reaches.
+        if (!dir->deleted && dir->long_name_index != no_long_name &&
+            same_long_name(dir->long_name, segment))
             return fat_ok;
         result = dir_advance(dir);
     } while (!result);

@@ -50,6 +50,34 @@ uint32_t next_cluster(fat_fs_s* fs, uint32_t cluster)
     }
 }
 
+int first_free_cluster(fat_fs_s* fs, uint32_t cluster, uint32_t& found)
+{
+    for (; cluster >= 2 && cluster < fs->fat_entries; ++cluster) {
+        const uint32_t entry = next_cluster(fs, cluster);
+        if (entry == cluster_read_failed)
+            return fat_disk_error;
+        if (entry == 0) {
+            found = cluster;
+            return fat_ok;
+        }
+    }
+    return fat_internal_error;
+}
+
+int f_cluster_free(fat_fs_s* fs, uint32_t cluster, bool* free)
+{
+    const int valid = validate_object(fs, fs ? fs->mount_id : 0);
+    if (valid)
+        return valid;
+    if (cluster < 2 || cluster >= fs->fat_entries)
+        return fat_internal_error;
+    const uint32_t entry = next_cluster(fs, cluster);
+    if (entry == cluster_read_failed)
+        return fat_disk_error;
+    *free = entry == 0;
+    return fat_ok;
+}
+
 uint32_t cluster_to_sector(const fat_fs_s* fs, uint32_t cluster)
 {
     if (cluster - 2 >= fs->fat_entries - 2)

@@ -1,7 +1,7 @@
 // Read-only FAT12/16/32 volume layer for recovery: directory reads return
-// deleted entries too, and a file can be read as one contiguous run of
-// clusters, whatever its cleared chain says. Every sector comes through the
-// disk layer; the volume's first sector comes from the volume table.
+// deleted entries too, and a deleted file, whose chain is cleared, can be read
+// over the free clusters from its start cluster on. Every sector comes through
+// the disk layer; the volume's first sector comes from the volume table.
 #pragma once
 
 #include <array>
@@ -52,9 +52,12 @@ enum : uint8_t {
     fat_file_error = 0x80,
 };
 
+// A disk number no disk has: an empty slot's volume cannot be mounted.
+constexpr uint8_t fat_no_disk = 0xFF;
+
 // Where logical volume N lies: filled by the FAT engine before a scan.
 struct volume_slot_s {
-    uint8_t disk = 0;
+    uint8_t disk = fat_no_disk;
     uint8_t partition = 0; // 0 = none
     uint32_t start_sector = 0;
 };
@@ -133,7 +136,10 @@ int f_opendir(fat_dir_s* dir, const char16_t* path);
 // the end the short name is empty. Without `info`, rewinds the directory.
 int f_readdir(fat_dir_s* dir, fat_info_s* info);
 // Reads up to `count` bytes from the file's position, never past its size.
-// With `contiguous` the cluster after the current one is the next cluster
-// number; without, it comes from the FAT.
+// A file read along its chain follows the FAT. A `deleted` file's chain is
+// cleared: its clusters are those the FAT marks free from its start cluster
+// on, the ones live files hold now skipped.
 int f_readdata(fat_file_s* file, void* destination, uint32_t count, uint32_t* bytes_read,
-               int contiguous);
+               int deleted);
+// Whether the FAT of the volume `fs` has mounted marks `cluster` free.
+int f_cluster_free(fat_fs_s* fs, uint32_t cluster, bool* free);

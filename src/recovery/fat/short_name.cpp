@@ -94,3 +94,12 @@ void make_short_name(const char16_t* segment, unsigned length, uint8_t* sfn)
         sfn[0] = 0x05;
     sfn[11] = lossy ? name_lossy : 0;
 }
+
+bool may_begin_short_name(uint8_t byte)
+{
+    if (byte == 0x05)
+        return true;
+    if (byte <= ' ' || byte == 0x7F || byte == deleted_mark || (byte >= 'a' && byte <= 'z'))
+        return false;
+    return std::strchr("\"*+,./:;<=>?[\\]|", byte) == nullptr;
+}

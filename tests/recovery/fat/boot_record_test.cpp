@@ -38,15 +38,14 @@ const boot_case cases[] = {
     {"three FATs", [](uint8_t* b) { b[16] = 3; }, true, false},
     {"root of part of a sector", [](uint8_t* b) { platform::put_le16(b + 17, 500); }, true, false},
     {"FATs shorter than their clusters", [](uint8_t* b) { platform::put_le16(b + 22, 1); }, true, false},
-    // 65,525 clusters: FAT32 by the published boundary, which needs an empty
-    // fixed root; FAT16 by the driver's, which needs one.
+    // 65,525 clusters make FAT32 for both, which needs an empty fixed root.
     {"65,525 clusters with a fixed root",
      [](uint8_t* b) {
          platform::put_le16(b + 19, 0);
          platform::put_le32(b + 32, 1 + 2 * 256 + 32 + 65525);
          platform::put_le16(b + 22, 256);
      },
-     false, true},
+     false, false},
     // The probe's own rule: FAT carries no signature but its jump instruction.
     {"no jump instruction", [](uint8_t* b) { b[0] = 0; }, false, true},
 };
@@ -54,6 +53,18 @@ const boot_case cases[] = {
 class fat_boot_record : public ::testing::TestWithParam<boot_case> {
 protected:
     static void SetUpTestSuite() { disk_startup(); }
+
+    // Makes `image` the only disk and opens its root as volume 0 on `fs`.
+    static int open_root(const fat_image_builder& image, fat_fs_s& fs)
+    {
+        platform::set_backend(std::make_unique<platform::memory_backend>(
+            std::vector<platform::memory_disk>{{"disk.img", image.bytes}}));
+        EXPECT_EQ(disk_rescan(), 1);
+        fat_volume_table()[0] = {0, 0, 0};
+        EXPECT_EQ(f_attach(0, &fs), fat_ok);
+        fat_dir_s dir{};
+        return f_opendir(&dir, u"0:/");
+    }
 };
 
 TEST_P(fat_boot_record, probe_and_driver_each_judge_by_their_rules)
@@ -65,14 +76,40 @@ TEST_P(fat_boot_record, probe_and_driver_each_judge_by_their_rules)
     platform::detail::fs_info info;
     EXPECT_EQ(platform::detail::probe_file_system(volume, info), GetParam().probe_knows);
 
-    platform::set_backend(std::make_unique<platform::memory_backend>(
-        std::vector<platform::memory_disk>{{"disk.img", image.bytes}}));
-    ASSERT_EQ(disk_rescan(), 1);
-    fat_volume_table()[0] = {0, 0, 0};
     fat_fs_s fs{};
-    ASSERT_EQ(f_attach(0, &fs), fat_ok);
-    fat_dir_s dir{};
-    EXPECT_EQ(f_opendir(&dir, u"0:/") != fat_no_filesystem, GetParam().driver_mounts);
+    EXPECT_EQ(open_root(image, fs) != fat_no_filesystem, GetParam().driver_mounts);
+}
+
+// The driver's FAT type around the published boundaries. The builder's FAT
+// of 4,096 sectors leaves 512 root entries; a FAT32 record has none.
+TEST_F(fat_boot_record, the_driver_takes_the_fat_type_from_the_cluster_count)
+{
+    const struct {
+        uint32_t clusters;
+        bool fixed_root;
+        uint8_t type;
+    } cases[] = {
+        {4084, true, fat12}, {4085, true, fat16}, {65524, true, fat16}, {65525, false, fat32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clusters);
+        fat_image_builder image(4096, 1, 512);
+        uint8_t* b = image.boot();
+        platform::put_le16(b + 19, 0);
+        if (c.fixed_root) {
+            platform::put_le16(b + 22, 256);
+            platform::put_le32(b + 32, 1 + 2 * 256 + 32 + c.clusters);
+        } else {
+            platform::put_le16(b + 17, 0);
+            platform::put_le16(b + 22, 0);
+            platform::put_le32(b + 36, 512);
+            platform::put_le32(b + 44, 2);
+            platform::put_le32(b + 32, 1 + 2 * 512 + c.clusters);
+        }
+        fat_fs_s fs{};
+        EXPECT_EQ(open_root(image, fs), fat_ok);
+        EXPECT_EQ(fs.fat_type, c.type);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, fat_boot_record, ::testing::ValuesIn(cases),

@@ -25,7 +25,7 @@ fat_image_builder::fat_image_builder(uint32_t total_, unsigned spc, unsigned roo
     // Smallest FAT that covers the clusters it leaves.
     for (fat_sectors = 1;; ++fat_sectors) {
         const uint32_t clusters = cluster_count();
-        fat_bits = clusters < 4086 ? 12 : 16;
+        fat_bits = clusters < 4085 ? 12 : 16;
         const uint64_t need = fat_bits == 12 ? (uint64_t(clusters + 2) * 3 + 1) / 2 : (clusters + 2) * 2ull;
         if (fat_sectors * 512ull >= need)
             break;
@@ -172,6 +172,12 @@ unsigned put_long_name(uint8_t* short_entry, const std::u16string& name)
         }
     }
     return parts;
+}
+
+void delete_entry(uint8_t* short_entry, unsigned slots)
+{
+    for (unsigned slot = 0; slot <= slots; ++slot)
+        short_entry[-ptrdiff_t(slot) * 32] = 0xE5;
 }
 
 std::vector<uint8_t> pattern(size_t size, unsigned seed)

@@ -44,5 +44,8 @@ uint8_t short_name_checksum_of(const uint8_t* entry);
 // The long-name parts of `name` for the short entry at `short_entry`, written
 // in the slots just before it; returns the number of slots used.
 unsigned put_long_name(uint8_t* short_entry, const std::u16string& name);
+// Deletes the short entry at `short_entry` and its `slots` long-name slots
+// as Windows does: the deletion mark over the first byte of each.
+void delete_entry(uint8_t* short_entry, unsigned slots);
 // Deterministic content of `size` bytes.
 std::vector<uint8_t> pattern(size_t size, unsigned seed);

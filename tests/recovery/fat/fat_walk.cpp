@@ -57,7 +57,7 @@ std::vector<walk_row> walk_volume(size_t limit)
     return w.rows;
 }
 
-std::vector<uint8_t> read_entry(fat_fs_s* fs, uint32_t cluster, uint32_t size, bool contiguous,
+std::vector<uint8_t> read_entry(fat_fs_s* fs, uint32_t cluster, uint32_t size, bool deleted,
                                 int* result)
 {
     fat_file_s file;
@@ -70,7 +70,7 @@ std::vector<uint8_t> read_entry(fat_fs_s* fs, uint32_t cluster, uint32_t size, b
     uint8_t buffer[4096];
     for (;;) {
         uint32_t got = 0;
-        const int r = f_readdata(&file, buffer, sizeof buffer, &got, contiguous);
+        const int r = f_readdata(&file, buffer, sizeof buffer, &got, deleted);
         out.insert(out.end(), buffer, buffer + got);
         if (result)
             *result = r;

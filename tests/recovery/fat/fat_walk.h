@@ -21,5 +21,5 @@ struct walk_row {
 std::vector<walk_row> walk_volume(size_t limit = 1u << 20);
 
 // The file's bytes as f_readdata gives them, 4,096 at a time.
-std::vector<uint8_t> read_entry(fat_fs_s* fs, uint32_t cluster, uint32_t size, bool contiguous,
+std::vector<uint8_t> read_entry(fat_fs_s* fs, uint32_t cluster, uint32_t size, bool deleted,
                                 int* result = nullptr);

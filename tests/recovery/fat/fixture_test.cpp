@@ -2,7 +2,6 @@
 // them, with The Sleuth Kit as the oracle for deleted files' contents.
 #include "fat_walk.h"
 
-#include "recovery/fat/code_page.h"
 #include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_volume.h"
 #include "test_support.h"
@@ -29,14 +28,11 @@ std::u16string utf16(const std::string& ascii)
     return std::u16string(ascii.begin(), ascii.end());
 }
 
-// A deleted short name as the driver decodes it: 0xE5 pairs with a second
-// byte that may trail a GBK lead byte.
+// A deleted short name as the driver gives it: the deletion mark stands
+// alone for the character it took.
 std::u16string deleted_name(const std::string& name)
 {
-    const uint8_t second = uint8_t(name[1]);
-    const bool pair = (second >= 0x40 && second <= 0x7E) || second >= 0x80;
-    const char16_t first = pair ? gbk_to_unicode(uint16_t(0xE500 | second)) : 0;
-    return std::u16string(1, first ? first : u'?') + utf16(name.substr(pair ? 2 : 1));
+    return u"?" + utf16(name.substr(1));
 }
 
 class fixture : public ::testing::TestWithParam<fat_kind> {
@@ -121,7 +117,7 @@ TEST_P(fixture, deleted_files_and_folders_are_found_and_read)
         std::u16string path;
         uint8_t attributes;
         const char* content; // what a read gives; nullptr for folders
-        bool contiguous;
+        bool deleted;
     };
     const std::u16string old_dir = u"/" + deleted_name("\xE5LD");
     const std::u16string inner = old_dir + u"/" + deleted_name("\xE5NNER");
@@ -130,7 +126,7 @@ TEST_P(fixture, deleted_files_and_folders_are_found_and_read)
         {u"/KEEP", 0x10, nullptr, false},
         {u"/KEEP/LIVE.TXT", 0x20, "/KEEP/LIVE.TXT", false},
         {u"/KEEP/Name With Spaces And Case.txt", 0x20, "/KEEP/Name With Spaces And Case.txt", false},
-        {u"/KEEP/" + deleted_name("\xE5ONGDE~1.DAT"), 0x60, "/KEEP/Long Deleted Name.dat", true},
+        {u"/KEEP/Long Deleted Name.dat", 0x60, "/KEEP/Long Deleted Name.dat", true},
         {u"/" + deleted_name("\xE5ONE.BIN"), 0x60, "/GONE.BIN", true},
         {u"/FRAGS/FRAG.BIN", 0x20, "/FRAGS/FRAG.BIN", false},
         {old_dir, 0x50, nullptr, false},
@@ -144,27 +140,29 @@ TEST_P(fixture, deleted_files_and_folders_are_found_and_read)
         const walk_row* row = find(rows, e.path);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->attributes & 0x70, e.attributes & 0x70);
-        if (e.attributes & fat_attr_deleted) {
-            EXPECT_EQ(row->long_name, u"");
-        }
         if (e.content) {
             int result;
-            EXPECT_EQ(read_entry(&fs_, row->cluster, row->size, e.contiguous, &result),
+            EXPECT_EQ(read_entry(&fs_, row->cluster, row->size, e.deleted, &result),
                       contents_.at(e.content));
             EXPECT_EQ(result, fat_ok);
         }
     }
 
-    // The deleted B still points at its clusters: where FRAG.BIN took them
-    // over (mtools reuses them on FAT12/16), a read gives FRAG.BIN's bytes.
+    // The deleted B still points at its clusters. Where FRAG.BIN took them
+    // over (mtools reuses them on FAT12/16), a read skips them: it never
+    // gives a live file's bytes.
     const walk_row* b = find(rows, u"/?.BIN");
     const walk_row* frag_row = find(rows, u"/FRAGS/FRAG.BIN");
     ASSERT_TRUE(b && frag_row);
     const auto& frag = contents_.at("/FRAGS/FRAG.BIN");
     const bool reused = frag_row->cluster == b->cluster;
     EXPECT_TRUE(reused || GetParam().type == fat32);
-    EXPECT_EQ(read_entry(&fs_, b->cluster, b->size, true),
-              reused ? std::vector<uint8_t>(frag.begin(), frag.begin() + 3000) : contents_.at("/B.BIN"));
+    const std::vector<uint8_t> b_read = read_entry(&fs_, b->cluster, b->size, true);
+    if (reused) {
+        EXPECT_NE(b_read, std::vector<uint8_t>(frag.begin(), frag.begin() + 3000));
+    } else {
+        EXPECT_EQ(b_read, contents_.at("/B.BIN"));
+    }
 
     EXPECT_EQ(read_file(image_), before);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -88,13 +89,13 @@ protected:
     }
 
     // Reads the whole file in chunks of `chunk` bytes; `result` gets the last result.
-    std::vector<uint8_t> read_all(fat_file_s& file, int contiguous, uint32_t chunk, int& result)
+    std::vector<uint8_t> read_all(fat_file_s& file, int deleted, uint32_t chunk, int& result)
     {
         std::vector<uint8_t> out;
         std::vector<uint8_t> buffer(chunk);
         for (;;) {
             uint32_t got = 0;
-            result = f_readdata(&file, buffer.data(), chunk, &got, contiguous);
+            result = f_readdata(&file, buffer.data(), chunk, &got, deleted);
             out.insert(out.end(), buffer.begin(), buffer.begin() + got);
             if (result != fat_ok || got == 0)
                 return out;
@@ -192,8 +193,8 @@ TEST_F(fat_volume, directory_lists_deleted_entries_and_decodes_short_names)
     put_long_name(e(3), u"Long Name.txt");
     put_short_entry(e(4), "\xE5" "BC     TXT", 0x20, 3, 600);
     put_short_entry(e(6), "\xE5" "EPORT  DOC", 0x20, 4, 700);
-    put_long_name(e(6), u"Report.doc");
-    e(5)[0] = 0xE5; // the deleted entry's long-name part
+    put_long_name(e(6), u"Report.doc"); // its checksum counts the mark: no name had it
+    e(5)[0] = 0xE5;
     put_short_entry(e(7), "\x05" "BCD    TXT", 0x20, 5, 1);
     put_short_entry(e(8), "README  TXT", 0x20, 6, 2, 0x18);
     put_short_entry(e(9), "\xD6\xD0\xCE\xC4    TXT", 0x20, 7, 3);
@@ -204,24 +205,26 @@ TEST_F(fat_volume, directory_lists_deleted_entries_and_decodes_short_names)
     put_short_entry(e(13), "SUB        ", 0x10, 10, 0);
     e(13)[20] = 1; // a high cluster half, which FAT12 ignores
     put_short_entry(e(14), "\xE5" "LDDIR     ", 0x10, 11, 0);
-    put_short_entry(e(16), "AFTER   TXT", 0x20, 12, 6); // past the end mark at 15
+    put_short_entry(e(15), "           ", 0x10, 13, 0); // a blank name is damage, skipped
+    put_short_entry(e(16), "AFTER   TXT", 0x20, 12, 6);
+    put_short_entry(e(18), "PAST    TXT", 0x20, 14, 7); // past the end mark at 17
     use(image);
 
-    const std::u16string deleted_b(1, gbk_to_unicode(0xE542));
-    const std::u16string deleted_e(1, gbk_to_unicode(0xE545));
-    const std::u16string deleted_l(1, gbk_to_unicode(0xE54C));
-    ASSERT_EQ(deleted_b, u"\u930C");
+    // 0x05 stands for a lead byte 0xE5; the deletion mark stands alone.
+    const std::u16string lead_e5(1, gbk_to_unicode(0xE542));
+    ASSERT_EQ(lead_e5, u"\u930C");
     const std::vector<row> expected = {
         {u"LONGNA~1.TXT", u"Long Name.txt", 0x20, 2, 10},
-        {deleted_b + u"C.TXT", u"", 0x60, 3, 600},
-        {deleted_e + u"PORT.DOC", u"", 0x60, 4, 700},
-        {deleted_b + u"CD.TXT", u"", 0x20, 5, 1},
+        {u"?BC.TXT", u"", 0x60, 3, 600},
+        {u"?EPORT.DOC", u"", 0x60, 4, 700},
+        {lead_e5 + u"CD.TXT", u"", 0x20, 5, 1},
         {u"readme.txt", u"", 0x20, 6, 2},
         {u"\u4E2D\u6587.TXT", u"", 0x20, 7, 3},
         {u"BROKEN~1.TXT", u"", 0x20, 8, 4},
         {u"?X.BIN", u"", 0x01, 9, 5},
         {u"SUB", u"", 0x10, 10, 0},
-        {deleted_l + u"DDIR", u"", 0x50, 11, 0},
+        {u"?LDDIR", u"", 0x50, 11, 0},
+        {u"AFTER.TXT", u"", 0x20, 12, 6},
     };
     int result;
     EXPECT_EQ(list(u"/", &result), expected);
@@ -233,6 +236,54 @@ TEST_F(fat_volume, directory_lists_deleted_entries_and_decodes_short_names)
     list(dir);
     ASSERT_EQ(f_readdir(&dir, nullptr), fat_ok);
     EXPECT_EQ(list(dir), expected);
+}
+
+// Deletion leaves the long-name slots with the mark over their sequence
+// bytes; the name is whole when the run has the shape Windows leaves.
+TEST_F(fat_volume, deleted_entries_keep_the_long_name_their_slots_still_hold)
+{
+    const std::u16string name = u"Quarterly Report of the Year.docx"; // 3 slots
+    const std::u16string two_full = u"twenty-six units long name";    // 2 slots, no NUL
+    // The slots of the 3-slot name, counted back from the short entry.
+    auto slot = [](uint8_t* e, int n) { return e - 32 * n; };
+    struct damage_case {
+        const char* what;
+        std::u16string name;
+        std::function<void(uint8_t* e)> damage;
+        std::u16string expected;
+    };
+    const damage_case cases[] = {
+        {"as Windows leaves it", name, [](uint8_t*) {}, name},
+        {"last part full", two_full, [](uint8_t*) {}, two_full},
+        {"one slot", u"a.b", [](uint8_t*) {}, u"a.b"},
+        {"a checksum only a lower-case first byte gives", name,
+         [&](uint8_t* e) {
+             uint8_t lower[11];
+             std::memcpy(lower, e, 11);
+             lower[0] = 'q';
+             for (int n = 1; n <= 3; ++n)
+                 slot(e, n)[13] = short_name_checksum_of(lower);
+         },
+         u""},
+        {"slots of two checksums", name, [&](uint8_t* e) { slot(e, 3)[13] ^= 1; }, u""},
+        {"a middle part ended early", name, [&](uint8_t* e) { slot(e, 2)[14] = slot(e, 2)[15] = 0; },
+         u""},
+        {"padding that is not 0xFFFF", name, [&](uint8_t* e) { slot(e, 3)[30] = ' '; }, u""},
+        {"the slot next to it taken", name,
+         [&](uint8_t* e) { put_short_entry(slot(e, 1), "\xE5THER   TXT", 0x20, 9, 1); }, u""},
+    };
+    for (const damage_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fat_image_builder image = floppy();
+        uint8_t* e = image.root_entry(unsigned(c.name.size() + 12) / 13); // after its slots
+        put_short_entry(e, "QUARTE~1DOC", 0x20, 5, 100);
+        delete_entry(e, put_long_name(e, c.name));
+        c.damage(e);
+        use(image);
+        const auto rows = list(u"/");
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.back(), (row{u"?UARTE~1.DOC", c.expected, 0x60, 5, 100}));
+    }
 }
 
 TEST_F(fat_volume, long_names_up_to_255_units_are_kept)
@@ -338,10 +389,14 @@ TEST_F(fat_volume, deleted_directory_keeps_the_last_entry_of_its_cluster)
 TEST_F(fat_volume, paths_are_followed_by_short_or_long_name)
 {
     fat_image_builder image = floppy();
-    put_short_entry(image.root_entry(1), "SUB        ", 0x10, 5, 0);
-    put_long_name(image.root_entry(1), u"Sub Folder");
-    put_short_entry(image.root_entry(2), "\xD6\xD0\xCE\xC4       ", 0x10, 7, 0);
-    put_short_entry(image.root_entry(3), "FILE    TXT", 0x20, 9, 3);
+    // A deleted folder of the same long name comes first: paths reach live entries only.
+    put_short_entry(image.root_entry(1), "SUB        ", 0x10, 8, 0);
+    delete_entry(image.root_entry(1), put_long_name(image.root_entry(1), u"Sub Folder"));
+    put_short_entry(image.cluster(8), "GONE       ", 0x10, 6, 0);
+    put_short_entry(image.root_entry(3), "SUB        ", 0x10, 5, 0);
+    put_long_name(image.root_entry(3), u"Sub Folder");
+    put_short_entry(image.root_entry(4), "\xD6\xD0\xCE\xC4       ", 0x10, 7, 0);
+    put_short_entry(image.root_entry(5), "FILE    TXT", 0x20, 9, 3);
     uint8_t* sub = image.cluster(5);
     put_short_entry(sub, ".          ", 0x10, 5, 0);
     put_short_entry(sub + 32, "..         ", 0x10, 0, 0);
@@ -358,9 +413,9 @@ TEST_F(fat_volume, paths_are_followed_by_short_or_long_name)
     };
     const std::u16string too_long = u"/" + std::u16string(256, u'A');
     const path_case cases[] = {
-        {u"/", fat_ok, u"SUB"},
-        {u"", fat_ok, u"SUB"},
-        {u"0:/", fat_ok, u"SUB"},
+        {u"/", fat_ok, u"?UB"},
+        {u"", fat_ok, u"?UB"},
+        {u"0:/", fat_ok, u"?UB"},
         {u"0:sub", fat_ok, u"ARGER"},
         {u"\\sub folder\\", fat_ok, u"ARGER"},
         {u"/SUB/\u00E4RGER", fat_ok, u"DEEP.TXT"},
@@ -410,7 +465,9 @@ TEST_F(fat_volume, objects_of_an_earlier_mount_are_refused)
     EXPECT_EQ(f_readdata(&file, buffer, sizeof buffer, &got, 0), fat_not_open);
 }
 
-TEST_F(fat_volume, files_are_read_along_their_chain_or_contiguously)
+// A deleted file's clusters are the free ones from its start cluster on: here
+// around the live file at 52 and 54-55.
+TEST_F(fat_volume, files_are_read_along_their_chain_or_over_free_clusters)
 {
     fat_image_builder image(2880, 4, 224); // 2 KiB clusters
     const uint32_t last = image.cluster_count() + 1;
@@ -419,7 +476,10 @@ TEST_F(fat_volume, files_are_read_along_their_chain_or_contiguously)
     const auto fragmented = pattern(cb * 4 + 123, 1);
     image.chain(fragments);
     image.write_file(fragments, fragmented);
-    const std::vector<uint32_t> run = {50, 51, 52, 53, 54, 55};
+    const std::vector<uint32_t> live = {52, 54, 55};
+    image.chain(live);
+    image.write_file(live, pattern(cb * 3, 6));
+    const std::vector<uint32_t> run = {50, 51, 53, 56, 57, 58};
     const auto deleted = pattern(cb * 5 + 300, 2);
     image.write_file(run, deleted);
     const auto at_end = pattern(cb * 2, 3);
@@ -448,6 +508,12 @@ TEST_F(fat_volume, files_are_read_along_their_chain_or_contiguously)
     char byte;
     EXPECT_EQ(f_readdata(&file, &byte, 1, &got, 1), fat_internal_error);
     EXPECT_EQ(got, 0u);
+
+    // A start cluster in use is skipped too: the read gives only free clusters.
+    file = open_file(52, uint32_t(cb));
+    EXPECT_EQ(read_all(file, 1, 4096, result), std::vector<uint8_t>(deleted.begin() + ptrdiff_t(cb * 2),
+                                                                       deleted.begin() + ptrdiff_t(cb * 3)));
+    EXPECT_EQ(result, fat_ok);
 
     // A cleared chain is broken for a read along the FAT.
     file = open_file(50, uint32_t(deleted.size()));
