@@ -47,8 +47,8 @@ partitions shown(const std::filesystem::path& sysfs_dir)
 // sector 0 cannot be read, lest every partition look gone.
 std::optional<partitions> on_disk(const std::string& node, uint32_t sector_size)
 {
-    const std::unique_ptr<file_bytes> disk =
-        file_bytes::open_disk(node, device::generic_read, device::normal, sector_size);
+    const std::unique_ptr<device_bytes> disk =
+        file_bytes::open_disk(node, device::generic_read, device::normal, sector_size).bytes;
     uint8_t sector_0[512];
     if (!disk || !disk->read(0, sector_0, sizeof sector_0))
         return std::nullopt;

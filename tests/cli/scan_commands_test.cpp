@@ -275,7 +275,7 @@ TEST_F(recovery_disk, volumes_lists_each_partition_with_its_file_system)
 namespace {
 
 // A FAT16 volume whose deleted files share the short name "#.TXT": two in
-// "/" and one in the live folder "/SUB", beside an 8 KiB "#G.TXT" (once
+// "/" and one in the live folder "/SUB", beside an 8 KiB "#IG.TXT" (once
 // "BIG.TXT": the deleted mark and the next byte read as one GBK character).
 struct same_names_disk : ::testing::Test {
     static inline std::unique_ptr<scratch_dir> dir;
@@ -363,14 +363,14 @@ TEST_F(same_names_disk, recover_numbers_same_names_and_names_its_failures)
     };
     const row rows[] = {
         {"tree", {}, false, 0, 0,
-         {{"# (2).TXT", "#.TXT", "SUB/#.TXT", "SUB/#G.TXT"}, {":alpha", ":beta", "SUB:gamma", "SUB:xxxxx"}}, {}},
+         {{"# (2).TXT", "#.TXT", "SUB/#.TXT", "SUB/#IG.TXT"}, {":alpha", ":beta", "SUB:gamma", "SUB:xxxxx"}}, {}},
         {"flat", {"--flat"}, false, 0, 0,
-         {{"# (2).TXT", "# (3).TXT", "#.TXT", "#G.TXT"}, {":alpha", ":beta", ":gamma", ":xxxxx"}}, {}},
+         {{"# (2).TXT", "# (3).TXT", "#.TXT", "#IG.TXT"}, {":alpha", ":beta", ":gamma", ":xxxxx"}}, {}},
         {"planted links", {}, true, 0, 0,
-         {{"# (2).TXT", "# (3).TXT", "#.TXT -> keep.txt", "SUB (2)/#.TXT", "SUB (2)/#G.TXT", "SUB -> elsewhere"},
+         {{"# (2).TXT", "# (3).TXT", "#.TXT -> keep.txt", "SUB (2)/#.TXT", "SUB (2)/#IG.TXT", "SUB -> elsewhere"},
           {":alpha", ":beta", "SUB (2):gamma", "SUB (2):xxxxx"}}, {}},
         {"a full disk", {"--flat"}, false, 4096, 1,
-         {{"# (2).TXT", "# (3).TXT", "#.TXT"}, {":alpha", ":beta", ":gamma"}}, {"  /SUB/#G.TXT (id 6)"}},
+         {{"# (2).TXT", "# (3).TXT", "#.TXT"}, {":alpha", ":beta", ":gamma"}}, {"  /SUB/#IG.TXT (id 6)"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -575,12 +575,12 @@ TEST_F(fake_linux, file_systems_come_from_the_volume_or_from_udev_where_it_canno
 // a disk replaced since it was listed is not even opened.
 TEST_F(fake_linux, only_the_disk_listed_is_asked_to_read_its_table_again)
 {
-    set_backend(std::make_unique<linux_backend>(roots));
+    set_backend(std::make_unique<linux_backend>(roots, udisks));
     device::handle* stick = device::open("\\\\.\\PhysicalDrive4", device::query_only);
     ASSERT_NE(stick, nullptr) << device::last_open_error();
     EXPECT_EQ(device::update_properties(stick).outcome, reread_outcome::not_a_block_device);
 
-    put(roots.sys / "block" / "sdc" / "dev", "8:48");
+    write_line(roots.sys / "block" / "sdc" / "dev", "8:48");
     const table_reread replaced = device::update_properties(stick);
     EXPECT_EQ(replaced.outcome, reread_outcome::failed);
     EXPECT_FALSE(replaced.visible());
