@@ -105,7 +105,7 @@ std::vector<chosen_file> chosen_files(const result_tree& tree, const arguments& 
     return files;
 }
 
-// Where the results list the file: "/Documents/#tter.txt (id 12)".
+// Where the results list the file: "/Documents/#etter.txt (id 12)".
 QString listed_name(const result_tree& tree, const chosen_file& file)
 {
     QString folder = tree.path(file.folder);
