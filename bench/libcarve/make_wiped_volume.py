@@ -10,7 +10,7 @@ File sets:
   debian  about a thousand files of the installed Debian packages: icons and
           pictures, documentation (HTML, text, gzip changelogs), programs and
           libraries, jars and zips, PDF, fonts, sounds where present, and a
-          tar of documentation made here.
+          tar made here of some of the HTML files.
 Free space: "random" holds old random data (in the slack of every cluster
 too), "zeros" is zeroed. Files are picked sorted and shuffled with a fixed
 seed, so the same machine gives the same volume.
@@ -113,7 +113,8 @@ def debian_files():
     files += some("/usr/share/icons/**/*.svg", 60, mib)
     files += some("/usr/share/pixmaps/*", 20, mib)
     files += some([doc + "*." + e for e in ("png", "jpg", "jpeg", "gif", "bmp", "ico")], 40, 4 * mib)
-    files += some(doc + "*.html", 110, mib)
+    html = some(doc + "*.html", 110, mib)
+    files += html
     files += [p for p in some([doc + "README*", doc + "copyright", doc + "*.txt"], 60, mib)
               if not p.endswith(".gz")]
     files += some(doc + "changelog*.gz", 200, 4 * mib)
@@ -127,10 +128,10 @@ def debian_files():
     files += some(["/usr/share/java/*.jar", "/usr/lib/python3*/**/*.zip"], 40, 64 * mib)
     files += some(["/usr/share/fonts/**/*.ttf", "/usr/share/fonts/**/*.otf"], 40, 64 * mib)
     files += some(["/usr/share/sounds/**/*." + e for e in ("wav", "ogg", "oga", "au")], 20, 64 * mib)
-    # A tar of documentation: not carved itself, its members may be.
+    # A tar of documentation put in too: not carved itself, its members may be.
     tar = os.path.join(scratch, "docs.tar")
     with tarfile.open(tar, "w", format=tarfile.USTAR_FORMAT) as t:
-        for path in sorted(some(doc + "*.html", 12, 256 << 10)):
+        for path in sorted(p for p in html if os.path.getsize(p) <= 256 << 10)[:12]:
             info = t.gettarinfo(path, arcname=path.lstrip("/"))
             info.mtime, info.uid, info.gid, info.uname, info.gname = 0, 0, 0, "", ""
             with open(path, "rb") as f:
