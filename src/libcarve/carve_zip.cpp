@@ -2,8 +2,9 @@
 // directory (a deflate stream followed when the sizes come after the data),
 // its headers walked to the end record, whose directory must lie, by its own
 // offsets, exactly there. Only when an entry's data cannot be followed is
-// the end record searched for, among the scan's shared marks. The member names (or the "mimetype" member) tell docx, xlsx, pptx,
-// odt, ods, odp, epub, jar and apk from a plain zip.
+// the end record searched for, among the scan's shared marks. The member
+// names (or the "mimetype" member) tell docx, xlsx, pptx, odt, ods, odp,
+// epub, jar and apk from a plain zip.
 #include "libcarve/carver.h"
 #include "libcarve/deflate_walk.h"
 #include "platform/little_endian.h"
