@@ -1,16 +1,18 @@
-// Deep scan of a wiped FAT32 volume full of real files, against the limit of
-// reading the same image sequentially and against PhotoRec, in one run. The
+// Deep scan of wiped FAT32 volumes full of real files, against the limit of
+// reading the same image sequentially and against PhotoRec, in one run. Each
 // image is disk 0 of the image backend and is read as the engine reads a
-// device (unbuffered); PhotoRec reads the image file (buffered).
-//   ratio          = deep-scan MB/s over sequential-read MB/s, both unbuffered,
-//                    each the fastest of fifteen runs in turns
-//   ratio_median   = the median over those turns of each scan against the
-//                    read just before it
+// device (unbuffered); PhotoRec reads the image file (buffered). Volumes:
+// the carving samples and more (mixed), and Debian's own files with free
+// space zeroed or holding old random data.
+//   ratio_median   = the median over nine turns of a scan's speed against
+//                    the sequential read just before it, both unbuffered
+//   ratio          = the fastest scan against the fastest read
 //   scan_first_MBps = the first scan of the run alone, fresh buffers and all
-//   vs_photorec    = deep-scan MB/s over PhotoRec MB/s
-//   exact_*        = files given back byte for byte; false_* = files that match none
+//   vs_photorec    = PhotoRec's median time (three runs) over the scan's
+//   exact_*        = files put in given back byte for byte;
+//   false_*        = files found that match none
 //   *_cached_MBps  = the same reads through the page cache (the image as a file)
-// ZORVANE_BENCH_IMAGE names an image to use instead (with <image>.files).
+// The images are made in the current folder and reused while they are there.
 #include "libcarve/libcarve.h"
 #include "platform/device.h"
 #include "platform/device_table.h"
@@ -42,6 +44,13 @@ std::vector<uint8_t> file_bytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// What came back of the files put in: how many of them byte for byte, and
+// how many files found match none.
+struct recovery_score {
+    int exact = 0;
+    int unmatched = 0;
+};
+
 // The files put into the volume, by size, to tell an exact recovery.
 class originals {
 public:
@@ -50,24 +59,45 @@ public:
         std::ifstream in(list);
         for (std::string path; std::getline(in, path);) {
             std::vector<uint8_t> bytes = file_bytes(path);
-            by_size_[bytes.size()].push_back(std::move(bytes));
+            by_size_[bytes.size()].push_back({std::move(bytes), false});
             ++count_;
         }
     }
-    bool matches(const std::vector<uint8_t>& bytes) const
+    recovery_score score(const std::vector<std::vector<uint8_t>>& found)
     {
-        const auto found = by_size_.find(bytes.size());
-        if (found == by_size_.end())
-            return false;
-        for (const auto& original : found->second)
-            if (original == bytes)
-                return true;
-        return false;
+        for (auto& [size, files] : by_size_)
+            for (original& o : files)
+                o.back = false;
+        recovery_score s;
+        for (const std::vector<uint8_t>& bytes : found) {
+            original* o = match(bytes);
+            if (!o) {
+                ++s.unmatched;
+            } else if (!o->back) {
+                o->back = true;
+                ++s.exact;
+            }
+        }
+        return s;
     }
     size_t count() const { return count_; }
 
 private:
-    std::map<size_t, std::vector<std::vector<uint8_t>>> by_size_;
+    struct original {
+        std::vector<uint8_t> bytes;
+        bool back; // given back by the scan being scored
+    };
+    original* match(const std::vector<uint8_t>& bytes)
+    {
+        const auto found = by_size_.find(bytes.size());
+        if (found == by_size_.end())
+            return nullptr;
+        for (original& o : found->second)
+            if (o.bytes == bytes)
+                return &o;
+        return nullptr;
+    }
+    std::map<size_t, std::vector<original>> by_size_;
     size_t count_ = 0;
 };
 
@@ -141,18 +171,20 @@ std::vector<uint8_t> recover(const std::string& path, const found_file& f)
     return out;
 }
 
-std::string image_path(const fs::path& scratch)
+// The volume `<files>-<free>.img` in the current folder, made when it is
+// not there complete (with its list of files), else reused.
+std::string volume_image(const std::string& files, const std::string& free, int size_mb)
 {
-    if (const char* given = std::getenv("ZORVANE_BENCH_IMAGE"))
-        return given;
-    const std::string image = (scratch / "wiped.img").string();
-    const std::string command = "python3 " WIPED_VOLUME_SCRIPT " " + image + " 256 " + (scratch / "files").string();
-    if (std::system(command.c_str()) != 0)
-        return {};
-    return image;
+    const std::string image = files + "-" + free + ".img";
+    if (fs::exists(image + ".files"))
+        return image;
+    const std::string command = "python3 " WIPED_VOLUME_SCRIPT " " + image + " " + std::to_string(size_mb) + " " +
+                                image + ".scratch --files " + files + " --free " + free;
+    return std::system(command.c_str()) == 0 ? image : std::string();
 }
 
-constexpr int timed_turns = 15;
+constexpr int timed_turns = 9;
+constexpr int photorec_turns = 3;
 
 double median(std::vector<double> values)
 {
@@ -160,16 +192,36 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void deep_scan(benchmark::State& state)
+// PhotoRec over the image into `out`: its time, and the files it wrote.
+double photorec_seconds(const std::string& image, const fs::path& out)
 {
-    const fs::path scratch = fs::temp_directory_path() / ("zorvane-bench-" + std::to_string(::getpid()));
-    fs::create_directories(scratch);
-    const std::string image = image_path(scratch);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const std::string command = "photorec /log /d " + (out / "f").string() + " /cmd " + image +
+                                " partition_none,options,paranoid,fileopt,everything,enable,search"
+                                " > /dev/null 2>&1";
+    const auto start = clock_type::now();
+    return std::system(command.c_str()) == 0 ? seconds_since(start) : -1;
+}
+
+std::vector<std::string> files_below(const fs::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename() != "report.xml" &&
+            entry.path().filename() != "photorec.log")
+            out.push_back(entry.path().string());
+    return out;
+}
+
+void deep_scan(benchmark::State& state, const std::string& files, const std::string& free, int size_mb)
+{
+    const std::string image = volume_image(files, free, size_mb);
     if (image.empty()) {
         state.SkipWithError("could not build the wiped volume (python3, mkfs.fat, mtools)");
         return;
     }
-    const originals put(image + ".files");
+    originals put(image + ".files");
     libcarve::initialise("./Zorvane.conf");
     platform::set_backend(platform::image_backend::from_list(image));
     const std::string device = "\\\\.\\PhysicalDrive0";
@@ -177,66 +229,61 @@ void deep_scan(benchmark::State& state)
     sequential_read(image); // the same cache state for every reader below
 
     for (auto _ : state) {
-        // Read and scan are timed in turns; the fastest of each counts, the
-        // run least disturbed by the rest of the machine and by first
-        // touching fresh memory.
-        double read = read_seconds(device);
+        // Read and scan are timed in turns: the median of each scan against
+        // the read just before it, and the fastest of each, the run least
+        // disturbed by the rest of the machine and by first touching fresh
+        // memory.
         std::vector<found_file> found;
-        double scan = scan_seconds(device, found);
-        const double first_scan = scan;
-        std::vector<double> turn_ratios{read / scan};
-        for (int turn = 1; turn < timed_turns; ++turn) {
-            const double read_turn = read_seconds(device);
+        std::vector<double> reads, scans, turn_ratios;
+        for (int turn = 0; turn < timed_turns; ++turn) {
+            reads.push_back(read_seconds(device));
             std::vector<found_file> again;
-            const double scan_turn = scan_seconds(device, again);
-            turn_ratios.push_back(read_turn / scan_turn);
-            read = std::min(read, read_turn);
-            scan = std::min(scan, scan_turn);
+            scans.push_back(scan_seconds(device, turn == 0 ? found : again));
+            turn_ratios.push_back(reads.back() / scans.back());
         }
+        const double read = *std::min_element(reads.begin(), reads.end());
+        const double scan = *std::min_element(scans.begin(), scans.end());
         const double read_cached = read_seconds(image);
         std::vector<found_file> found_cached;
         const double scan_cached = scan_seconds(image, found_cached);
 
-        int exact = 0;
+        std::vector<std::vector<uint8_t>> ours;
         for (const found_file& f : found)
-            exact += put.matches(recover(device, f));
+            ours.push_back(recover(device, f));
+        const recovery_score mine = put.score(ours);
         state.counters["read_MBps"] = megabytes / read;
         state.counters["scan_MBps"] = megabytes / scan;
-        state.counters["scan_first_MBps"] = megabytes / first_scan;
+        state.counters["scan_first_MBps"] = megabytes / scans.front();
         state.counters["ratio"] = read / scan;
         state.counters["ratio_median"] = median(turn_ratios);
         state.counters["read_cached_MBps"] = megabytes / read_cached;
         state.counters["scan_cached_MBps"] = megabytes / scan_cached;
         state.counters["files_put"] = double(put.count());
-        state.counters["exact_ours"] = exact;
-        state.counters["false_ours"] = double(found.size()) - exact;
+        state.counters["exact_ours"] = mine.exact;
+        state.counters["false_ours"] = mine.unmatched;
 
-        const fs::path out = scratch / "photorec";
-        fs::remove_all(out);
-        const std::string photorec = "cd " + scratch.string() + " && photorec /log /d " + out.string() + " /cmd " + image +
-                                     " partition_none,options,paranoid,fileopt,everything,enable,search"
-                                     " > /dev/null 2>&1";
-        const auto start = clock_type::now();
-        if (std::system(photorec.c_str()) == 0) {
-            const double photorec_seconds = seconds_since(start);
-            int photorec_exact = 0, photorec_total = 0;
-            for (const auto& entry : fs::recursive_directory_iterator(scratch)) {
-                if (!entry.is_regular_file() || entry.path().string().rfind(out.string(), 0) != 0 ||
-                    entry.path().filename() == "report.xml")
-                    continue;
-                ++photorec_total;
-                photorec_exact += put.matches(file_bytes(entry.path().string()));
-            }
-            state.counters["photorec_MBps"] = megabytes / photorec_seconds;
-            state.counters["vs_photorec"] = photorec_seconds / scan;
-            state.counters["exact_photorec"] = photorec_exact;
-            state.counters["false_photorec"] = photorec_total - photorec_exact;
+        const fs::path out = image + ".photorec";
+        std::vector<double> photorec;
+        for (int turn = 0; turn < photorec_turns; ++turn)
+            if (const double seconds = photorec_seconds(image, out); seconds > 0)
+                photorec.push_back(seconds);
+        if (!photorec.empty()) {
+            std::vector<std::vector<uint8_t>> theirs;
+            for (const std::string& path : files_below(out))
+                theirs.push_back(file_bytes(path));
+            const recovery_score its = put.score(theirs);
+            state.counters["photorec_MBps"] = megabytes / median(photorec);
+            state.counters["vs_photorec"] = median(photorec) / median(scans);
+            state.counters["exact_photorec"] = its.exact;
+            state.counters["false_photorec"] = its.unmatched;
         }
+        fs::remove_all(out);
     }
-    fs::remove_all(scratch); // a given image lies elsewhere and stays
 }
 
 } // namespace
 
-BENCHMARK(deep_scan)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(deep_scan, mixed, "mixed", "random", 256)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(deep_scan, debian_zeros, "debian", "zeros", 1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(deep_scan, debian_random, "debian", "random", 1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -84,7 +84,7 @@ found_file measure(reader& r)
 {
     uint64_t from = 8;
     for (;;) {
-        const uint64_t eof = r.find(from, "%%EOF");
+        const uint64_t eof = r.find_mark(from, "%%EOF");
         if (eof == reader::npos)
             return {};
         uint64_t end = eof + 5;

@@ -42,7 +42,7 @@ bool footer_at(reader& r, uint64_t footer)
 found_file measure(reader& r)
 {
     for (uint64_t from = 12;;) {
-        const uint64_t magic = r.find(from, "YZ");
+        const uint64_t magic = r.find_mark(from, "YZ");
         if (magic == reader::npos)
             return {};
         const uint64_t end = magic + 2;

@@ -1,8 +1,10 @@
 // ZIP and the formats built on it: the local entries walked to the central
 // directory (a deflate stream followed when the sizes come after the data),
-// then the end record whose directory lies, by its own offsets, exactly
-// there. The member names (or the "mimetype" member) tell docx, xlsx, pptx,
-// odt, ods, odp, epub, jar and apk from a plain zip.
+// its headers walked to the end record, whose directory must lie, by its own
+// offsets, exactly there. Only when an entry's data cannot be followed is
+// the end record searched for, among the scan's shared marks. The member
+// names (or the "mimetype" member) tell docx, xlsx, pptx, odt, ods, odp,
+// epub, jar and apk from a plain zip.
 #include "libcarve/carver.h"
 #include "libcarve/deflate_walk.h"
 #include "platform/little_endian.h"
@@ -171,20 +173,47 @@ uint64_t after_local_entries(reader& r)
     return reader::npos;
 }
 
+// Steps over the central directory's headers from `at`, then over a
+// digital signature and a zip64 end record with its locator: where the end
+// record must lie.
+uint64_t end_record_after(reader& r, uint64_t at)
+{
+    for (int i = 0; i < max_entries && r.equals(at, "PK\1\2"); ++i)
+        at += 46 + uint64_t(r.le16(at + 28)) + r.le16(at + 30) + r.le16(at + 32);
+    if (r.equals(at, "PK\5\5"))
+        at += 6 + uint64_t(r.le16(at + 4));
+    if (r.equals(at, "PK\6\6"))
+        at += 12 + r.le64(at + 4) + 20;
+    return r ? at : reader::npos;
+}
+
+found_file end_of(reader& r, uint64_t eocd, const directory& d)
+{
+    const uint16_t comment = r.le16(eocd + 20);
+    return r.has(eocd, 22ULL + comment) ? found_file{eocd + 22 + comment, kind_of(r, d)} : found_file{};
+}
+
 found_file measure(reader& r)
 {
     const uint64_t directory_at = after_local_entries(r);
     if (directory_at == reader::npos)
         return {};
-    for (uint64_t from = directory_at == unknown ? 30 : directory_at;;) {
-        const uint64_t eocd = r.find(from, "PK\5\6");
+    directory d;
+    if (directory_at != unknown) {
+        const uint64_t eocd = end_record_after(r, directory_at);
+        return eocd != reader::npos && r.equals(eocd, "PK\5\6") && directory_of(r, eocd, d) && d.at == directory_at
+                   ? end_of(r, eocd, d)
+                   : found_file{};
+    }
+    // An entry's sizes follow data the walk cannot follow: the first end
+    // record whose directory lies just before it.
+    for (uint64_t from = 30;;) {
+        const uint64_t eocd = r.find_mark(from, "PK\5\6");
         if (eocd == reader::npos)
             return {};
-        directory d;
-        const uint16_t comment = r.le16(eocd + 20);
-        if (directory_of(r, eocd, d) && (directory_at == unknown || d.at == directory_at) &&
-            r.has(eocd, 22ULL + comment))
-            return {eocd + 22 + comment, kind_of(r, d)};
+        if (directory_of(r, eocd, d))
+            if (const found_file file = end_of(r, eocd, d); file.size)
+                return file;
         from = eocd + 1;
     }
 }

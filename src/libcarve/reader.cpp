@@ -1,6 +1,7 @@
 #include "libcarve/reader.h"
 
 #include "libcarve/libcarve.h"
+#include "libcarve/mark_index.h"
 #include "platform/little_endian.h"
 
 #include <algorithm>
@@ -209,6 +210,21 @@ uint64_t reader::find(uint64_t from, std::string_view needle, uint64_t to)
             ok_ = saved;
             ++at;
         }
+    }
+    return npos;
+}
+
+uint64_t reader::find_mark(uint64_t from, std::string_view needle)
+{
+    if (!marks_)
+        return find(from, needle);
+    for (uint64_t at = from; at < readable_ && needle.size() <= readable_ - at;) {
+        if (stopped())
+            return npos;
+        const uint64_t hit = marks_->next(source_, needle, start_ + at);
+        if (hit != mark_index::npos)
+            return hit - start_ + needle.size() <= readable_ ? hit - start_ : npos;
+        at = (start_ + at) / mark_index::stretch * mark_index::stretch + mark_index::stretch - start_;
     }
     return npos;
 }

@@ -13,6 +13,8 @@
 
 namespace libcarve {
 
+class mark_index;
+
 class reader {
 public:
     reader(platform::byte_source& source, uint64_t start, uint64_t limit);
@@ -24,6 +26,8 @@ public:
         paused_ = paused;
         stop_ = stop;
     }
+    // The scan's shared index of end signatures, which `find_mark` looks up.
+    void use_marks(mark_index* marks) { marks_ = marks; }
     bool ok() const { return ok_; }
     explicit operator bool() const { return ok_; }
     // Marks the walk as failed (a structure check did not hold).
@@ -64,6 +68,10 @@ public:
     // Offset of the first `needle` at or after `from` that ends before `to`
     // (clamped to the limit), or npos. Does not touch the failure flag.
     uint64_t find(uint64_t from, std::string_view needle, uint64_t to = UINT64_MAX);
+    // The same, from `from` to the limit, for an end signature whose place
+    // the structure does not tell: through the scan's marks when there are,
+    // so that no stretch of the device is searched twice for it.
+    uint64_t find_mark(uint64_t from, std::string_view needle);
 
     // A pointer to up to `wanted` bytes at `at` (at least 1 unless at the
     // end), valid until the next call; `got` receives the count.
@@ -102,6 +110,7 @@ private:
     bool ok_ = true;
     int32_t* paused_ = nullptr;
     int32_t* stop_ = nullptr;
+    mark_index* marks_ = nullptr;
     std::unique_ptr<uint8_t[]> cache_; // made at the first copy
     const uint8_t* data_ = nullptr;    // the bytes from cache_at_ on: in place or cache_
     uint64_t cache_at_ = 0;

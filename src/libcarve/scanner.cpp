@@ -2,6 +2,7 @@
 
 #include "libcarve/carver.h"
 #include "libcarve/device_stream.h"
+#include "libcarve/mark_index.h"
 #include "libcarve/walk_queue.h"
 
 #include <chrono>
@@ -92,7 +93,8 @@ bool any_header(const dispatch& carvers, const uint8_t* bytes, size_t available)
 constexpr size_t header_window = 4096;
 
 // Tries every carver whose header matches at `offset`: the first file wanted.
-found_file carve_at(carve_control_s& control, platform::byte_source& device, const dispatch& carvers, uint64_t offset)
+found_file carve_at(carve_control_s& control, platform::byte_source& device, const dispatch& carvers,
+                    mark_index& marks, uint64_t offset)
 {
     const uint64_t size = device.size();
     const uint64_t room = size == platform::byte_source::unknown_size ? UINT64_MAX : size - offset;
@@ -113,6 +115,7 @@ found_file carve_at(carve_control_s& control, platform::byte_source& device, con
             continue;
         reader r(device, offset, std::min(a.walk_limit, room));
         r.watch(&control.paused, &control.stop);
+        r.use_marks(&marks);
         const found_file file = carve_one(*a.c, r);
         if (carvers.wanted(*a.c, file))
             return file;
@@ -131,8 +134,9 @@ int scan_device(carve_control_s& control, const std::string& path, const config&
         return -1;
     const dispatch carvers(settings);
     const uint64_t size = stream.size();
+    mark_index marks;
     walk_queue walks(stream, [&](uint64_t offset, platform::byte_source& device) -> std::optional<found_file> {
-        const found_file file = carve_at(control, device, carvers, offset);
+        const found_file file = carve_at(control, device, carvers, marks, offset);
         if (stop_requested(control))
             return std::nullopt; // a failed walk may only have been stopped
         return file;

@@ -19,7 +19,7 @@ import wave
 import zipfile
 import zlib
 
-out = sys.argv[1]
+out = os.path.abspath(sys.argv[1])
 os.makedirs(out, exist_ok=True)
 seed = int(sys.argv[2]) if len(sys.argv) > 2 else 1234
 rng = random.Random(seed)
@@ -180,6 +180,13 @@ if shutil.which("zip"):
     streamed = subprocess.run(["zip", "-q", "-", "notes.txt"], cwd=tree, stdout=subprocess.PIPE).stdout
     if streamed:
         add("streamed.zip", streamed, "zip")
+    # Stored members whose sizes follow them: only the end record tells the end.
+    stored_streamed = subprocess.run(["zip", "-q", "-0", "-", "notes.txt"], cwd=tree, stdout=subprocess.PIPE).stdout
+    if stored_streamed:
+        add("stored-streamed.zip", stored_streamed, "zip")
+    # A zip64 end record and its locator between the directory and the end record.
+    subprocess.run(["zip", "-q", "-fz", os.path.join(out, "zip64.zip"), "notes.txt"], cwd=tree)
+    manifest.append(("zip64.zip", "zip"))
 ct = b'<?xml version="1.0"?><Types/>'
 add("letter.docx", zip_of([("[Content_Types].xml", ct), ("word/document.xml", text_blob(900))]), "docx")
 add("sheet.xlsx", zip_of([("[Content_Types].xml", ct), ("xl/workbook.xml", text_blob(700))]), "xlsx")

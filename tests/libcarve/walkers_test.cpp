@@ -1,6 +1,7 @@
 // Each format's walker over real files: the exact size and the extension,
 // the true end found with junk right behind the file, and broken structures
 // refused.
+#include "counting_source.h"
 #include "libcarve/carver.h"
 #include "samples.h"
 
@@ -207,4 +208,23 @@ TEST(walkers, reader_finds_text_across_its_window_edge)
     EXPECT_EQ(bounded.find(0, "%%EOF"), reader::npos);
     EXPECT_EQ(bounded.le32(at + 1), 0u);
     EXPECT_FALSE(bounded.ok());
+}
+
+TEST(walkers, a_zip_member_inside_a_larger_zip_is_walked_no_further_than_the_archive)
+{
+    const sample* zip = named("plain.zip");
+    if (!zip)
+        GTEST_SKIP() << "python3 is needed to make the samples";
+    // The second member's header, as if it lay at a sector start: its
+    // entries walk to the archive's directory, whose end record counts from
+    // the archive's start, not the member's.
+    const std::string bytes(zip->bytes.begin(), zip->bytes.end());
+    const size_t member = bytes.find("PK\3\4", 1);
+    ASSERT_NE(member, std::string::npos);
+    const std::vector<uint8_t> from_member(zip->bytes.begin() + ptrdiff_t(member), zip->bytes.end());
+    const uint64_t device = 64u << 20;
+    libcarve_test::counting_source source(from_member, device);
+    reader r(source, 0, device);
+    EXPECT_EQ(carve_one(*carver_for(from_member), r).size, 0u);
+    EXPECT_LT(source.read_so_far, 1u << 20);
 }
