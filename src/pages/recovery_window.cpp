@@ -384,10 +384,14 @@ void recovery_window_c::on_save_result_clicked()
 {
     if (recovery_busy)
         return;
-    const QString file = choose_save_file(this, QStringLiteral("Save"), QDir::currentPath(),
-                                          result_file_filter, result_file_selected);
-    if (!file.isEmpty())
-        scan.raw().save_results(QFile::encodeName(file));
+    QString file = choose_save_file(this, QStringLiteral("Save"), QDir::currentPath(), result_file_filter,
+                                    result_file_selected);
+    if (file.isEmpty())
+        return;
+    // Resume lists *.sav files only.
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".sav");
+    scan.raw().save_results(QFile::encodeName(file));
 }
 
 void recovery_window_c::on_check_all(bool value)

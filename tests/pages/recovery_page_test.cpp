@@ -384,8 +384,9 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
     click_folder(tree().index(0, 0)); // "/" of a raw tree lists nothing
     EXPECT_TRUE(page->table_rows().empty());
 
+    // A name without an extension gets ".sav", so the Resume filter shows it.
     const QString saved = QString::fromStdString(scratch.file("found.sav"));
-    chosen[file_dialog_request::save_file] = saved;
+    chosen[file_dialog_request::save_file] = QString::fromStdString(scratch.file("found"));
     click(page->btn_filter);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].filter, "Zorvane Scan files (*.sav);;All files (*.*)");
