@@ -173,7 +173,7 @@ std::vector<volume_entry> linux_backend::volumes() const
 
 bool linux_backend::file_system(const volume_entry& volume, detail::fs_info& info) const
 {
-    if (probe_volume(*this, volume, info))
+    if (probe_volume(node_bytes(volume).get(), volume, info))
         return true;
     for (const linux_volume& v : linux_volumes())
         if (v.entry.volume_name == volume.volume_name)
@@ -207,7 +207,7 @@ bool linux_backend::free_space(const volume_entry& volume, const std::string& mo
     // An unmounted volume's path is its node, which statvfs would answer for
     // /dev itself.
     if (fs::path(mount_path).parent_path() == roots_.dev)
-        return probed_free_space(*this, volume, total_bytes, free_bytes);
+        return probed_free_space(node_bytes(volume).get(), volume, total_bytes, free_bytes);
     struct statvfs st;
     if (::statvfs(mount_path.c_str(), &st) != 0)
         return false;
@@ -227,6 +227,15 @@ std::string linux_backend::changed_since_listing(const disk_entry& disk) const
         if (listed.entry.backing == disk.backing)
             return detail::replacement(listed.identity, detail::identity_now(roots_, disk.backing));
     return "was not listed";
+}
+
+std::unique_ptr<device_bytes> linux_backend::node_bytes(const volume_entry& volume) const
+{
+    const std::vector<disk_entry> listed = disks();
+    if (volume.disk_number >= listed.size())
+        return nullptr;
+    const disk_entry& disk = listed[volume.disk_number];
+    return file_bytes::open_disk(disk.backing, device::generic_read, device::normal, disk.sector_size).bytes;
 }
 
 opened_bytes linux_backend::open(const disk_entry& disk, unsigned desired_access, unsigned flags) const

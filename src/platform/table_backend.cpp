@@ -37,15 +37,28 @@ std::vector<volume_entry> table_backend::volumes() const
     return result;
 }
 
+namespace {
+
+// The bytes of the disk the volume lies on; null when they cannot be read.
+std::unique_ptr<device_bytes> volume_disk(const table_backend& backend, const volume_entry& volume)
+{
+    const std::vector<disk_entry> disks = backend.disks();
+    if (volume.disk_number >= disks.size())
+        return nullptr;
+    return backend.open(disks[volume.disk_number], device::generic_read, device::normal).bytes;
+}
+
+} // namespace
+
 bool table_backend::file_system(const volume_entry& volume, detail::fs_info& info) const
 {
-    return probe_volume(*this, volume, info);
+    return probe_volume(volume_disk(*this, volume).get(), volume, info);
 }
 
 bool table_backend::free_space(const volume_entry& volume, const std::string&, uint64_t& total_bytes,
                                uint64_t& free_bytes) const
 {
-    return probed_free_space(*this, volume, total_bytes, free_bytes);
+    return probed_free_space(volume_disk(*this, volume).get(), volume, total_bytes, free_bytes);
 }
 
 std::string table_backend::changed_since_listing(const disk_entry&) const

@@ -7,12 +7,13 @@
 
 namespace platform {
 
-// False when the disk cannot be read or holds no file system the probe knows.
-bool probe_volume(const device_backend& backend, const volume_entry& volume, detail::fs_info& info);
+// The file system in the volume's stretch of `disk`. False when there is no
+// disk or it holds no file system the probe knows.
+bool probe_volume(device_bytes* disk, const volume_entry& volume, detail::fs_info& info);
 
 // GetDiskFreeSpaceExW from the file system's own counts, for volumes that are
 // not mounted on this machine.
-bool probed_free_space(const device_backend& backend, const volume_entry& volume,
-                       uint64_t& total_bytes, uint64_t& free_bytes);
+bool probed_free_space(device_bytes* disk, const volume_entry& volume, uint64_t& total_bytes,
+                       uint64_t& free_bytes);
 
 } // namespace platform

@@ -511,6 +511,14 @@ TEST_F(fake_linux, a_node_we_may_not_open_is_opened_through_udisks)
     test_support::without_file_overrides as_a_user;
     EXPECT_EQ(device::open("\\\\.\\PhysicalDrive4", device::generic_read), nullptr);
     EXPECT_EQ(udisks_asked.size(), 2u);
+    // Naming the volumes asks nothing (no password at start): udev names
+    // those whose disk refuses us.
+    set_backend(std::make_unique<linux_backend>(roots, udisks));
+    udisks_asked.clear();
+    std::string label, file_system;
+    EXPECT_TRUE(volumes::volume_information((roots.dev / "sdc1").string(), label, file_system));
+    EXPECT_EQ(file_system, "exFAT");
+    EXPECT_TRUE(udisks_asked.empty());
 }
 
 TEST(udev_file_system, names_what_udev_found_as_the_probe_does)
