@@ -1,6 +1,8 @@
 // Disks that are disk image files, each entry "path" or "path@4096" (an image
-// of 4096-byte logical sectors). Their volumes are the partitions the images'
-// partition tables hold.
+// of 4096-byte logical sectors), with "@map=disk.map" naming the GNU ddrescue
+// mapfile of a rescued image ("path.map" beside it is taken without): what
+// the map does not mark rescued reads as bad sectors. Their volumes are the
+// partitions the images' partition tables hold.
 #pragma once
 
 #include "platform/table_backend.h"
@@ -21,7 +23,15 @@ public:
     opened_bytes open(const disk_entry& disk, unsigned desired_access, unsigned flags) const override;
 
 private:
-    std::vector<disk_entry> disks_;
+    struct image {
+        disk_entry disk;
+        std::string map; // empty: "path.map" if there is one
+    };
+    static image parse_entry(const std::string& text);
+    // The mapfile of the disk's image, or empty when it has none.
+    std::string map_of(const disk_entry& disk) const;
+
+    std::vector<image> images_;
 };
 
 } // namespace platform

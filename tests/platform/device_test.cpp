@@ -1,10 +1,13 @@
 #include "platform/device.h"
+#include "damaged_image.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 using namespace platform;
@@ -158,4 +161,60 @@ TEST(ordinary_files, are_created_and_read_back)
     EXPECT_STREQ(text, "hello");
     device::close(in);
     EXPECT_EQ(device::open(dir.path().string(), device::generic_read), nullptr);
+}
+
+// A rescued image reads as the disk did: what its ddrescue map does not mark
+// finished fails with EIO, a read over good and bad sectors as a whole.
+TEST(rescued_image, reads_fail_over_the_sectors_its_map_marks_unrescued)
+{
+    scratch_dir dir;
+    const std::string image = dir.file("disk.img");
+    test_support::make_sparse_file(image, 64 * 512);
+    std::ofstream(dir.file("bad.map")) << test_support::ddrescue_mapfile(64 * 512, {{8, 10}});
+    struct map_case {
+        const char* name;
+        std::string entry;
+        bool mapped;
+    } cases[] = {
+        {"named in the entry", image + "@map=" + dir.file("bad.map"), true},
+        {"named after the sector size", image + "@512@map=" + dir.file("bad.map"), true},
+        {"beside the image", image, true},
+        {"none", dir.file("other.img"), false},
+    };
+    std::filesystem::copy_file(dir.file("bad.map"), image + ".map");
+    std::filesystem::copy_file(image, dir.file("other.img"));
+    for (const map_case& c : cases) {
+        test_support::use_disks({c.entry});
+        device::handle* h = device::open("\\\\.\\PhysicalDrive0", device::generic_read, device::no_buffering);
+        ASSERT_NE(h, nullptr) << c.name << ": " << device::last_open_error();
+        alignas(4096) static uint8_t buffer[4096];
+        uint32_t got = 0;
+        const auto read_at = [&](uint64_t sector, uint32_t sectors) {
+            errno = 0;
+            return device::seek(h, sector * 512) && device::read(h, buffer, sectors * 512, &got);
+        };
+        EXPECT_TRUE(read_at(0, 8)) << c.name;
+        EXPECT_TRUE(read_at(10, 8)) << c.name;
+        EXPECT_EQ(read_at(8, 1), !c.mapped) << c.name;
+        if (c.mapped)
+            EXPECT_EQ(errno, EIO) << c.name;
+        EXPECT_EQ(read_at(4, 8), !c.mapped) << c.name;
+        EXPECT_TRUE(read_at(60, 8)) << c.name; // short at the end, past the map
+        EXPECT_EQ(got, 4u * 512) << c.name;
+        device::close(h);
+    }
+    test_support::use_disks({});
+}
+
+TEST(rescued_image, a_malformed_map_refuses_the_open_naming_the_line)
+{
+    scratch_dir dir;
+    const std::string image = dir.file("disk.img");
+    test_support::make_sparse_file(image, 64 * 512);
+    std::ofstream(image + ".map") << "0 +\n0 0x200 +\n0x200 0x200 ok\n";
+    test_support::use_disks({image});
+    EXPECT_EQ(device::open("\\\\.\\PhysicalDrive0", device::generic_read), nullptr);
+    EXPECT_EQ(device::last_open_error(),
+              "mapfile " + image + ".map line 3: block status is not one of ? * / - +");
+    test_support::use_disks({});
 }
