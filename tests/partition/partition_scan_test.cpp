@@ -2,7 +2,7 @@
 #include "partition/partition_repair.h"
 
 #include "disk_fixtures.h"
-#include "failing_disk.h"
+#include "damaged_image.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -140,7 +140,7 @@ TEST(partition_scan, counts_what_it_could_not_read_and_goes_on)
         bytes disk(c.disk_sectors * sector, 0);
         for (const placed_sector& p : c.placed)
             std::copy(p.content.begin(), p.content.end(), disk.begin() + p.number * sector);
-        use_failing_disk(std::move(disk), c.bad_first, c.bad_end);
+        const test_support::damaged_image image(disk, {{c.bad_first, c.bad_end}});
 
         partition_repair_c worker;
         EXPECT_EQ(worker.scan(image_drive(0, c.drive_sectors * sector)), 0) << c.name;
