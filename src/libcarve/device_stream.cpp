@@ -87,18 +87,39 @@ uint64_t device_size(platform::device::handle* h, const std::string& path)
     return error ? device_stream::unknown_size : uint64_t(length);
 }
 
-// Fills `buffer` from `offset`; the bytes read (short only at the end or on
-// a read failure).
-size_t read_at(platform::device::handle* h, uint64_t offset, uint8_t* buffer, size_t length)
+constexpr size_t narrowed_piece = 64u << 10;
+constexpr size_t sector_bytes = 512;
+
+// Fills `buffer` from `offset`, up to `length` bytes or the device's end; the
+// bytes filled. A read that fails is made again in smaller pieces, down to
+// single sectors: a sector that still fails is zeros, counted in `unreadable`,
+// and the reading goes on after it.
+size_t read_at(platform::device::handle* h, uint64_t offset, uint8_t* buffer, size_t length,
+               uint64_t& unreadable)
 {
-    if (!platform::device::seek(h, offset))
-        return 0;
     size_t total = 0;
     while (total < length) {
         uint32_t got = 0;
-        if (!platform::device::read(h, buffer + total, uint32_t(length - total), &got) || got == 0)
-            break;
-        total += got;
+        if (platform::device::seek(h, offset + total) &&
+            platform::device::read(h, buffer + total, uint32_t(length - total), &got)) {
+            if (got == 0)
+                break; // the device's end
+            total += got;
+            continue;
+        }
+        if (length - total <= sector_bytes) {
+            std::memset(buffer + total, 0, length - total);
+            ++unreadable;
+            return length;
+        }
+        const size_t piece = length - total > narrowed_piece ? narrowed_piece : sector_bytes;
+        while (total < length) {
+            const size_t wanted = std::min(piece, length - total);
+            const size_t got_piece = read_at(h, offset + total, buffer + total, wanted, unreadable);
+            total += got_piece;
+            if (got_piece < wanted)
+                return total;
+        }
     }
     return total;
 }
@@ -145,9 +166,11 @@ size_t device_stream::load(platform::device::handle* h, uint64_t index, uint8_t*
     size_t wanted = block_size;
     if (size_ != unknown_size)
         wanted = size_t(std::min<uint64_t>(block_size, size_ - index * block_size));
-    size_t got = h ? read_at(h, index * block_size, data, wanted) : 0;
+    uint64_t unreadable = 0;
+    size_t got = h ? read_at(h, index * block_size, data, wanted, unreadable) : 0;
+    unreadable_.fetch_add(unreadable, std::memory_order_relaxed);
     if (got < wanted && size_ != unknown_size) {
-        // An unreadable stretch inside the device reads as zeros.
+        // A device that ends before its size reads as zeros there.
         std::memset(data + got, 0, wanted - got);
         got = wanted;
     }
@@ -381,7 +404,10 @@ size_t stream_reader::read_far(uint64_t offset, void* out, size_t length)
         const uint64_t size = stream_.size();
         if (size != device_stream::unknown_size)
             wanted = size_t(std::min<uint64_t>(wanted, size > far_at_ ? size - far_at_ : 0));
-        far_length_ = read_at(handle_, far_at_, far_.get(), wanted);
+        // The scan counts the bad sectors of the blocks it reads; a walk
+        // reading ahead of it only sees their zeros.
+        uint64_t unreadable = 0;
+        far_length_ = read_at(handle_, far_at_, far_.get(), wanted, unreadable);
         if (offset >= far_at_ + far_length_)
             return 0;
     }

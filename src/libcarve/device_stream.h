@@ -1,5 +1,6 @@
 // The scanned device as a sequence of large aligned blocks, read ahead by a
-// thread of its own while the current block is tested. Walkers read any
+// thread of its own while the current block is tested; a block's bad
+// sectors are narrowed down and read as zeros, the rest of it as it is. Walkers read any
 // offset through a `stream_reader` of their own: blocks in hand come from
 // memory, pinned until the walk ends; others through the reader's own handle.
 #pragma once
@@ -7,6 +8,7 @@
 #include "platform/aligned_buffer.h"
 #include "platform/byte_source.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -33,6 +35,8 @@ public:
     // Opens the device and starts reading ahead; false if it cannot be read.
     bool open(const std::string& path);
     uint64_t size() const { return size_; }
+    // Sectors of the blocks read so far that could not be read: zeros there.
+    uint64_t unreadable_sectors() const { return unreadable_.load(std::memory_order_relaxed); }
 
     const std::string& path() const { return path_; }
 
@@ -89,6 +93,7 @@ private:
     uint64_t next_ = 0;           // next block to read ahead
     uint64_t end_ = UINT64_MAX;   // first block past the device
     bool quit_ = false;
+    std::atomic<uint64_t> unreadable_{0};
     std::thread thread_;
 };
 

@@ -24,7 +24,7 @@ int initialise(const char* config_path)
     return 0;
 }
 
-int scan(carve_control_s* control, const char* device_path)
+int64_t scan(carve_control_s* control, const char* device_path)
 {
     if (!control || !device_path)
         return -1;
@@ -59,7 +59,7 @@ int32_t read(carve_handle* handle, void* buffer, int32_t length)
     uint32_t got = 0;
     if (!platform::device::seek(handle->device, handle->position) ||
         !platform::device::read(handle->device, buffer, uint32_t(length), &got))
-        return 0;
+        return -1;
     handle->position += got;
     return int32_t(got);
 }

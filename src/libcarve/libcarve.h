@@ -58,9 +58,10 @@ void store_shared(T& field, T value)
 int initialise(const char* config_path);
 
 // Reads the whole device and reports each recognised file through the
-// control block's callback. 0 when the device was read to its end or the
-// scan was stopped, -1 when it could not be opened.
-int scan(carve_control_s* control, const char* device_path);
+// control block's callback; sectors it cannot read are zeros to the scan.
+// Once the device was read to its end or the scan was stopped, the number of
+// those sectors (0 when it read everything); -1 when it could not be opened.
+int64_t scan(carve_control_s* control, const char* device_path);
 
 struct carve_handle;
 
@@ -69,7 +70,8 @@ carve_handle* open(const char* device_path);
 // Position in bytes from the start (origin 0 only); exact, not rounded to a
 // sector. The new position, or -1.
 int64_t seek(carve_handle* handle, int64_t position, int origin);
-// Bytes read at the position (0 at the end or on failure).
+// Bytes read at the position: 0 at the end, -1 when the device fails there
+// (a read over a bad sector fails whole).
 int32_t read(carve_handle* handle, void* buffer, int32_t length);
 int close(carve_handle* handle);
 

@@ -127,7 +127,7 @@ constexpr uint64_t max_walk_lag = 256u << 20;
 
 } // namespace
 
-int scan_device(carve_control_s& control, const std::string& path, const config& settings)
+int64_t scan_device(carve_control_s& control, const std::string& path, const config& settings)
 {
     device_stream stream;
     if (!stream.open(path))
@@ -162,7 +162,7 @@ int scan_device(carve_control_s& control, const std::string& path, const config&
         wait_while_paused(control);
         if (stop_requested(control)) {
             settle(0); // what was walked before the stop
-            return 0;
+            return int64_t(stream.unreadable_sectors());
         }
         const uint64_t block_start = index * device_stream::block_size;
         if (size != device_stream::unknown_size)
@@ -193,7 +193,7 @@ int scan_device(carve_control_s& control, const std::string& path, const config&
     settle(UINT64_MAX);
     if (!stop_requested(control))
         set_progress(control, 1.0);
-    return 0;
+    return int64_t(stream.unreadable_sectors());
 }
 
 } // namespace libcarve

@@ -9,8 +9,9 @@
 
 namespace libcarve {
 
-// 0 when the device was read to its end or the scan was stopped; -1 when it
-// cannot be opened.
-int scan_device(carve_control_s& control, const std::string& path, const config& settings);
+// The sectors it could not read (0 when it read all it scanned), once the
+// device was read to its end or the scan was stopped; -1 when it cannot be
+// opened.
+int64_t scan_device(carve_control_s& control, const std::string& path, const config& settings);
 
 } // namespace libcarve

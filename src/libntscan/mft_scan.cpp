@@ -93,9 +93,12 @@ bool mft_scan::fill_chunk()
 
 std::optional<opened_record> mft_scan::open_in_chunk(uint64_t number)
 {
-    if (chunk_failed_) return volume_.read_record(number, single_);
     const uint64_t rs = volume_.geometry().record_size;
     std::span<uint8_t> bytes(chunk_.data() + (number - chunk_first_) * rs, rs);
+    if (chunk_failed_ && !volume_.read_records(number, 1, bytes.data())) {
+        ++unreadable_;
+        return std::nullopt;
+    }
     auto header = open_record(bytes);
     if (!header) return std::nullopt;
     return opened_record{number, bytes, *header};

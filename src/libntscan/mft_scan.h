@@ -37,6 +37,8 @@ public:
     bool next(ntfs_entry_s& entry);
     // Records examined so far.
     uint64_t position() const { return next_; }
+    // Of those, the ones the volume could not give: skipped.
+    uint64_t unreadable_records() const { return unreadable_; }
     // The extension records met so far, by the record number of their base.
     std::span<const uint64_t> extensions_of(uint64_t base) const;
 
@@ -55,8 +57,8 @@ private:
     uint64_t chunk_first_ = 0;
     uint64_t chunk_count_ = 0;
     bool chunk_failed_ = false;
+    uint64_t unreadable_ = 0;
     std::vector<uint8_t> chunk_;
-    std::vector<uint8_t> single_;
     // The records examined so far, by number.
     std::vector<parent_state> examined_;
     std::unordered_map<uint64_t, std::vector<uint64_t>> extensions_;

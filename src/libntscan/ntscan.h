@@ -31,7 +31,8 @@ struct scan_state;
 // State block of one open scan (8,248 bytes). Callers read `open`, `total`
 // and the counters; progress is (c3 + 8 * (c1 + c2)) / total. This library
 // counts examined records in c3 and the records of the MFT in `total`, and
-// keeps c1 and c2 at 0.
+// keeps c1 and c2 at 0; `unreadable` counts the sectors of the records the
+// volume could not give, which the scan skipped.
 struct ntfs_scan_context_s {
     int32_t open;
     int32_t reserved0;
@@ -41,11 +42,13 @@ struct ntfs_scan_context_s {
     uint32_t c1;
     uint32_t c2;
     uint32_t c3;
-    uint8_t reserved2[12];
+    uint32_t unreadable;
+    uint8_t reserved2[8];
 };
 static_assert(sizeof(ntfs_scan_context_s) == 8248);
 static_assert(offsetof(ntfs_scan_context_s, total) == 8);
 static_assert(offsetof(ntfs_scan_context_s, c1) == 8224 && offsetof(ntfs_scan_context_s, c3) == 8232);
+static_assert(offsetof(ntfs_scan_context_s, unreadable) == 8236);
 
 // Opens a scan of "/dev/hd<letter><n>": disk letter - 'a', partition n.
 // A scan still open in the context is released first. 0, or a negative

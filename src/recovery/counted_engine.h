@@ -23,14 +23,16 @@ public:
     void set_paused(int flag) override { set_flag(paused_, flag); }
     int64_t entries_read() const override { return entries_read_.load(std::memory_order_relaxed); }
     int64_t files_found() const override { return files_found_.load(std::memory_order_relaxed); }
+    int64_t unreadable_sectors() const override { return unreadable_.load(std::memory_order_relaxed); }
 
 protected:
-    // Progress 0.0 and both counters 0: the scan's start, on its thread.
+    // Progress 0.0 and the counters 0: the scan's start, on its thread.
     void reset_counters()
     {
         progress_.store(0.0, std::memory_order_relaxed);
         entries_read_.store(0, std::memory_order_relaxed);
         files_found_.store(0, std::memory_order_relaxed);
+        unreadable_.store(0, std::memory_order_relaxed);
     }
     // The counters and both flags 0: reset(), with the engine idle.
     void reset_state()
@@ -41,6 +43,7 @@ protected:
     }
     void count_entry() { entries_read_.fetch_add(1, std::memory_order_relaxed); }
     void count_file() { files_found_.fetch_add(1, std::memory_order_relaxed); }
+    void set_unreadable_sectors(int64_t n) { unreadable_.store(n, std::memory_order_relaxed); }
 
     // For the scan thread, between steps: returns at once unless paused, else
     // when resumed or stopped. False when the scan must end.
@@ -76,6 +79,7 @@ private:
     std::atomic<int> stop_code_{0};
     std::atomic<int64_t> entries_read_{0};
     std::atomic<int64_t> files_found_{0};
+    std::atomic<int64_t> unreadable_{0};
     std::mutex flag_mutex_;
     std::condition_variable flag_changed_;
 };

@@ -106,6 +106,7 @@ void fat_recovery_c::run()
     platform::debug_log("Start Fat Scan.\n");
     walk_volume();
     mark_overwritten();
+    set_unreadable_sectors(int64_t(driver_fs().unreadable.size()));
 
     fat_entry_s root;
     root.attributes = fat_attribute_directory;
@@ -255,11 +256,11 @@ int fat_recovery_c::recover_file(int64_t id, QString path)
         written = std::fwrite(buffer, 1, got, out) == got;
     }
     // A file cut short, by the volume or by a full destination, is a failure
-    // and leaves nothing behind.
+    // and leaves nothing behind; one with zeros for bad sectors is damaged.
     const bool whole = std::fclose(out) == 0 && written && read == fat_ok;
     if (!whole)
         QFile::remove(path);
-    return whole ? 0 : -1;
+    return !whole ? -1 : file.unreadable_sectors ? recovered_damaged : recovered;
 }
 
 bool fat_recovery_c::overwritten(int64_t id) const

@@ -91,7 +91,9 @@ void ntfs_recovery_c::run()
 
     while (wait_while_paused()) {
         ntscan::ntfs_entry_s record{};
-        if (!ntscan::ntfs_scan_next(&context_, &record))
+        const int more = ntscan::ntfs_scan_next(&context_, &record);
+        set_unreadable_sectors(context_.unreadable);
+        if (!more)
             break;
         const ntfs_entry_s entry = to_entry(record);
         const int32_t done = int32_t(context_.c3 + 8 * (context_.c1 + context_.c2));

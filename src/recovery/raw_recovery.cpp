@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int32_t copy_chunk = 8192;
+constexpr int64_t copy_sector = 512;
 constexpr const char* library_configuration = "./Zorvane.conf";
 
 void found_file(void* user, const char* extension, int64_t offset, int64_t size)
@@ -33,21 +34,39 @@ raw_recovery_c::group_map group_by_extension(const std::vector<raw_file_s>& reco
     return groups;
 }
 
-// Copies `size` bytes from the handle's position; 0, or -1 when they could
-// not all be read (a read error, or the volume ends first, as it does under
-// a record from a foreign scan-result file) or written.
-int copy_extent(libcarve::carve_handle* device, int64_t size, QFile& out)
+// Copies `size` bytes from `offset`. A read that fails is narrowed down to
+// its sector, which is written as zeros: recovered_damaged. -1 when the
+// volume ends first (as it does under a record from a foreign scan-result
+// file), nothing at all could be read, or a write fails.
+int copy_extent(libcarve::carve_handle* device, int64_t offset, int64_t size, QFile& out)
 {
     std::vector<char> buffer(copy_chunk, 0);
-    for (int64_t remaining = size; remaining > 0;) {
-        const int32_t got = libcarve::read(device, buffer.data(), int32_t(std::min<int64_t>(copy_chunk, remaining)));
-        if (got <= 0)
+    bool damaged = false, read_any = false;
+    for (int64_t at = offset, end = offset + size; at < end;) {
+        int32_t wanted = int32_t(std::min<int64_t>(copy_chunk, end - at));
+        libcarve::seek(device, at, 0);
+        int32_t got = libcarve::read(device, buffer.data(), wanted);
+        if (got < 0) {
+            wanted = int32_t(std::min<int64_t>(copy_sector - at % copy_sector, end - at));
+            libcarve::seek(device, at, 0);
+            got = libcarve::read(device, buffer.data(), wanted);
+        }
+        if (got < 0) {
+            std::fill(buffer.begin(), buffer.begin() + wanted, 0);
+            got = wanted;
+            damaged = true;
+        } else if (got == 0) {
             return -1;
+        } else {
+            read_any = true;
+        }
         if (out.write(buffer.data(), got) != got)
             return -1;
-        remaining -= got;
+        at += got;
     }
-    return out.flush() ? 0 : -1;
+    if (!out.flush() || (size > 0 && !read_any))
+        return -1;
+    return damaged ? recovered_damaged : recovered;
 }
 
 } // namespace
@@ -96,6 +115,11 @@ int raw_recovery_c::stop_code() const
     return load_shared(control.stop);
 }
 
+int64_t raw_recovery_c::unreadable_sectors() const
+{
+    return unreadable_.load(std::memory_order_relaxed);
+}
+
 int raw_recovery_c::paused() const
 {
     return load_shared(control.paused);
@@ -111,6 +135,7 @@ void raw_recovery_c::reset()
     store_shared(control.progress, 0.0);
     store_shared(control.paused, int32_t(0));
     store_shared(control.stop, int32_t(0));
+    unreadable_.store(0, std::memory_order_relaxed);
     groups.clear();
     records.clear();
 }
@@ -119,11 +144,13 @@ void raw_recovery_c::run()
 {
     // Not reset(): a pause or a stop given before this first step holds.
     store_shared(control.progress, 0.0);
+    unreadable_.store(0, std::memory_order_relaxed);
     groups.clear();
     records.clear();
     control.user = this; // read by the library on this thread only
     control.callback = &found_file;
-    libcarve::scan(&control, device_path.toLocal8Bit().constData());
+    const int64_t unreadable = libcarve::scan(&control, device_path.toLocal8Bit().constData());
+    unreadable_.store(std::max<int64_t>(unreadable, 0), std::memory_order_relaxed);
 }
 
 void raw_recovery_c::on_found(const char* extension, int64_t offset, int64_t size)
@@ -143,19 +170,17 @@ int raw_recovery_c::recover_file(int64_t id, QString path)
     if (id < 0 || uint64_t(id) >= records.size())
         return -1;
     const raw_file_s record = records[size_t(id)];
+    if (record.offset < 0)
+        return -1;
     libcarve::carve_handle* device = libcarve::open(device_path.toLocal8Bit().constData());
     if (!device)
         return -1;
-    if (libcarve::seek(device, record.offset, 0) < 0) {
-        libcarve::close(device);
-        return -1;
-    }
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         libcarve::close(device);
         return -1;
     }
-    const int result = copy_extent(device, record.size, out);
+    const int result = copy_extent(device, record.offset, record.size, out);
     out.close();
     libcarve::close(device);
     return result;

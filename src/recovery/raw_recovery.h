@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -34,9 +35,10 @@ public:
     int paused() const override;
     void set_paused(int flag) override;
     int64_t entries_read() const override { return 0; }
+    int64_t unreadable_sectors() const override;
     void reset() override;
-    // Copies exactly `size` bytes from the record's offset; -1 when they
-    // cannot all be read.
+    // Copies exactly `size` bytes from the record's offset, zeros for the
+    // sectors that fail (recovered_damaged); -1 when the volume ends first.
     int recover_file(int64_t id, QString path) override;
 
     // One file reported by the library.
@@ -61,4 +63,5 @@ private:
     group_map groups;
     std::vector<raw_file_s> records;
     QString device_path;
+    std::atomic<int64_t> unreadable_{0}; // the last scan's, known at its end
 };

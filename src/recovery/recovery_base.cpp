@@ -15,6 +15,11 @@ int64_t recovery_base_c::files_found() const
     return 0;
 }
 
+int64_t recovery_base_c::unreadable_sectors() const
+{
+    return 0;
+}
+
 void recovery_base_c::stop_and_wait()
 {
     set_stop(stop_abandon);

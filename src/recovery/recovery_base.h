@@ -52,6 +52,8 @@ public:
     // Appends where entry `id` lives on the mounted volume; 0, or -1.
     virtual int file_path(int64_t id, std::wstring* out) const;
     virtual int64_t files_found() const;
+    // Sectors of the volume the scan could not read and went past.
+    virtual int64_t unreadable_sectors() const;
 
 protected:
     // A thread may not be destroyed while it runs: each engine's destructor

@@ -106,8 +106,9 @@ bool scan_session::toggle_pause()
 scan_end scan_session::finish()
 {
     if (!recovery_busy)
-        return {engine_->stop_code(), !tree_.empty()};
+        return {engine_->stop_code(), !tree_.empty(), engine_->unreadable_sectors()};
     scan_end end;
+    end.unreadable_sectors = engine_->unreadable_sectors();
     end.stop_code = requested_stop_ != stop_none ? requested_stop_ : engine_->stop_code();
     requested_stop_ = stop_none;
     if (end.stop_code == stop_abandon) {

@@ -22,6 +22,7 @@ extern bool recovery_busy;
 struct scan_end {
     int stop_code = stop_none; // the code the caller gave, else the engine's
     bool found = false;        // the results make a tree
+    int64_t unreadable_sectors = 0; // of the volume, that the scan went past
 };
 
 class scan_session : public QObject {

@@ -4,6 +4,7 @@
 // the device never written.
 #include "libcarve/libcarve.h"
 #include "platform/volumes.h"
+#include "damaged_image.h"
 #include "samples.h"
 #include "test_support.h"
 
@@ -36,13 +37,13 @@ struct collector {
     }
 };
 
-std::vector<found> deep_scan(const std::string& device, int* result = nullptr, double* progress = nullptr)
+std::vector<found> deep_scan(const std::string& device, int64_t* result = nullptr, double* progress = nullptr)
 {
     collector c;
     libcarve::carve_control_s control;
     control.user = &c;
     control.callback = collector::on_found;
-    const int r = libcarve::scan(&control, device.c_str());
+    const int64_t r = libcarve::scan(&control, device.c_str());
     if (result)
         *result = r;
     if (progress)
@@ -210,6 +211,35 @@ TEST_F(scan, files_across_block_edges_are_found_and_files_inside_them_are_not)
     EXPECT_EQ(deep_scan(path), expected(where));
 }
 
+// Bad sectors, as a disk's ddrescue map marks them: the block holding them
+// is narrowed down to them and the rest of it scanned; a file over one is
+// found with its true extent, while a read over the sector itself fails; the
+// scan counts them.
+TEST_F(scan, bad_sectors_are_narrowed_down_counted_and_passed)
+{
+    const std::vector<uint8_t> first = stored_zip({{"a.txt", junk(8192, 1)}});
+    const std::vector<uint8_t> second = stored_zip({{"b.txt", junk(2000, 2)}});
+    const uint64_t first_at = 16 * 512, second_at = 64 * 512, block = 4u << 20;
+    std::vector<uint8_t> image(block + (1 << 20), 0);
+    std::copy(first.begin(), first.end(), image.begin() + first_at);
+    std::copy(second.begin(), second.end(), image.begin() + second_at);
+    const test_support::damaged_image disk(image, {{16 + 4, 16 + 5}, {63, 64}, {block / 512 + 10, block / 512 + 12}});
+
+    int64_t unreadable = -1;
+    EXPECT_EQ(deep_scan("\\\\.\\PhysicalDrive0", &unreadable),
+              (std::vector<found>{{"zip", int64_t(first_at), int64_t(first.size())},
+                                  {"zip", int64_t(second_at), int64_t(second.size())}}));
+    EXPECT_EQ(unreadable, 4);
+    libcarve::carve_handle* h = libcarve::open("\\\\.\\PhysicalDrive0");
+    ASSERT_NE(h, nullptr);
+    std::vector<uint8_t> buffer(8192);
+    EXPECT_EQ(libcarve::seek(h, int64_t(first_at), 0), int64_t(first_at));
+    EXPECT_EQ(libcarve::read(h, buffer.data(), 8192), -1);
+    EXPECT_EQ(libcarve::read(h, buffer.data(), 4 * 512), 4 * 512);
+    libcarve::close(h);
+    test_support::use_disks({});
+}
+
 TEST_F(scan, offsets_of_a_volume_count_from_the_volume_start)
 {
     // An MBR disk with one partition at sector 2048 holding the files.
@@ -323,7 +353,7 @@ TEST_F(scan, pause_holds_the_scan_and_stop_ends_it)
 TEST(device_reads, a_device_that_cannot_be_read_is_refused)
 {
     scratch_dir dir;
-    int result = 0;
+    int64_t result = 0;
     EXPECT_TRUE(deep_scan(dir.file("absent.img"), &result).empty());
     EXPECT_EQ(result, -1);
     EXPECT_EQ(libcarve::open(dir.file("absent.img").c_str()), nullptr);

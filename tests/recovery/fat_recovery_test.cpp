@@ -3,6 +3,7 @@
 #include "recovery/fat_recovery.h"
 #include "recovery/raw_recovery.h"
 #include "recovery/result_tree.h"
+#include "damaged_image.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -293,6 +295,36 @@ TEST_F(fat_engine, deleted_files_are_recovered_from_free_clusters_only)
         }
         std::filesystem::remove(out);
     }
+}
+
+// Sectors the disk cannot give, as its ddrescue map marks them: a directory
+// sector's entries are lost, not those of the sectors after it; the scan
+// counts each bad sector it met once; a deleted file over a bad sector is
+// written whole with zeros there, and is damaged.
+TEST_F(fat_engine, bad_sectors_skip_what_they_hold_and_are_counted)
+{
+    fat_image_builder image(4096, 1, 32); // a root of two sectors
+    const auto sector_of = [&](const uint8_t* at) { return uint64_t(at - image.bytes.data()) / 512; };
+    put_short_entry(image.root_entry(0), "\xE5" "X      TXT", 0x20, 20, 5);
+    put_short_entry(image.root_entry(16), "A          ", 0x10, 2, 0);
+    const std::vector<uint8_t> content = pattern(3 * 512, 9);
+    image.write_file({10, 11, 12}, content);
+    put_short_entry(image.root_entry(17), "\xE5" "F      TXT", 0x20, 10, uint32_t(content.size()));
+    image.chain({2, 3}); // the folder's first cluster bad, its second read
+    put_short_entry(image.cluster(3), "\xE5" "G      TXT", 0x20, 30, 5);
+    std::vector<test_support::sector_range> bad;
+    for (const uint8_t* at : {image.root_entry(0), image.cluster(2), image.cluster(11)})
+        bad.push_back({sector_of(at), sector_of(at) + 1});
+    std::ofstream(path + ".map") << test_support::ddrescue_mapfile(image.bytes.size(), bad);
+    scan(image);
+
+    EXPECT_EQ(listed_files(), (std::set<std::string>{"/ #F.TXT", "/A #G.TXT"}));
+    EXPECT_EQ(engine.unreadable_sectors(), 2); // the data sector is not read by the scan
+    const std::string out = dir.file("out");
+    EXPECT_EQ(engine.recover_file(10, QString::fromStdString(out)), recovered_damaged);
+    std::vector<uint8_t> expected = content;
+    std::fill(expected.begin() + 512, expected.begin() + 1024, 0);
+    EXPECT_EQ(test_support::read_file(out), expected);
 }
 
 // The page may pause or stop the moment it has started a scan: the flags it

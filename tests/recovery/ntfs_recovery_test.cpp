@@ -1,5 +1,5 @@
 #include "disk/volume_list.h"
-#include "failing_disk.h"
+#include "damaged_image.h"
 #include "fat_image_builder.h"
 #include "ntfs_builder.h"
 #include "recovery/export_item.h"
@@ -111,19 +111,23 @@ TEST(ntfs_engine, entries_whose_folder_record_is_gone_show_under_the_root)
     }
 }
 
-// The first sector of the volume lost and a bad sector under a deleted file:
-// the backup boot sector still names the volume NTFS, so the NTFS engine
-// scans it, and the file is written with zeros where the disk fails.
+// The first sector of the volume lost, a bad sector under a deleted file and
+// an MFT record on bad sectors: the backup boot sector still names the volume
+// NTFS, so the NTFS engine scans it, skipping and counting the record's
+// sectors, and the file is written with zeros where the disk fails.
 TEST(ntfs_engine, a_damaged_volume_is_scanned_and_its_files_written_past_bad_sectors)
 {
     ntfs_fixture::volume v({512, 4096, 1024, 256, 32});
     const uint64_t cluster = v.first_free_cluster();
     const std::vector<uint8_t> content = pattern(3 * 4096, 24);
     v.add_file(24, 5, u"photo.jpg", content, int64_t(cluster), true);
+    v.add_file(26, 5, u"lost.txt", pattern(100, 26), -1, true);
     std::vector<uint8_t> volume = v.build();
     std::fill(volume.begin(), volume.begin() + 512, 0);
+    const uint64_t record_26 = 2048 + (4 * 4096 + 26 * 1024) / 512; // the MFT starts at cluster 4
     const uint64_t bad = 2048 + (cluster + 1) * 8 + 3; // in the file's second cluster
-    use_failing_disk(ntfs_fixture::mbr_disk(volume, volume.size()), bad, bad + 1);
+    const test_support::damaged_image image(ntfs_fixture::mbr_disk(volume, volume.size()),
+                                            {{record_26, record_26 + 2}, {bad, bad + 1}});
     enumerate_volumes();
     ASSERT_EQ(volume_list().size(), 2);
     EXPECT_EQ(volume_list()[1].file_system, QStringLiteral("NTFS"));
@@ -132,7 +136,7 @@ TEST(ntfs_engine, a_damaged_volume_is_scanned_and_its_files_written_past_bad_sec
     ASSERT_TRUE(session.start(volume_list()[1], false));
     EXPECT_EQ(session.kind(), engine_ntfs);
     session.engine().wait();
-    session.finish();
+    EXPECT_EQ(session.finish().unreadable_sectors, 2);
     const std::vector<recovery_item_s> rows = session.tree().rows(0);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, QStringLiteral("photo.jpg"));

@@ -1,6 +1,7 @@
 #include "recovery/raw_recovery.h"
 #include "recovery/export_item.h"
 #include "recovery/recovery_item.h"
+#include "damaged_image.h"
 #include "test_support.h"
 #include "volume_image.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,24 @@ TEST_F(raw_recover_file, copies_exactly_the_recorded_bytes)
         EXPECT_EQ(read_file(path.toStdString()),
                   pattern(partition_start + uint64_t(cases[i].offset), size_t(cases[i].size)));
     }
+}
+
+// Records over bad sectors, as the disk's ddrescue map marks them: written
+// whole, with zeros for the bad sectors alone, and damaged; a record over
+// nothing but bad sectors is a failure.
+TEST_F(raw_recover_file, bad_sectors_become_zeros_and_the_file_is_damaged)
+{
+    const uint64_t first = partition_start / 512;
+    std::ofstream(image + ".map") << test_support::ddrescue_mapfile(
+        image_length, {{first + 10, first + 11}, {first + 40, first + 48}});
+    engine.on_found("bin", 1003, 20000); // volume sectors 1 to 41
+    engine.on_found("bin", 40 * 512, 8 * 512);
+    ASSERT_EQ(engine.recover_file(0, out("damaged")), recovered_damaged);
+    std::vector<uint8_t> expected = pattern(partition_start + 1003, 20000);
+    std::fill(expected.begin() + (10 * 512 - 1003), expected.begin() + (11 * 512 - 1003), 0);
+    std::fill(expected.begin() + (40 * 512 - 1003), expected.end(), 0);
+    EXPECT_EQ(read_file(out("damaged").toStdString()), expected);
+    EXPECT_EQ(engine.recover_file(1, out("lost")), -1);
 }
 
 // Records a foreign scan-result file may hold: the volume cannot give all

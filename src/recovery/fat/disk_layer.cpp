@@ -76,6 +76,7 @@ public:
     uint8_t query(unsigned disk);
     uint8_t status(unsigned disk) const;
     int read_sectors(unsigned disk, void* destination, uint32_t sector, unsigned count);
+    bool holds(unsigned disk, uint32_t sector);
 
 private:
     void open_disks();
@@ -247,6 +248,20 @@ int disk_layer::read_sectors(unsigned disk, void* destination, uint32_t sector, 
     return disk_done;
 }
 
+// The device tells the two apart: a read at its end comes back short, a
+// read of a bad sector fails.
+bool disk_layer::holds(unsigned disk, uint32_t sector)
+{
+    std::unique_lock lock(mutex_, 3000ms);
+    if (!lock.owns_lock() || !transfer_ || disk >= disk_count_ || !table_[disk].handle)
+        return false;
+    const disk_slot_s& slot = table_[disk];
+    uint32_t got = 0;
+    if (!device::seek(slot.handle, uint64_t(sector) * slot.sector_size))
+        return false;
+    return !device::read(slot.handle, transfer_, slot.sector_size, &got) || got == slot.sector_size;
+}
+
 // Sleeps, waking early when the layer is being destroyed; false then.
 bool disk_layer::pause(std::chrono::milliseconds how_long)
 {
@@ -301,4 +316,9 @@ uint8_t disk_status(unsigned disk)
 int disk_read_sectors(unsigned disk, void* destination, uint32_t sector, unsigned count)
 {
     return layer().read_sectors(disk, destination, sector, count);
+}
+
+bool disk_holds(unsigned disk, uint32_t sector)
+{
+    return layer().holds(disk, sector);
 }

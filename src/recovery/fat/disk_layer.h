@@ -33,3 +33,6 @@ uint8_t disk_query(unsigned disk);
 uint8_t disk_status(unsigned disk);
 // Reads `count` 512-byte sectors from `sector` on; at most 128 at once.
 int disk_read_sectors(unsigned disk, void* destination, uint32_t sector, unsigned count);
+// The disk reaches past `sector`: a read of it that fails met a bad sector,
+// not the disk's end.
+bool disk_holds(unsigned disk, uint32_t sector);

@@ -212,8 +212,18 @@ int dir_read_entry(fat_dir_s* dir)
     deleted_long_name deleted_name;
     int result = fat_no_entry;
     while (dir->current_sector) {
-        if (move_window(fs, dir->current_sector))
-            return fat_disk_error;
+        if (move_window(fs, dir->current_sector)) {
+            // The entries the sector held are lost, not those after it.
+            sequence = 0xFF;
+            deleted_name.clear();
+            dir->index = uint16_t(dir->index | (entries_per_sector - 1));
+            result = dir_advance(dir);
+            if (result) {
+                dir->current_sector = 0;
+                return result;
+            }
+            continue;
+        }
         const uint8_t* e = dir->entry;
         uint8_t c = e[0];
         if (c == 0) {

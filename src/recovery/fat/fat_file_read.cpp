@@ -84,14 +84,32 @@ int sector_at_position(fat_file_s* file, int deleted, uint32_t& sector)
     return fat_ok;
 }
 
+// One sector into `out`; a bad one inside the disk reads as zeros and is
+// counted, a failure of any other kind (past the disk's end) fails.
+int read_sector(fat_file_s* file, uint32_t sector, uint8_t* out)
+{
+    const int read = disk_read_sectors(file->fs->disk, out, sector, 1);
+    if (read == disk_done)
+        return fat_ok;
+    if (read != disk_device_error || !disk_holds(file->fs->disk, sector))
+        return fat_disk_error;
+    std::memset(out, 0, fat_sector_size);
+    ++file->unreadable_sectors;
+    return fat_ok;
+}
+
 // Whole sectors go straight to the caller, up to the cluster's end; `step`
-// gets the bytes read.
+// gets the bytes read. A run that fails is read again sector by sector.
 int read_whole_sectors(fat_file_s* file, uint32_t sector, uint32_t count, uint8_t* out, uint32_t& step)
 {
     const uint32_t sectors =
         std::min(count / fat_sector_size, file->fs->sectors_per_cluster - sector_in_cluster(file));
-    if (disk_read_sectors(file->fs->disk, out, sector, sectors) != disk_done)
+    const int read = disk_read_sectors(file->fs->disk, out, sector, sectors);
+    if (read != disk_done && read != disk_device_error)
         return fat_disk_error;
+    for (uint32_t i = 0; read != disk_done && i < sectors; ++i)
+        if (read_sector(file, sector + i, out + i * fat_sector_size) != fat_ok)
+            return fat_disk_error;
     step = sectors * fat_sector_size;
     return fat_ok;
 }
@@ -101,7 +119,7 @@ int read_whole_sectors(fat_file_s* file, uint32_t sector, uint32_t count, uint8_
 int read_through_buffer(fat_file_s* file, uint32_t sector, uint32_t count, uint8_t* out, uint32_t& step)
 {
     if (sector != file->buffered_sector) {
-        if (disk_read_sectors(file->fs->disk, file->buffer, sector, 1) != disk_done)
+        if (read_sector(file, sector, file->buffer) != fat_ok)
             return fat_disk_error;
         file->buffered_sector = sector;
     }

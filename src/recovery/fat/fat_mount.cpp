@@ -68,6 +68,7 @@ int read_boot_record(fat_fs_s* fs, uint32_t base)
     fs->fat_start = base + b->reserved_sectors;
     fs->data_start = uint32_t(base + b->data_sector);
     fs->mount_id = ++mount_counter;
+    fs->unreadable.clear();
     fs->fat_type = type;
     fs->window_sector = 0;
     return fat_ok;

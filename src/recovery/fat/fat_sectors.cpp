@@ -16,7 +16,12 @@ int move_window(fat_fs_s* fs, uint32_t sector)
 {
     if (sector == fs->window_sector || sector == 0)
         return fat_ok;
-    if (disk_read_sectors(fs->disk, fs->window, sector, 1) != disk_done)
+    if (fs->unreadable.count(sector))
+        return fat_disk_error;
+    const int read = disk_read_sectors(fs->disk, fs->window, sector, 1);
+    if (read == disk_device_error)
+        fs->unreadable.insert(sector);
+    if (read != disk_done)
         return fat_disk_error;
     fs->window_sector = sector;
     return fat_ok;

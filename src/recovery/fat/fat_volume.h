@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 
 constexpr unsigned fat_volume_count = 10;
 constexpr uint32_t fat_sector_size = 512;
@@ -78,6 +79,9 @@ struct fat_fs_s {
     uint32_t data_start = 0;   // sector of cluster 2
     uint32_t window_sector = 0;
     uint8_t window[fat_sector_size] = {};
+    // FAT and directory sectors the disk could not give since the mount:
+    // each is asked for once, however often the walk comes back to it.
+    std::set<uint32_t> unreadable;
 };
 
 struct fat_dir_s {
@@ -111,6 +115,8 @@ struct fat_file_s {
     uint32_t current_cluster = 0;
     uint32_t buffered_sector = 0; // 0 = none
     uint8_t buffer[fat_sector_size] = {};
+    // Sectors of the disk that failed inside it, read as zeros.
+    uint32_t unreadable_sectors = 0;
 };
 
 struct fat_info_s {
@@ -138,7 +144,8 @@ int f_readdir(fat_dir_s* dir, fat_info_s* info);
 // Reads up to `count` bytes from the file's position, never past its size.
 // A file read along its chain follows the FAT. A `deleted` file's chain is
 // cleared: its clusters are those the FAT marks free from its start cluster
-// on, the ones live files hold now skipped.
+// on, the ones live files hold now skipped. A sector that fails inside the
+// disk reads as zeros and is counted in the file's unreadable_sectors.
 int f_readdata(fat_file_s* file, void* destination, uint32_t count, uint32_t* bytes_read,
                int deleted);
 // Whether the FAT of the volume `fs` has mounted marks `cluster` free.
