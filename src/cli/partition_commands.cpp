@@ -143,7 +143,12 @@ int command_find_partitions(const arguments& args)
     if (!drive)
         return status;
     partition_repair_c worker;
-    print_partitions(search(worker, *drive), args.has("--json"));
+    const bool json = args.has("--json");
+    print_partitions(search(worker, *drive), json);
+    if (!json && worker.unread_sectors() > 0)
+        print_line(QStringLiteral("%1 sectors (%2) could not be read: the search went past them")
+                       .arg(worker.unread_sectors())
+                       .arg(format_size(worker.unread_sectors() * 512)));
     return exit_ok;
 }
 

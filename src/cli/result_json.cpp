@@ -56,7 +56,8 @@ void print_scan_json(scan_session& session)
     recovery_base_c& engine = session.engine();
     print_bytes("{\n" + json_members({{"engine", engine_name(session.kind())},
                                        {"entries_read", qint64(engine.entries_read())},
-                                       {"files_found", qint64(engine.files_found())}}) +
+                                       {"files_found", qint64(engine.files_found())},
+                                       {"unreadable_sectors", qint64(engine.unreadable_sectors())}}) +
                 ",\n    \"folders\": [");
     const result_tree& tree = session.tree();
     folder_paths paths(tree);
@@ -75,6 +76,7 @@ void print_scan(scan_session& session)
     const result_tree& tree = session.tree();
     if (tree.empty()) {
         print_line(QStringLiteral("nothing found"));
+        print_unreadable(session.engine());
         return;
     }
     folder_paths paths(tree);
@@ -91,4 +93,14 @@ void print_scan(scan_session& session)
         print_line(QStringLiteral("%1 entries read, %2 kept")
                        .arg(session.engine().entries_read())
                        .arg(session.engine().files_found()));
+    print_unreadable(session.engine());
+}
+
+void print_unreadable(const recovery_base_c& engine)
+{
+    const int64_t sectors = engine.unreadable_sectors();
+    if (sectors > 0)
+        print_line(QStringLiteral("%1 sectors (%2) could not be read: the scan went past them")
+                       .arg(sectors)
+                       .arg(format_size(uint64_t(sectors) * 512)));
 }

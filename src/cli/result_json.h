@@ -9,3 +9,5 @@
 void print_scan_json(scan_session& session);
 // The same tree for people: one heading line per folder, one line per file.
 void print_scan(scan_session& session);
+// "12 sectors (6.00K) could not be read: the scan went past them", when any.
+void print_unreadable(const recovery_base_c& engine);

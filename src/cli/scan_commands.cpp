@@ -211,5 +211,6 @@ int command_recover(const arguments& args)
     int status = exit_ok;
     if (!scan_named_volume(args, session, status))
         return status;
+    print_unreadable(session.engine());
     return recover_rows(session, args);
 }

@@ -257,6 +257,10 @@ void recovery_window_c::on_scan_end(scan_end end)
             btn_filter->show();
     }
     movie->stop();
+    if (end.unreadable_sectors > 0 && end.stop_code != stop_abandon && isVisible())
+        warning_text_box(this, lang_text("recovery_unreadable_sectors")
+                                   .arg(end.unreadable_sectors)
+                                   .arg(format_size(uint64_t(end.unreadable_sectors) * 512)));
     if (end.found || end.stop_code == stop_by_user || scan.deep() || !isVisible())
         return;
     if (warning_box(this, "deep_scan_query", warning_buttons::yes_no) != QMessageBox::Yes)
@@ -350,11 +354,13 @@ void recovery_window_c::on_recovery_clicked()
     export_thread->start_export(QDir(folder), rows, scan.kind(), scan.engine());
 }
 
-void recovery_window_c::on_exported(const QString& path, int failed)
+void recovery_window_c::on_exported(const QString& path, int failed, const QStringList& damaged)
 {
     open_folder(path);
     if (failed > 0)
         warning_text_box(this, lang_text("recovery_failed_files").arg(failed));
+    if (!damaged.isEmpty())
+        warning_text_box(this, lang_text("recovery_damaged_files").arg(damaged.join(u'\n')));
 }
 
 void recovery_window_c::on_stop_clicked()

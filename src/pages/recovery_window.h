@@ -73,7 +73,7 @@ private slots:
     void on_save_result_clicked();
     void on_check_all(bool value);
     void on_sort_column(int column);
-    void on_exported(const QString& path, int failed);
+    void on_exported(const QString& path, int failed, const QStringList& damaged);
 
 private:
     void setup_progress();

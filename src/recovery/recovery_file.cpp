@@ -27,8 +27,13 @@ void recovery_file_c::run()
 {
     // A row that cannot be written is counted; the others still go.
     int failed = 0;
-    for (const recovery_item_s& item : items)
-        if (export_item(kind, *engine, destination, item) < 0)
+    QStringList damaged;
+    for (const recovery_item_s& item : items) {
+        const int result = export_item(kind, *engine, destination, item);
+        if (result < 0)
             ++failed;
-    emit exported(destination.path(), failed);
+        else if (result == recovered_damaged)
+            damaged << item.name;
+    }
+    emit exported(destination.path(), failed, damaged);
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -26,9 +27,10 @@ public:
 
 signals:
     // Emitted from the export thread once every row was tried, with the
-    // number of rows that could not be written; the page opens the folder in
-    // the desktop's file manager and tells of the failures.
-    void exported(const QString& path, int failed);
+    // number of rows that could not be written and the names of those written
+    // with zeros where the volume could not be read; the page opens the folder
+    // in the desktop's file manager and tells of both.
+    void exported(const QString& path, int failed, const QStringList& damaged);
 
 protected:
     void run() override;

@@ -22,6 +22,7 @@ const std::set<std::string> program_keys = {
     "btn_pause", "btn_resume", "btn_recovery", "btn_save_result", "raw_progress",
     "recovery_reading", "recovery_total_files", "deep_scan_query", "recovery_check_warning",
     "recovery_same_volume_warning", "recovery_select", "recovery_failed_files",
+    "recovery_unreadable_sectors", "recovery_damaged_files",
 };
 
 struct shipped_language {

@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using test_support::read_file;
@@ -45,7 +46,7 @@ public:
         if (!out.open(QIODevice::WriteOnly))
             return -1;
         out.write(("content " + std::to_string(id)).c_str());
-        return failing.count(id) ? -1 : 0;
+        return failing.count(id) ? -1 : damaged.count(id) ? int(recovered_damaged) : 0;
     }
     int file_path(int64_t id, std::wstring* out) const override
     {
@@ -58,6 +59,7 @@ public:
 
     std::vector<std::pair<int64_t, QString>> recovered;
     std::set<int64_t> failing;
+    std::set<int64_t> damaged;
     std::map<int64_t, std::wstring> live_paths;
     QSemaphore* hold = nullptr;
 
@@ -297,13 +299,15 @@ TEST(recovery_file_export, writes_the_checked_rows_of_its_own_copy_and_counts_fa
     const QDir folder = folder_of(dir);
     scripted_engine engine;
     engine.failing = {2};
+    engine.damaged = {3};
     std::vector<recovery_item_s> rows = {
         row("one", 1, 0, true), row("two", 2, 0, true), row("skipped", 4), row("three", 3, 0, true)};
 
     recovery_file_c exporter;
-    std::vector<std::pair<QString, int>> reports;
-    QObject::connect(&exporter, &recovery_file_c::exported,
-                     [&](const QString& path, int failed) { reports.push_back({path, failed}); });
+    std::vector<std::tuple<QString, int, QStringList>> reports;
+    QObject::connect(&exporter, &recovery_file_c::exported, [&](const QString& path, int failed, const QStringList& damaged) {
+        reports.push_back({path, failed, damaged});
+    });
     ASSERT_TRUE(exporter.start_export(folder, rows, engine_raw, engine));
     rows.clear(); // the page rebuilding its table meanwhile
     ASSERT_TRUE(exporter.wait(10000));
@@ -316,7 +320,7 @@ TEST(recovery_file_export, writes_the_checked_rows_of_its_own_copy_and_counts_fa
     EXPECT_EQ(text_of(folder.filePath("three")), "content 3");
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("two")));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("skipped")));
-    EXPECT_EQ(reports, (std::vector<std::pair<QString, int>>{{folder.path(), 1}}));
+    EXPECT_EQ(reports, (std::vector<std::tuple<QString, int, QStringList>>{{folder.path(), 1, {"three"}}}));
 }
 
 TEST(recovery_file_export, a_press_while_running_starts_nothing)
