@@ -5,12 +5,11 @@
 #include "pages/drive_model.h"
 #include "pages/volume_delegate.h"
 #include "pages/volume_model.h"
+#include "tool_tip.h"
 
-#include <QHelpEvent>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
-#include <QToolTip>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -201,16 +200,11 @@ TEST(drive_delegate, tells_a_shortened_name_in_full_on_request)
     view.setModel(&model);
     view.show();
     for (int row : {1, 2}) {
-        QToolTip::hideText();
         const QModelIndex index = model.index(row, 0);
-        QStyleOptionViewItem option;
-        option.rect = view.visualRect(index);
-        const QPoint at(100, option.rect.center().y());
-        QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
-        delegate->helpEvent(&event, &view, option, index);
-        EXPECT_EQ(QToolTip::text(), row == 2 ? described_path(list[2]) : QString()) << row;
+        EXPECT_EQ(tool_tip_at(view, *delegate, index, QPoint(100, view.visualRect(index).center().y())),
+                  row == 2 ? described_path(list[2]) : QString())
+            << row;
     }
-    QToolTip::hideText();
 }
 
 // A name longer than its column gives way before the column line, so it
