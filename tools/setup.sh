@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nasm qemu-system-x86 dosfstools mtools fdisk sleuthkit testdisk gddrescue
   xvfb xauth imagemagick python3
+  # Arial and Verdana fall back on Noto Sans; Arabic and CJK texts need their own
+  fonts-dejavu-core fonts-noto-core fonts-noto-cjk
 )
 
 missing=()

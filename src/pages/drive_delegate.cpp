@@ -9,8 +9,28 @@
 
 namespace {
 
-// Between the end of a disk's name and the column line.
-constexpr int name_margin = 10;
+// The three columns, closed by the lines at a half and at 85 % of the row.
+QRect name_cell(const QStyleOptionViewItem& option)
+{
+    return row_cell(option, 60, 0.5 * option.rect.width() - cell_margin);
+}
+
+QRect size_cell(const QStyleOptionViewItem& option)
+{
+    const int w = option.rect.width();
+    return row_cell(option, 0.5 * w + 70, 0.85 * w - cell_margin);
+}
+
+QRect number_cell(const QStyleOptionViewItem& option)
+{
+    const int w = option.rect.width();
+    return row_cell(option, 0.85 * w + 15, w - cell_margin);
+}
+
+QFont disk_font()
+{
+    return QFont(QStringLiteral("Verdana"), 8);
+}
 
 void paint_header(QPainter& painter, const QStyleOptionViewItem& option)
 {
@@ -24,23 +44,20 @@ void paint_header(QPainter& painter, const QStyleOptionViewItem& option)
     }
     painter.setFont(QFont(QStringLiteral("Verdana"), 10));
     painter.setPen(Qt::black);
-    draw_row_text(painter, option, 60, lang_text("drive_physical_drives"));
-    draw_row_text(painter, option, 0.5 * w + 70, lang_text("drive_size"));
-    draw_row_text(painter, option, 0.85 * w + 15, lang_text("drive_number"));
+    draw_cell_text(painter, name_cell(option), lang_text("drive_physical_drives"));
+    draw_cell_text(painter, size_cell(option), lang_text("drive_size"));
+    draw_cell_text(painter, number_cell(option), lang_text("drive_number"));
 }
 
 void paint_disk(QPainter& painter, const QStyleOptionViewItem& option, const drive_item_s& drive, int row)
 {
-    const int w = option.rect.width();
-    painter.setFont(QFont(QStringLiteral("Verdana"), 8));
+    painter.setFont(disk_font());
     painter.setPen(Qt::black);
-    // The name column ends at the column line; a long description gives way
-    // in its middle, so the disk's path and size stay readable.
-    const int name_width = int(0.5 * w) - 60 - name_margin;
-    draw_row_text(painter, option, 60,
-                  painter.fontMetrics().elidedText(described_path(drive), Qt::ElideMiddle, name_width));
-    draw_row_text(painter, option, 0.5 * w + 70, format_size(drive.size));
-    draw_row_text(painter, option, 0.85 * w + 15, QString::number(row));
+    // A long description gives way in its middle, so the disk's path and
+    // size stay readable.
+    draw_cell_text(painter, name_cell(option), described_path(drive), Qt::ElideMiddle);
+    draw_cell_text(painter, size_cell(option), format_size(drive.size));
+    draw_cell_text(painter, number_cell(option), QString::number(row));
 }
 
 } // namespace
@@ -66,4 +83,16 @@ void drive_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& opti
 QSize drive_delegate_c::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     return QSize(option.rect.width(), row_height);
+}
+
+bool drive_delegate_c::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index)
+{
+    const QVariant value = index.data();
+    if (value.metaType() == QMetaType::fromType<drive_item_s>()) {
+        const auto drive = value.value<drive_item_s>();
+        if (drive.geometry && show_whole_text(event, view, name_cell(option), disk_font(), described_path(drive)))
+            return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

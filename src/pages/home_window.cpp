@@ -44,7 +44,9 @@ void home_window_c::paintEvent(QPaintEvent*)
     painter.drawPixmap(55, h - 240, QPixmap(QStringLiteral(":/images/home/wenzi.png")));
     painter.setFont(QFont(QStringLiteral("arial"), 8));
     painter.setPen(QColor(91, 135, 201));
-    painter.drawText(QPoint(70, h - 190), lang_text("home_text1"));
-    painter.drawText(QPoint(70, h - 140), lang_text("home_text2"));
-    painter.drawText(QPoint(70, h - 90), lang_text("home_text3"));
+    // Within the picture under them, which starts at 55.
+    const int right = width() - 70;
+    draw_text_line(painter, 70, right, h - 190, lang_text("home_text1"));
+    draw_text_line(painter, 70, right, h - 140, lang_text("home_text2"));
+    draw_text_line(painter, 70, right, h - 90, lang_text("home_text3"));
 }

@@ -1,10 +1,16 @@
 #include "pages/page_style.h"
 
+#include "i18n/lang_fill.h"
+
 #include <QBrush>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTextOption>
+
+#include <algorithm>
 
 QPalette page_palette()
 {
@@ -71,4 +77,35 @@ QPushButton* make_text_button(QWidget* form, const char* name, const char* text,
     button->setGeometry(geometry);
     style_text_button(button, text_colour);
     return button;
+}
+
+namespace {
+
+std::function<void(const QString&)>& cut_text_observer()
+{
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+} // namespace
+
+void set_cut_text_observer(std::function<void(const QString& text)> observer)
+{
+    cut_text_observer() = std::move(observer);
+}
+
+void draw_text_line(QPainter& painter, int left, int right, int baseline, const QString& text,
+                    Qt::TextElideMode elide)
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int width = std::max(right - left, 0);
+    const QString whole = isolated(text);
+    const QString shown = metrics.elidedText(whole, elide, width);
+    // Leading alignment is the right edge in a right-to-left text.
+    QTextOption option(Qt::AlignLeading | Qt::AlignTop);
+    option.setTextDirection(lang_direction());
+    option.setWrapMode(QTextOption::NoWrap);
+    painter.drawText(QRectF(left, baseline - metrics.ascent(), width, metrics.height()), shown, option);
+    if (shown != whole && cut_text_observer())
+        cut_text_observer()(text);
 }

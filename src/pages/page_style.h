@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QPalette>
 #include <QString>
+#include <Qt>
+
+#include <functional>
 
 class QPainter;
 class QPushButton;
@@ -30,3 +33,14 @@ QString image_button_style(const QString& normal, const QString& hover, const QS
 
 // Tiles ":/images/background/bai.png" along the top of a page `width` wide.
 void paint_top_band(QPainter& painter, int width);
+
+// Draws `text` on one line between `left` and `right` with its baseline at
+// `baseline`, in the language's direction (so from the right edge in
+// Arabic), the text itself isolated so a name or a number keeps its own
+// order. A text too wide gives way at `elide`.
+void draw_text_line(QPainter& painter, int left, int right, int baseline, const QString& text,
+                    Qt::TextElideMode elide = Qt::ElideRight);
+
+// Told of each text draw_text_line had to cut; lets the tests see a
+// language's text that does not fit its place.
+void set_cut_text_observer(std::function<void(const QString& text)> observer);

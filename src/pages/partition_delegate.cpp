@@ -15,6 +15,18 @@ uint64_t partition_bytes(const partition_item_s& partition)
     return (partition.end_sector - partition.start_sector + 1) * 512;
 }
 
+// The five columns, each a fifth of the row.
+QRect column_cell(const QStyleOptionViewItem& option, int column)
+{
+    const double fifth = 0.2 * option.rect.width();
+    return row_cell(option, column * fifth + 15, (column + 1) * fifth - cell_margin);
+}
+
+QFont row_font()
+{
+    return QFont(QStringLiteral("Verdana"), 8);
+}
+
 } // namespace
 
 void partition_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -26,20 +38,29 @@ void partition_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& 
         return;
     }
     const auto partition = value.value<partition_item_s>();
-    const int w = option.rect.width();
     painter->save();
     fill_row_background(*painter, option, index.row());
-    painter->setFont(QFont(QStringLiteral("Verdana"), 8));
+    painter->setFont(row_font());
     painter->setPen(Qt::black);
-    draw_row_text(*painter, option, 15, QString::number(index.row()));
-    draw_row_text(*painter, option, 0.2 * w + 15, partition.file_system);
-    draw_row_text(*painter, option, 0.4 * w + 15, QString::number(partition.start_sector));
-    draw_row_text(*painter, option, 0.6 * w + 15, QString::number(partition.end_sector));
-    draw_row_text(*painter, option, 0.8 * w + 15, format_size(partition_bytes(partition)));
+    const QString texts[] = {QString::number(index.row()), partition.file_system,
+                             QString::number(partition.start_sector), QString::number(partition.end_sector),
+                             format_size(partition_bytes(partition))};
+    for (int column = 0; column < 5; ++column)
+        draw_cell_text(*painter, column_cell(option, column), texts[column]);
     painter->restore();
 }
 
 QSize partition_delegate_c::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     return QSize(option.rect.width(), row_height);
+}
+
+bool partition_delegate_c::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                     const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const QVariant value = index.data();
+    if (value.metaType() == QMetaType::fromType<partition_item_s>() &&
+        show_whole_text(event, view, column_cell(option, 1), row_font(), value.value<partition_item_s>().file_system))
+        return true;
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

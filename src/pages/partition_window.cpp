@@ -1,7 +1,7 @@
 #include "pages/partition_window.h"
 
 #include "disk/format_size.h"
-#include "i18n/language_table.h"
+#include "i18n/lang_fill.h"
 #include "pages/model_swap.h"
 #include "pages/page_style.h"
 #include "pages/partition_delegate.h"
@@ -97,7 +97,7 @@ void partition_window_c::on_thread_finished()
 {
     ++runs_finished_;
     if (runs_finished_ == runs_started_ && !stopped_by_page_)
-        btn_stop->setText(QStringLiteral("Start"));
+        btn_stop->setText(lang_text("btn_start"));
 }
 
 void partition_window_c::on_timer()
@@ -136,7 +136,7 @@ void partition_window_c::on_repair_clicked()
     }
     const QString question = dropped->isEmpty()
                                  ? lang_text("partition_query")
-                                 : lang_text("partition_query_dropped").arg(dropped_list(*dropped));
+                                 : lang_fill("partition_query_dropped", dropped_list(*dropped));
     if (warning_text_box(this, question, warning_buttons::yes_no) != QMessageBox::Yes)
         return;
     if (worker_.repair() != 0) {
@@ -145,7 +145,7 @@ void partition_window_c::on_repair_clicked()
         return;
     }
     warning_text_box(this, lang_text("partition_finished") + QStringLiteral("\n\n") +
-                               lang_text("partition_backup").arg(worker_.backup_path()));
+                               lang_fill("partition_backup", worker_.backup_path()));
 }
 
 void partition_window_c::show_found()
@@ -188,6 +188,6 @@ void partition_window_c::paintEvent(QPaintEvent*)
     if (worker_.isRunning()) {
         painter.setPen(Qt::black);
         painter.setFont(QFont(QStringLiteral("Verdana"), 10));
-        painter.drawText(QPoint(120, 40), lang_text("partition_text1"));
+        draw_text_line(painter, 120, btn_stop->x() - 10, 40, lang_text("partition_text1"));
     }
 }

@@ -1,11 +1,29 @@
 #include "pages/recovery_delegate.h"
 
 #include "disk/format_size.h"
+#include "pages/page_style.h"
+#include "pages/row_painting.h"
 #include "recovery/recovery_item.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <ctime>
+
+namespace {
+
+QFont cell_font()
+{
+    return QFont(QStringLiteral("Segoe UI Symbol"), 8);
+}
+
+// Cell texts start 10 pixels in and keep off the next column by a few.
+QRect text_cell(const QRect& rect)
+{
+    return rect.adjusted(10, 0, -4, 0);
+}
+
+} // namespace
 
 QString local_date_text(int64_t seconds)
 {
@@ -41,9 +59,13 @@ void recovery_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->fillRect(rect, QColor(241, 250, 255));
     if (option.state & QStyle::State_Selected)
         painter->fillRect(rect, QColor(81, 149, 206));
-    painter->setFont(QFont(QStringLiteral("Segoe UI Symbol"), 8));
-    const QRect text_rect = rect.adjusted(10, 0, 0, 0);
-    const int alignment = Qt::AlignJustify | Qt::AlignVCenter;
+    painter->setFont(cell_font());
+    const QRect cell = text_cell(rect);
+    const QFontMetrics metrics = painter->fontMetrics();
+    const int baseline = rect.top() + (rect.height() + metrics.ascent() - metrics.descent()) / 2;
+    const auto draw = [&](const QString& text, Qt::TextElideMode elide) {
+        draw_text_line(*painter, cell.left(), cell.left() + cell.width(), baseline, text, elide);
+    };
     switch (index.column()) {
     case 0: {
         const int side = unchecked_image.width();
@@ -51,9 +73,20 @@ void recovery_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& o
                             item.checked ? checked_image : unchecked_image);
         break;
     }
-    case 1: painter->drawText(text_rect, alignment, item.name); break;
-    case 2: painter->drawText(text_rect, alignment, format_size(item.size)); break;
-    case 3: painter->drawText(text_rect, alignment, local_date_text(item.date1)); break;
-    case 4: painter->drawText(text_rect, alignment, local_date_text(item.date2)); break;
+    // A long name keeps its end, where the kind of file shows.
+    case 1: draw(item.name, Qt::ElideMiddle); break;
+    case 2: draw(format_size(item.size), Qt::ElideRight); break;
+    case 3: draw(local_date_text(item.date1), Qt::ElideRight); break;
+    case 4: draw(local_date_text(item.date2), Qt::ElideRight); break;
     }
+}
+
+bool recovery_delegate_c::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    const QVariant value = index.data(Qt::DisplayRole);
+    if (index.column() == 1 && value.canConvert<recovery_item_s>() &&
+        show_whole_text(event, view, text_cell(option.rect), cell_font(), value.value<recovery_item_s>().name))
+        return true;
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

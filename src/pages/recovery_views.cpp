@@ -1,6 +1,7 @@
 #include "pages/recovery_views.h"
 
 #include "i18n/language_table.h"
+#include "pages/page_style.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -72,9 +73,9 @@ void MyHeaderView::paintSection(QPainter* painter, const QRect& rect, int logica
                             all_checked ? checked_image : unchecked_image);
         break;
     }
-    case 1: painter->drawText(x + 15, y + 14, lang_text("recovery_name")); break;
-    case 2: painter->drawText(x + 15, y + 14, lang_text("drive_size")); break;
-    case 3: painter->drawText(x + 10, y + 14, lang_text("recovery_date1")); break;
-    case 4: painter->drawText(x + 10, y + 14, lang_text("recovery_date2")); break;
+    case 1: draw_text_line(*painter, x + 15, x + w - 4, y + 14, lang_text("recovery_name")); break;
+    case 2: draw_text_line(*painter, x + 15, x + w - 4, y + 14, lang_text("drive_size")); break;
+    case 3: draw_text_line(*painter, x + 10, x + w - 4, y + 14, lang_text("recovery_date1")); break;
+    case 4: draw_text_line(*painter, x + 10, x + w - 4, y + 14, lang_text("recovery_date2")); break;
     }
 }

@@ -1,7 +1,7 @@
 #include "pages/recovery_window.h"
 
 #include "disk/format_size.h"
-#include "i18n/language_table.h"
+#include "i18n/lang_fill.h"
 #include "pages/model_swap.h"
 #include "pages/open_folder.h"
 #include "pages/page_style.h"
@@ -90,9 +90,10 @@ void recovery_window_c::setup_table()
 void recovery_window_c::setup_buttons()
 {
     btn_back->resize(100, 30);
-    btn_stop->resize(80, 30);
-    btn_pause->resize(80, 30);
-    btn_filter->resize(80, 30);
+    // Wider than their images, which stretch, so every language's texts fit.
+    btn_stop->resize(110, 30);
+    btn_pause->resize(110, 30);
+    btn_filter->resize(110, 30);
     btn_recovery->resize(100, 30);
     btn_back->setText(lang_text("btn_back"));
     btn_stop->setText(lang_text("btn_stop"));
@@ -198,7 +199,7 @@ int recovery_window_c::load_results()
     clear_results();
     scan.clear(false);
 
-    const QString file = choose_open_file(this, QStringLiteral("Save"), QDir::currentPath(),
+    const QString file = choose_open_file(this, lang_text("load_result_title"), QDir::currentPath(),
                                           result_file_filter, result_file_selected);
     QString error;
     if (file.isEmpty() || !scan.load(file, volume_list(), error))
@@ -358,9 +359,10 @@ void recovery_window_c::on_exported(const QString& path, int failed, const QStri
 {
     open_folder(path);
     if (failed > 0)
-        warning_text_box(this, lang_text("recovery_failed_files").arg(failed));
+        warning_text_box(this, lang_fill("recovery_failed_files", QString::number(failed)));
     if (!damaged.isEmpty())
-        warning_text_box(this, lang_text("recovery_damaged_files").arg(damaged.join(u'\n')));
+        warning_text_box(this, lang_fill("recovery_damaged_files", damaged.join(u'
+')));
 }
 
 void recovery_window_c::on_stop_clicked()
@@ -390,7 +392,7 @@ void recovery_window_c::on_save_result_clicked()
 {
     if (recovery_busy)
         return;
-    QString file = choose_save_file(this, QStringLiteral("Save"), QDir::currentPath(), result_file_filter,
+    QString file = choose_save_file(this, lang_text("btn_save_result"), QDir::currentPath(), result_file_filter,
                                     result_file_selected);
     if (file.isEmpty())
         return;
@@ -418,9 +420,9 @@ void recovery_window_c::resizeEvent(QResizeEvent* event)
     const int w = width(), h = height(), a = shared_height(*this);
     btn_back->move(200, h - 49);
     btn_recovery->move(w - 300, h - 49);
-    btn_pause->move(360, 29);
+    btn_pause->move(350, 29);
     btn_stop->move(470, 29);
-    btn_filter->move(w - 130, 29);
+    btn_filter->move(w - 160, 29);
     table->setGeometry(212, int(a * 0.4 + 79 + 7), w - 222, int(a * 0.6));
     tv_dirtree->setGeometry(10, 79, 193, h - 137);
 }

@@ -79,5 +79,5 @@ void volume_window_c::paintEvent(QPaintEvent*)
     QPainter painter(this);
     paint_top_band(painter, width());
     painter.setFont(QFont(QStringLiteral("Arial"), 12));
-    painter.drawText(QPoint(23, 30), lang_text("volume_select"));
+    draw_text_line(painter, 23, width() - 23, 30, lang_text("volume_select"));
 }

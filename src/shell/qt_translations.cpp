@@ -3,6 +3,7 @@
 #include "i18n/language_table.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QStringView>
 #include <QTranslator>
@@ -26,6 +27,9 @@ const qt_language qt_languages[] = {
 
 bool install_qt_translations(QTranslator& translator)
 {
+    // Set once, the direction stays: Qt's Arabic would mirror every view,
+    // while the pages keep their places and only their texts run right to left.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     const QString code = lang_code();
     for (const qt_language& language : qt_languages) {
         if (language.code != code)

@@ -6,5 +6,6 @@ class QTranslator;
 
 // Loads Qt's translations for the current language into `translator` and
 // installs it in the application, which must exist; English needs none. False
-// when this system lacks them: Qt's texts then stay English.
+// when this system lacks them: Qt's texts then stay English. The application
+// stays left to right in every language.
 bool install_qt_translations(QTranslator& translator);

@@ -1,5 +1,6 @@
 #include "shell/skin_widget.h"
 
+#include "i18n/lang_fill.h"
 #include "i18n/lang_image.h"
 #include "i18n/language_table.h"
 #include "i18n/settings.h"
@@ -100,7 +101,8 @@ system_button_c<QSkinWidget>* QSkinWidget::add_system_button(const char* name, i
 void QSkinWidget::build_menu()
 {
     menu = new QMenu(this);
-    QMenu* languages = menu->addMenu(QStringLiteral("Language"));
+    menu->setLayoutDirection(lang_direction());
+    QMenu* languages = menu->addMenu(lang_text("menu_language"));
     for (int index = int(lang_names.size()) - 1; index >= 0; --index) {
         QAction* action = languages->addAction(lang_names[index]);
         action->setData(index);

@@ -1,6 +1,6 @@
 #include "shell/warning_box.h"
 
-#include "i18n/language_table.h"
+#include "i18n/lang_fill.h"
 
 #include <QPixmap>
 
@@ -27,6 +27,7 @@ int warning_text_box(QWidget* parent, const QString& text, warning_buttons butto
     box.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     box.setWindowTitle(title);
     box.setText(text);
+    box.setLayoutDirection(lang_direction());
     box.setStandardButtons(buttons == warning_buttons::yes_no ? QMessageBox::Yes | QMessageBox::No
                                                              : QMessageBox::Ok);
     if (answerer())

@@ -1,3 +1,4 @@
+#include "i18n/lang_fill.h"
 #include "i18n/lang_image.h"
 #include "i18n_fixture.h"
 
@@ -56,3 +57,24 @@ TEST_F(language_table, button_images_come_from_the_language_folder_or_the_englis
 }
 
 } // namespace
+
+// Each filled-in value stands apart from the sentence around it, so an
+// Arabic sentence keeps its numbers and paths in their own order.
+TEST_F(language_table, filled_in_values_are_isolated_and_filled_once)
+{
+    lang_text("free_of") = QStringLiteral("%1 متاحة من %2");
+    EXPECT_EQ(lang_fill("free_of", QStringLiteral("63.00M"), QStringLiteral("%2")),
+              QStringLiteral("\u206863.00M\u2069 متاحة من \u2068%2\u2069"));
+    lang_text("saved") = QStringLiteral("Saved in:\n%1");
+    EXPECT_EQ(lang_fill("saved", QStringLiteral("/tmp/a b")), QStringLiteral("Saved in:\n\u2068/tmp/a b\u2069"));
+}
+
+TEST_F(language_table, arabic_alone_is_written_right_to_left)
+{
+    lang_names = {"English", "العربية", "Deutsch"};
+    const Qt::LayoutDirection directions[] = {Qt::LeftToRight, Qt::RightToLeft, Qt::LeftToRight};
+    for (int i = 0; i < 3; ++i) {
+        lang_index = i;
+        EXPECT_EQ(lang_direction(), directions[i]) << i;
+    }
+}

@@ -8,7 +8,7 @@ namespace {
 // Every key the pages and the main window look up.
 const std::set<std::string> program_keys = {
     "startup_warning", "main_warning1", "main_warning2", "back_warning", "quit_warning",
-    "language_warning", "menu_help", "menu_exit",
+    "language_warning", "menu_help", "menu_exit", "menu_language", "load_result_title",
     "home_text1", "home_text2", "home_text3",
     "drive_physical_drives", "volume_select",
     "btn_back", "btn_scan", "btn_refresh",

@@ -1,17 +1,21 @@
 // Pixels of the list rows as the delegates paint them.
+#include "disk/drive_list.h"
 #include "i18n/language_table.h"
 #include "pages/drive_delegate.h"
 #include "pages/drive_model.h"
 #include "pages/volume_delegate.h"
 #include "pages/volume_model.h"
+#include "tool_tip.h"
 
 #include <QImage>
+#include <QListView>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -42,6 +46,34 @@ QImage paint_rows(const QAbstractItemModel& model, QStyledItemDelegate& delegate
     }
     return image;
 }
+
+// Whether anything but `background` was painted in the x range [from, to) of
+// row `row`.
+bool inked(const QImage& image, int row, int from, int to, const QColor& background)
+{
+    for (int x = from; x < to; ++x)
+        for (int y = row * row_h + 1; y < (row + 1) * row_h; ++y)
+            if (image.pixelColor(x, y) != background)
+                return true;
+    return false;
+}
+
+// The language table as a test leaves it, restored afterwards.
+class language_scope {
+public:
+    language_scope() : texts_(lang_texts), names_(lang_names), index_(lang_index) {}
+    ~language_scope()
+    {
+        lang_texts = texts_;
+        lang_names = names_;
+        lang_index = index_;
+    }
+
+private:
+    std::map<std::string, QString> texts_;
+    QStringList names_;
+    int index_;
+};
 
 QList<drive_item_s> header_and_disks(int disks)
 {
@@ -127,24 +159,76 @@ TEST(drive_delegate, a_long_description_stays_in_the_name_column)
     drive_model_c model(list);
     drive_delegate_c delegate;
     const QImage image = paint_rows(model, delegate);
-    const auto inked = [&](int from, int to) {
-        for (int x = from; x < to; ++x)
-            for (int y = row_h + 1; y < 2 * row_h; ++y) // the header's column lines end on y = row_h
-                if (image.pixelColor(x, y) != white)
-                    return true;
-        return false;
-    };
     const int column_line = row_width / 2;
-    EXPECT_TRUE(inked(60, 70));
-    EXPECT_TRUE(inked(column_line - 40, column_line - 10));
-    EXPECT_FALSE(inked(column_line - 8, column_line + 60)); // the size is drawn at + 70
+    // The header's column lines end on y = row_h, above the disk's row.
+    EXPECT_TRUE(inked(image, 1, 60, 70, white));
+    EXPECT_TRUE(inked(image, 1, column_line - 40, column_line - 10, white));
+    EXPECT_FALSE(inked(image, 1, column_line - 8, column_line + 60, white)); // the size is drawn at + 70
+}
+
+// Titles start from the leading edge of their cells: the left in English,
+// the right in Arabic, where the columns themselves stay where they are.
+TEST(drive_delegate, header_titles_start_from_the_languages_leading_edge)
+{
+    const language_scope scope;
+    lang_names = {QStringLiteral("English"), QStringLiteral("العربية")};
+    lang_text("drive_physical_drives") = QStringLiteral("الأقراص");
+    const QList<drive_item_s> list = header_and_disks(0);
+    drive_model_c model(list);
+    drive_delegate_c delegate;
+    // The name column runs from 60 to 390, its line at 400.
+    for (int index : {0, 1}) {
+        lang_index = index;
+        const QImage image = paint_rows(model, delegate);
+        const bool right_to_left = index == 1;
+        EXPECT_EQ(inked(image, 0, 60, 120, header), !right_to_left) << index;
+        EXPECT_EQ(inked(image, 0, 330, 390, header), right_to_left) << index;
+    }
+}
+
+// The whole description shows as a tool tip over a name that gives way, and
+// no tip shows over one that fits.
+TEST(drive_delegate, tells_a_shortened_name_in_full_on_request)
+{
+    QList<drive_item_s> list = header_and_disks(2);
+    list[2].description = QStringLiteral("/dev/loop0, ") + QString(200, u'x') + QStringLiteral(".img");
+    drive_model_c model(list);
+    QListView view;
+    view.resize(row_width, 200);
+    auto* delegate = new drive_delegate_c(&view);
+    view.setItemDelegate(delegate);
+    view.setModel(&model);
+    view.show();
+    for (int row : {1, 2}) {
+        const QModelIndex index = model.index(row, 0);
+        EXPECT_EQ(tool_tip_at(view, *delegate, index, QPoint(100, view.visualRect(index).center().y())),
+                  row == 2 ? described_path(list[2]) : QString())
+            << row;
+    }
+}
+
+// A name longer than its column gives way before the column line, so it
+// never runs into the free-space bar beyond.
+TEST(volume_delegate, a_long_name_stays_clear_of_the_free_space_bar)
+{
+    const QList<volume_item_s> list{
+        volume_item_s{},
+        {"\\Device\\HarddiskVolume1", "\\\\?\\Volume{1}\\", QString(100, u'x'), "FAT32",
+         "/media/someone/" + QString(100, u'y'), 100, 50}};
+    volume_model_c model(list);
+    volume_delegate_c delegate;
+    const QImage image = paint_rows(model, delegate);
+    // The column line is at trunc(0.32 * 800) = 256, the bar's outline at 266.
+    EXPECT_TRUE(inked(image, 1, 200, 245, white));
+    EXPECT_FALSE(inked(image, 1, 247, 256, white));
+    EXPECT_FALSE(inked(image, 1, 257, 266, white));
 }
 
 TEST(volume_delegate, fills_the_used_share_of_the_bar)
 {
-    // At 800 pixels the bar is trunc(0.53 * 800 - 170) = 254 wide and its
+    // At 800 pixels the bar is trunc(0.48 * 800 - 190) = 194 wide and its
     // filling starts at trunc(0.32 * 800) + 11.
-    constexpr int bar_width = 254;
+    constexpr int bar_width = 194;
     constexpr int fill_left = 267;
     const QImage red(QStringLiteral(":/images/partition_search/red.png"));
     const QImage green(QStringLiteral(":/images/partition_search/green.png"));

@@ -2,7 +2,7 @@
 #include "recording_owner.h"
 #include "qt_printers.h"
 #include "pages/partition_window.h"
-#include "i18n/language_table.h"
+#include "i18n/lang_fill.h"
 
 #include <utility>
 #include "shell/warning_box.h"
@@ -22,8 +22,7 @@
 
 namespace {
 
-// Each text the page shows is told apart from the others, and lang_text("btn_start")
-// from the fixed "Start" of a search that ended by itself. Backups of sector 0
+// Each text the page shows is told apart from the others. Backups of sector 0
 // go to a scratch folder.
 class partition_page : public testing::Test {
 protected:
@@ -141,7 +140,7 @@ TEST_F(partition_page, finds_the_lost_partitions_and_writes_them_after_yes)
     EXPECT_EQ(page.btn_stop->text(), "Halt");
     wait_for_end(page);
 
-    EXPECT_EQ(page.btn_stop->text(), "Start");
+    EXPECT_EQ(page.btn_stop->text(), "Go again");
     const QList<partition_item_s> expected{{"FAT32", 12, 2048, 2048 + 131072 - 1},
                                            {"NTFS", 7, 135168, 135168 + 518144 - 1}};
     EXPECT_EQ(listed(page), expected);
@@ -167,7 +166,7 @@ TEST_F(partition_page, finds_the_lost_partitions_and_writes_them_after_yes)
     ASSERT_EQ(backups().size(), 1);
     const QString backup = page.worker().backup_path();
     EXPECT_TRUE(backup.endsWith(backups()[0])) << backup.toStdString();
-    EXPECT_EQ(boxes_, (QStringList{"Write the table?", "Written.\n\nOld sector 0 in " + backup}));
+    EXPECT_EQ(boxes_, (QStringList{"Write the table?", "Written.\n\nOld sector 0 in " + isolated(backup)}));
     if (test_support::have_program("sfdisk")) {
         std::string table = test_support::output_of("sfdisk -d '" + image + "' 2>/dev/null");
         std::erase(table, ' ');
@@ -230,7 +229,7 @@ TEST_F(partition_page, disk_that_cannot_be_opened_ends_at_once_and_cannot_be_rep
     missing.geometry = std::make_shared<platform::disk_geometry>();
     page.start_search(missing);
     wait_for_end(page);
-    EXPECT_EQ(page.btn_stop->text(), "Start");
+    EXPECT_EQ(page.btn_stop->text(), "Go again");
     QMetaObject::invokeMethod(&page, "on_timer");
     EXPECT_EQ(page.progress_bar().text(), "0%");
 
@@ -303,7 +302,9 @@ TEST_F(partition_page, names_the_partitions_the_current_table_would_lose_before_
     search(page, image);
     ASSERT_EQ(listed(page).size(), 1);
 
-    const QString question = "Write the table, dropping:\n2: 0x83, 40000 \u2013 47999, 3.91M\n3: GPT\n?";
+    // The list stands apart from the sentence around it.
+    const QString question =
+        "Write the table, dropping:\n\u20682: 0x83, 40000 \u2013 47999, 3.91M\n3: GPT\u2069\n?";
     answer_ = QMessageBox::No;
     QTest::mouseClick(page.btn_repair, Qt::LeftButton);
     EXPECT_EQ(boxes_, QStringList{question});

@@ -2,7 +2,7 @@
 // FAT, NTFS and unformatted volumes, folder clicks, previews, check marks,
 // recovery into a folder, the deep-scan question, saved results, pause,
 // stop, restart, and leaving the page during a scan.
-#include "i18n/language_table.h"
+#include "i18n/lang_fill.h"
 #include "pages/open_folder.h"
 #include "pages/recovery_models.h"
 #include "pages/recovery_views.h"
@@ -287,7 +287,7 @@ TEST_F(recovery_page, preview_limit_keys_and_check_all)
         const test_support::file_size_limit full_disk(5242880);
         recover_checked();
     }
-    EXPECT_EQ(asked, QStringList{"recovery_failed_files 1"});
+    EXPECT_EQ(asked, QStringList{"recovery_failed_files " + isolated("1")});
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3);
     EXPECT_EQ(QFileInfo(out + '/' + page->table_rows()[size_t(over)].name).size(), 5242881);
     click_folder(folder({"Big"}));

@@ -6,6 +6,7 @@
 #include "pages/recovery_preview.h"
 #include "pages/recovery_views.h"
 #include "test_support.h"
+#include "tool_tip.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,21 @@ TEST(cell_dates, local_dates_and_unrepresentable_ones)
     tzset();
 }
 
+// The file table over `rows`, its cells drawn by the page's delegate.
+struct file_table {
+    explicit file_table(std::vector<recovery_item_s>& rows) : model(&rows)
+    {
+        view.setItemDelegate(&delegate);
+        view.setModel(&model);
+        view.resize(600, 200);
+    }
+    ~file_table() { view.setItemDelegate(nullptr); }
+
+    recovery_model_c model;
+    recovery_delegate_c delegate;
+    MyQTableView view;
+};
+
 TEST(cell_painting, survives_any_date)
 {
     std::vector<recovery_item_s> rows(2);
@@ -116,14 +132,25 @@ TEST(cell_painting, survives_any_date)
     rows[0].date2 = INT64_MIN;
     rows[1].checked = true;
     rows[1].name = "x.txt";
-    recovery_model_c model(&rows);
-    MyQTableView table;
-    recovery_delegate_c delegate;
-    table.setItemDelegate(&delegate);
-    table.setModel(&model);
-    table.resize(600, 200);
-    EXPECT_FALSE(table.grab().isNull());
-    table.setItemDelegate(nullptr);
+    file_table table(rows);
+    EXPECT_FALSE(table.view.grab().isNull());
+}
+
+// A name longer than its column shows its start and its end, and the whole
+// name as a tool tip; a name that fits gets no tip.
+TEST(cell_painting, tells_a_shortened_name_in_full_on_request)
+{
+    std::vector<recovery_item_s> rows(2);
+    rows[0].name = "short.txt";
+    rows[1].name = QString(300, u'x') + ".jpg";
+    file_table table(rows);
+    table.view.show();
+    for (int row : {0, 1}) {
+        const QModelIndex index = table.model.index(row, 1);
+        EXPECT_EQ(tool_tip_at(table.view, table.delegate, index, table.view.visualRect(index).center()),
+                  row == 1 ? rows[1].name : QString())
+            << row;
+    }
 }
 
 TEST(preview, picture_names_by_their_last_four_characters)

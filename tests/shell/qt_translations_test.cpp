@@ -5,8 +5,10 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTranslator>
 
 namespace {
@@ -40,6 +42,19 @@ TEST(qt_translations, message_box_buttons_speak_the_chosen_language)
         EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8(r.yes));
         EXPECT_EQ(box.button(QMessageBox::Save)->text(), QString::fromUtf8(r.save));
     }
+}
+
+// Qt's Arabic would turn every view around; the pages keep their places.
+TEST(qt_translations, leave_the_views_left_to_right)
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ar.qm"))
+        GTEST_SKIP() << "Qt's translations are not installed";
+    lang_names = {QStringLiteral("العربية")};
+    lang_index = 0;
+    QTranslator translator;
+    ASSERT_TRUE(install_qt_translations(translator));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(QTableView().layoutDirection(), Qt::LeftToRight);
 }
 
 } // namespace

@@ -59,6 +59,7 @@ protected:
         init_done = true;
         lang_names = {QStringLiteral("English"), QStringLiteral("Deutsch"), QStringLiteral("Français")};
         lang_index = 0;
+        lang_text("menu_language") = QStringLiteral("Language");
         lang_text("menu_help") = QStringLiteral("Help");
         lang_text("menu_exit") = QStringLiteral("Exit");
         window = std::make_unique<skin_probe>();
