@@ -20,6 +20,19 @@ recovery_item_s to_recovery_item(const fat_entry_s& entry)
     return item;
 }
 
+// The name is whole: exFAT keeps it in full when it deletes a file.
+recovery_item_s to_recovery_item(const exfat_entry_s& entry)
+{
+    recovery_item_s item;
+    item.name = entry_name(entry.name);
+    item.size = entry.size;
+    item.date1 = entry.modified;
+    item.date2 = entry.created;
+    item.id = int64_t(entry.position);
+    item.attributes = entry.attributes;
+    return item;
+}
+
 recovery_item_s to_recovery_item(const ntfs_entry_s& entry)
 {
     recovery_item_s item;
