@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev libegl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nasm qemu-system-x86 dosfstools mtools fdisk sleuthkit testdisk
+  nasm qemu-system-x86 dosfstools mtools exfatprogs fdisk sleuthkit testdisk
   xvfb xauth imagemagick python3
 )
 
