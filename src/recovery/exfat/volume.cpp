@@ -4,6 +4,7 @@
 #include "recovery/exfat/entry_set.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace exfat {
 
@@ -57,8 +58,11 @@ std::vector<uint32_t> volume::clusters(uint32_t first, uint64_t count, run_kind 
 {
     std::vector<uint32_t> run;
     count = std::min<uint64_t>(count, layout_.cluster_count);
+    // A chain that comes back to a cluster it has passed ends there.
+    std::unordered_set<uint32_t> passed;
     uint32_t c = first;
-    while (run.size() < count && layout_.valid_cluster(c)) {
+    while (run.size() < count && layout_.valid_cluster(c) &&
+           (kind != run_kind::chain || passed.insert(c).second)) {
         run.push_back(c);
         if (kind == run_kind::contiguous) {
             ++c;

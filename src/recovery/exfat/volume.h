@@ -36,8 +36,8 @@ public:
     // The FAT's link after `cluster`; nothing when it cannot be read.
     std::optional<uint32_t> next(uint32_t cluster);
     // At most `count` clusters of a file from `first` on; fewer where the
-    // run ends early: the end of the chain or of the heap, or a FAT that
-    // cannot be read.
+    // run ends early: the end of the chain or of the heap, a chain coming
+    // back to a cluster it passed, or a FAT that cannot be read.
     std::vector<uint32_t> clusters(uint32_t first, uint64_t count, run_kind kind);
     // The bytes of `clusters`, one after the other; false when one cannot be read.
     bool read_clusters(const std::vector<uint32_t>& clusters, std::vector<uint8_t>& out);
