@@ -17,9 +17,7 @@ bool exfat_image_builder::format(const std::string& path, uint64_t bytes, uint32
 {
     path_ = path;
     test_support::make_sparse_file(path, bytes);
-    if (test_support::run("mkfs.exfat -q -c " + std::to_string(cluster_bytes) + " -L CARD " + path +
-                          " >/dev/null 2>&1") != 0 &&
-        test_support::run("mkfs.exfat -c " + std::to_string(cluster_bytes) + " -L CARD " + path +
+    if (test_support::run("mkfs.exfat -c " + std::to_string(cluster_bytes) + " -L CARD " + path +
                           " >/dev/null 2>&1") != 0)
         return false;
     bytes_ = test_support::read_file(path);
