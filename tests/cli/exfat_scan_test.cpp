@@ -28,9 +28,10 @@ TEST(exfat_scan, lists_and_recovers_deleted_files_by_their_whole_names)
     exfat_image_builder::directory root = image.root();
     exfat_image_builder::directory dcim;
     image.add_folder(root, u"DCIM", dcim);
+    // Below the photo, so that a new file takes its start once both are deleted.
+    const auto reused = image.add_file(root, u"notes.txt", pattern(100, 2));
     const std::vector<uint8_t> photo = pattern(9000, 1);
     const auto photo_file = image.add_file(dcim, u"Birthday party 2025.jpg", photo);
-    const auto reused = image.add_file(root, u"notes.txt", pattern(100, 2));
     image.remove(reused);
     image.remove(photo_file);
     image.add_file(root, u"new.txt", pattern(100, 3)); // takes the start of notes.txt
