@@ -23,6 +23,8 @@ QJsonObject row_json(scan_session& session, const recovery_item_s& item)
         row.insert("recoverable", session.ntfs().recoverable_share(item.id));
     if (session.kind() == engine_fat)
         row.insert("overwritten", session.fat().overwritten(item.id));
+    if (session.kind() == engine_exfat)
+        row.insert("overwritten", session.exfat().overwritten(item.id));
     return row;
 }
 

@@ -16,6 +16,20 @@ bool begins_fat(const uint8_t* sector, uint8_t media)
     return (platform::le32(sector) & 0x0FFFFFFF) == (0x0FFFFF00u | media);
 }
 
+// exFAT counts in sectors of its own size; a count that does not fit 64 bits
+// of 512-byte sectors names no extent (0).
+boot_sector_hit exfat_hit(size_t index, const uint8_t* sector)
+{
+    const unsigned shift = sector[0x6C] - 9u;
+    const uint64_t length = platform::le64(sector + 0x48);
+    const uint64_t count = length > (UINT64_MAX >> shift) ? 0 : length << shift;
+    // Its backup boot region begins at its sector 12; the partition offset
+    // field plays the hidden-sectors field's part.
+    const uint64_t offset = platform::le64(sector + 0x40);
+    const uint32_t hidden = offset > (UINT32_MAX >> shift) ? 0 : uint32_t(offset << shift);
+    return boot_sector_hit{index, "exFAT", 7, count, uint64_t(12) << shift, hidden};
+}
+
 } // namespace
 
 bool is_ntfs_boot_sector(const uint8_t* sector)
@@ -27,6 +41,12 @@ bool is_fat32_boot_sector(const uint8_t* sector)
 {
     return ends_in_55aa(sector) && ends_in_55aa(sector + sector_bytes) &&
            (std::memcmp(sector + 3, "MSWIN", 5) == 0 || std::memcmp(sector + 3, "MSDOS", 5) == 0);
+}
+
+bool is_exfat_boot_sector(const uint8_t* sector)
+{
+    return ends_in_55aa(sector) && std::memcmp(sector + 3, "EXFAT   ", 8) == 0 && sector[0x6C] >= 9 &&
+           sector[0x6C] <= 12;
 }
 
 std::optional<boot_sector_hit> find_boot_sector(const uint8_t* buffer, size_t testable)
@@ -44,6 +64,8 @@ std::optional<boot_sector_hit> find_boot_sector(const uint8_t* buffer, size_t te
             return boot_sector_hit{j, "FAT32", 12, platform::le32(sector + 0x20),
                                    platform::le16(sector + 0x32), platform::le32(sector + 0x1C),
                                    platform::le16(sector + 0x0E), sector[0x15]};
+        if (is_exfat_boot_sector(sector))
+            return exfat_hit(j, sector);
     }
     return std::nullopt;
 }

@@ -1,4 +1,4 @@
-// The two boot-sector checks of the partition search and the hit they make.
+// The boot-sector checks of the partition search and the hit they make.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,9 @@ constexpr uint32_t sector_bytes = 512;
 bool is_ntfs_boot_sector(const uint8_t* sector);
 // 1024 bytes: 55 AA at 510 and 1022, and "MSWIN" or "MSDOS" at 3.
 bool is_fat32_boot_sector(const uint8_t* sector);
+// 512 bytes: 55 AA at 510, "EXFAT   " at 3 and a sector size of 512 to 4096
+// bytes (its power of two at 0x6C).
+bool is_exfat_boot_sector(const uint8_t* sector);
 
 struct boot_sector_hit {
     size_t index = 0;    // sector within the tested buffer
@@ -34,7 +37,7 @@ struct boot_sector_hit {
 using sector_reader = std::function<const uint8_t*(uint64_t sector)>;
 
 // The first of sectors 0 .. testable-1 of `buffer` that passes a test, NTFS
-// first. The buffer holds at least testable + 1 sectors, for the FAT32 look-ahead.
+// first, exFAT last. The buffer holds at least testable + 1 sectors, for the FAT32 look-ahead.
 std::optional<boot_sector_hit> find_boot_sector(const uint8_t* buffer, size_t testable);
 
 // The first sector of the volume of a hit at sector `position`: `position`,

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct partition_item_s {
-    QString file_system;       // "NTFS" or "FAT32"
+    QString file_system;       // "NTFS", "FAT32" or "exFAT"
     int32_t type = 0;          // partition type number: 7 NTFS, 12 FAT32
     uint64_t start_sector = 0; // absolute sector of the boot sector
     uint64_t end_sector = 0;   // last sector, inclusive

@@ -5,6 +5,6 @@
 
 #include <QString>
 
-// A deep scan always carves; otherwise "NTFS" exactly, or any name that begins
-// with "FAT"; anything else (exFAT, an unknown file system) has no engine.
+// A deep scan always carves; otherwise "NTFS" or "exFAT" exactly, or any name
+// that begins with "FAT"; anything else (an unknown file system) has no engine.
 engine_kind choose_engine(const QString& file_system, bool deep_scan);

@@ -6,4 +6,5 @@ enum engine_kind : int {
     engine_fat = 0,
     engine_ntfs = 1,
     engine_raw = 2,
+    engine_exfat = 3,
 };

@@ -24,6 +24,7 @@ int write_item(engine_kind kind, recovery_base_c& engine, const recovery_item_s&
     case engine_ntfs:
         return write_ntfs_item(engine, item, path);
     case engine_fat:
+    case engine_exfat:
     case engine_raw:
         return engine.recover_file(item.id, path);
     case engine_none:

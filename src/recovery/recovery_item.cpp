@@ -6,18 +6,31 @@ namespace {
 
 const int registered = qRegisterMetaType<recovery_item_s>("recovery_item_s");
 
-} // namespace
-
-recovery_item_s to_recovery_item(const fat_entry_s& entry)
+// A FAT or exFAT entry: its key is its id, bit 0x40 of its attributes marks it deleted.
+template <class Entry>
+recovery_item_s directory_entry_row(const Entry& entry)
 {
     recovery_item_s item;
     item.name = entry_name(entry.name);
     item.size = entry.size;
     item.date1 = entry.modified;
     item.date2 = entry.created;
-    item.id = int64_t(entry.start_cluster);
+    item.id = int64_t(entry_traits<Entry>::key(entry));
     item.attributes = entry.attributes;
     return item;
+}
+
+} // namespace
+
+recovery_item_s to_recovery_item(const fat_entry_s& entry)
+{
+    return directory_entry_row(entry);
+}
+
+// The name is whole: exFAT keeps it in full when it deletes a file.
+recovery_item_s to_recovery_item(const exfat_entry_s& entry)
+{
+    return directory_entry_row(entry);
 }
 
 recovery_item_s to_recovery_item(const ntfs_entry_s& entry)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "recovery/entry_tree.h"
+#include "recovery/exfat_entry.h"
 #include "recovery/fat_entry.h"
 #include "recovery/ntfs_entry.h"
 #include "recovery/raw_file.h"
@@ -25,6 +26,7 @@ struct recovery_item_s {
 Q_DECLARE_METATYPE(recovery_item_s)
 
 recovery_item_s to_recovery_item(const fat_entry_s& entry);
+recovery_item_s to_recovery_item(const exfat_entry_s& entry);
 recovery_item_s to_recovery_item(const ntfs_entry_s& entry);
 // A carved file is named "%08llu.%s" by its index and extension.
 recovery_item_s to_recovery_item(const raw_file_s& record, int64_t id);
@@ -32,7 +34,7 @@ recovery_item_s to_recovery_item(const raw_file_s& record, int64_t id);
 // The extension of a carved file, at most its eight bytes, taken as Latin-1.
 QString raw_extension(const raw_file_s& record);
 
-// The file rows of a FAT or NTFS folder, in its children's order.
+// The file rows of a FAT, exFAT or NTFS folder, in its children's order.
 template <class Entry>
 std::vector<recovery_item_s> file_rows(const Entry& folder)
 {

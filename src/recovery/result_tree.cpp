@@ -61,6 +61,7 @@ std::vector<recovery_item_s> result_tree::rows(size_t index) const
         const std::vector<raw_file_s>* records;
         std::vector<recovery_item_s> operator()(std::monostate) const { return {}; }
         std::vector<recovery_item_s> operator()(const fat_entry_s* folder) const { return file_rows(*folder); }
+        std::vector<recovery_item_s> operator()(const exfat_entry_s* folder) const { return file_rows(*folder); }
         std::vector<recovery_item_s> operator()(const ntfs_entry_s* folder) const { return file_rows(*folder); }
         std::vector<recovery_item_s> operator()(const std::vector<int64_t>* group) const
         {

@@ -42,7 +42,7 @@ public:
 
 private:
     // What lists a folder's files; the engine's results outlive the tree.
-    using content = std::variant<std::monostate, const fat_entry_s*, const ntfs_entry_s*,
+    using content = std::variant<std::monostate, const fat_entry_s*, const exfat_entry_s*, const ntfs_entry_s*,
                                  const std::vector<int64_t>*>;
 
     void add(result_folder folder, content what);

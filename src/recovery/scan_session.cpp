@@ -9,8 +9,8 @@ bool recovery_busy = false;
 scan_session::scan_session()
 {
     raw_recovery_c::initialise_library();
-    for (recovery_base_c* real : {static_cast<recovery_base_c*>(&fat_), static_cast<recovery_base_c*>(&ntfs_),
-                                  static_cast<recovery_base_c*>(&raw_)})
+    for (recovery_base_c* real : {static_cast<recovery_base_c*>(&fat_), static_cast<recovery_base_c*>(&exfat_),
+                                  static_cast<recovery_base_c*>(&ntfs_), static_cast<recovery_base_c*>(&raw_)})
         connect(real, &QThread::finished, this, [this, real] {
             // An end already handled, or of an engine since left (a load
             // waits for an abandoned scan itself), changes nothing.
@@ -22,8 +22,8 @@ scan_session::scan_session()
 scan_session::~scan_session()
 {
     // The engines stop themselves as they go; their ends are nobody's now.
-    for (QObject* real : {static_cast<QObject*>(&fat_), static_cast<QObject*>(&ntfs_),
-                          static_cast<QObject*>(&raw_)})
+    for (QObject* real : {static_cast<QObject*>(&fat_), static_cast<QObject*>(&exfat_),
+                          static_cast<QObject*>(&ntfs_), static_cast<QObject*>(&raw_)})
         disconnect(real, nullptr, this, nullptr);
 }
 
@@ -31,6 +31,7 @@ recovery_base_c& scan_session::engine_of(engine_kind kind)
 {
     switch (kind) {
     case engine_fat: return fat_;
+    case engine_exfat: return exfat_;
     case engine_ntfs: return ntfs_;
     case engine_raw: return raw_;
     case engine_none: break;
@@ -163,6 +164,9 @@ void scan_session::build_tree()
     case engine_fat:
         tree_ = result_tree::of_entries(fat_.entries());
         break;
+    case engine_exfat:
+        tree_ = result_tree::of_entries(exfat_.entries());
+        break;
     case engine_ntfs:
         tree_ = result_tree::of_entries(ntfs_.entries());
         break;
@@ -180,6 +184,8 @@ QString engine_name(engine_kind kind)
     switch (kind) {
     case engine_fat:
         return QStringLiteral("fat");
+    case engine_exfat:
+        return QStringLiteral("exfat");
     case engine_ntfs:
         return QStringLiteral("ntfs");
     case engine_raw:

@@ -5,6 +5,7 @@
 
 #include "disk/volume_list.h"
 #include "recovery/engine_kind.h"
+#include "recovery/exfat_recovery.h"
 #include "recovery/fat_recovery.h"
 #include "recovery/ntfs_recovery.h"
 #include "recovery/raw_recovery.h"
@@ -63,6 +64,7 @@ public:
     engine_kind kind() const { return kind_; }
     recovery_base_c& engine() const { return *engine_; }
     fat_recovery_c& fat() { return fat_; }
+    exfat_recovery_c& exfat() { return exfat_; }
     raw_recovery_c& raw() { return raw_; }
     ntfs_recovery_c& ntfs() { return ntfs_; }
     const volume_item_s& volume() const { return volume_; }
@@ -79,6 +81,7 @@ private:
     void build_tree();
 
     fat_recovery_c fat_;
+    exfat_recovery_c exfat_;
     ntfs_recovery_c ntfs_;
     raw_recovery_c raw_;
     recovery_stop_c none_;
@@ -93,5 +96,5 @@ private:
     result_tree tree_;
 };
 
-// The engine's name in the JSON output: "fat", "ntfs" or "raw".
+// The engine's name in the JSON output: "fat", "exfat", "ntfs" or "raw".
 QString engine_name(engine_kind kind);

@@ -77,6 +77,51 @@ TEST(boot_sector_checks, a_hit_carries_the_count_of_its_file_system)
     EXPECT_FALSE(find_boot_sector(buffer.data() + sector, 0));
 }
 
+// An exFAT boot sector of sectors of 2^shift bytes, `length` of them.
+bytes exfat_boot_sector(uint8_t shift, uint64_t length)
+{
+    bytes s(sector, 0);
+    std::memcpy(&s[3], "EXFAT   ", 8);
+    for (int i = 0; i < 8; ++i)
+        s[0x48 + i] = uint8_t(length >> (8 * i));
+    s[0x6C] = shift;
+    s[510] = 0x55;
+    s[511] = 0xAA;
+    return s;
+}
+
+// After the NTFS and FAT32 tests; its length is in sectors of its own size.
+TEST(boot_sector_checks, an_exfat_hit_counts_512_byte_sectors)
+{
+    bytes without_55aa = exfat_boot_sector(9, 1000);
+    without_55aa[510] = 0;
+    bytes other_name = exfat_boot_sector(9, 1000);
+    other_name[10] = 'X';
+    const struct {
+        const char* name;
+        bytes sector0;
+        std::optional<uint64_t> count;
+    } cases[] = {
+        {"512-byte sectors", exfat_boot_sector(9, 1000), 1000},
+        {"4096-byte sectors", exfat_boot_sector(12, 1000), 8000},
+        {"a length beyond 64 bits of 512-byte sectors", exfat_boot_sector(12, UINT64_MAX / 4), 0},
+        {"8192-byte sectors", exfat_boot_sector(13, 1000), std::nullopt},
+        {"256-byte sectors", exfat_boot_sector(8, 1000), std::nullopt},
+        {"without 55 AA", without_55aa, std::nullopt},
+        {"another name", other_name, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const bytes buffer = two_sectors(c.sector0, bytes(sector, 0));
+        const std::optional<boot_sector_hit> hit = find_boot_sector(buffer.data(), 1);
+        ASSERT_EQ(hit.has_value(), c.count.has_value()) << c.name;
+        if (!hit)
+            continue;
+        EXPECT_STREQ(hit->file_system, "exFAT") << c.name;
+        EXPECT_EQ(hit->type, 7) << c.name;
+        EXPECT_EQ(hit->count, *c.count) << c.name;
+    }
+}
+
 // Where the hidden-sectors field names neither place, the first FAT tells:
 // `fat_at` is the one sector of the disk that begins a FAT (0: none does).
 TEST(volume_start, moves_a_confirmed_backup_back_to_its_volume_start)

@@ -107,6 +107,30 @@ TEST(partition_scan, finds_the_boot_sectors_the_rules_find)
     }
 }
 
+// A volume mkfs.exfat made, its partition table lost, is found where it
+// starts with its whole extent; the search resumes right after it.
+TEST(partition_scan, finds_a_lost_exfat_partition)
+{
+    if (!test_support::have_program("mkfs.exfat"))
+        GTEST_SKIP() << "mkfs.exfat (exfatprogs) is needed";
+    scratch_dir dir;
+    const std::string volume = dir.file("volume.img");
+    const uint64_t volume_sectors = 32768;
+    test_support::make_sparse_file(volume, volume_sectors * sector);
+    ASSERT_EQ(test_support::run("mkfs.exfat " + volume + " >/dev/null 2>&1"), 0);
+    const std::string image = dir.file("disk.img");
+    make_image(image, 40000, ntfs_at(2048 + volume_sectors, 9));
+    test_support::write_bytes(image, 2048 * sector, test_support::read_file(volume));
+    test_support::use_disks({image});
+
+    partition_repair_c worker;
+    EXPECT_EQ(worker.scan(image_drive(0, 40000 * sector)), 0);
+    const QList<partition_item_s> expected = {
+        {QStringLiteral("exFAT"), 7, 2048, 2048 + volume_sectors - 1},
+        record("NTFS", 2048 + volume_sectors, 2048 + volume_sectors + 9)};
+    EXPECT_EQ(worker.found(), expected);
+}
+
 // A damaged stretch is skipped and counted; a disk shorter than the drive's
 // size ends the search with the rest counted as unread.
 TEST(partition_scan, counts_what_it_could_not_read_and_goes_on)

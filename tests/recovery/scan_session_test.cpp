@@ -30,7 +30,7 @@ struct session_fixture : ::testing::Test {
         put_short_entry(image.cluster(2), "\xE5" "F      TXT", 0x20, 3, 5);
         fat_volume = fat_only_disk(image, path);
         unknown_volume = fat_volume;
-        unknown_volume.file_system = QStringLiteral("exFAT");
+        unknown_volume.file_system = QStringLiteral("ext4");
     }
     void TearDown() override { test_support::use_disks({}); }
 

@@ -1,0 +1,50 @@
+// The exFAT engine: walks every directory of an exFAT volume, deleted ones
+// included, and keeps the directories and the deleted files with their whole
+// names, keyed by where their entry sets lie.
+#pragma once
+
+#include "recovery/counted_engine.h"
+#include "recovery/entry_tree.h"
+#include "recovery/exfat/entry_set.h"
+#include "recovery/exfat/volume.h"
+#include "recovery/exfat_entry.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+class exfat_recovery_c : public counted_engine_c {
+    Q_OBJECT
+public:
+    explicit exfat_recovery_c(QObject* parent = nullptr);
+    ~exfat_recovery_c() override;
+
+    void reset() override;
+    // A deleted file without a FAT chain is its run of clusters; one with a
+    // chain is read over the clusters the bitmap marks free from its first
+    // on; a live one along its chain. Bytes past the valid length are zeros.
+    // -1, leaving nothing, when it cannot be read whole.
+    int recover_file(int64_t id, QString path) override;
+    int file_path(int64_t id, std::wstring* out) const override;
+
+    const entry_hash<exfat_entry_s>& entries() const { return entries_; }
+    // Whether the entry `id` is a deleted file whose first cluster is in use again.
+    bool overwritten(int64_t id) const;
+
+protected:
+    void run() override;
+
+private:
+    struct pending_directory;
+    void walk_volume();
+    // Keeps the set read in `dir` at `position`; the directory to walk next
+    // when it is one.
+    std::optional<pending_directory> keep(const pending_directory& dir, uint64_t position,
+                                          const exfat::entry_set& set);
+    bool write_content(const exfat_entry_s& entry, std::FILE* out);
+
+    entry_hash<exfat_entry_s> entries_;
+    // The scanned volume, open until the next scan or reset for recover_file.
+    std::unique_ptr<platform::byte_source> source_;
+    std::unique_ptr<exfat::volume> fs_;
+};
