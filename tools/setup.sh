@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nasm qemu-system-x86 dosfstools mtools fdisk sleuthkit testdisk
   xvfb xauth imagemagick python3
+  desktop-file-utils appstream mandoc lintian dpkg-dev
 )
 
 missing=()
