@@ -11,6 +11,7 @@ packages=(
   xvfb xauth imagemagick python3
   # Arial and Verdana fall back on Noto Sans; Arabic and CJK texts need their own
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+  desktop-file-utils appstream mandoc lintian dpkg-dev
 )
 
 missing=()

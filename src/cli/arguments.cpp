@@ -1,9 +1,18 @@
 #include "cli/arguments.h"
 
+#include "cli/command_table.h"
+
+#include <QCommandLineParser>
+
 namespace {
 
-const QStringList flag_options = {"--json", "--yes", "--force", "--all", "--deep", "--flat"};
-const QStringList value_options = {"--to", "--save", "--from", "--id"};
+QStringList names_of(const cli_option& option)
+{
+    QStringList names{QLatin1String(option.name)};
+    if (option.short_name)
+        names.prepend(QString(QLatin1Char(option.short_name)));
+    return names;
+}
 
 } // namespace
 
@@ -13,34 +22,37 @@ QString arguments::value(const char* option) const
     return found == values.end() ? QString() : found->second;
 }
 
-bool parse_arguments(const QStringList& argv, arguments& out, QString& error)
+bool parse_arguments(const cli_command& command, const QStringList& words, arguments& out, QString& error)
 {
-    for (int i = 0; i < argv.size(); ++i) {
-        const QString& word = argv[i];
-        if (flag_options.contains(word)) {
-            out.flags.append(word);
-        } else if (value_options.contains(word)) {
-            if (i + 1 >= argv.size()) {
-                error = QStringLiteral("%1 needs a value").arg(word);
-                return false;
-            }
-            const QString value = argv[++i];
-            if (word == QLatin1String("--id"))
-                out.ids.append(value);
-            else
-                out.values[word] = value;
-        } else if (word.startsWith(QLatin1String("--"))) {
-            error = QStringLiteral("unknown option %1").arg(word);
-            return false;
-        } else if (out.command.isEmpty()) {
-            out.command = word;
-        } else {
-            out.positional.append(word);
-        }
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOption(help);
+    for (const cli_option& option : command.options) {
+        QCommandLineOption parsed(names_of(option));
+        if (option.value_name)
+            parsed.setValueName(QLatin1String(option.value_name));
+        parser.addOption(parsed);
     }
-    if (out.command.isEmpty()) {
-        error = QStringLiteral("no command given");
+    // The parser skips its first word, the program's name.
+    if (!parser.parse(QStringList{QStringLiteral("zorvane-cli")} + words)) {
+        error = parser.errorText();
         return false;
+    }
+    out.command = QLatin1String(command.name);
+    out.positional = parser.positionalArguments();
+    if (parser.isSet(help))
+        out.flags.append(QStringLiteral("--help"));
+    for (const cli_option& option : command.options) {
+        const QString name = QLatin1String(option.name);
+        if (!parser.isSet(name))
+            continue;
+        const QString word = QStringLiteral("--") + name;
+        if (!option.value_name)
+            out.flags.append(word);
+        else if (word == QLatin1String("--id"))
+            out.ids = parser.values(name);
+        else
+            out.values[word] = parser.value(name);
     }
     return true;
 }

@@ -1,4 +1,4 @@
-// The command line: a command word, positional words and options.
+// The command line of one command: its positional words and options.
 #pragma once
 
 #include <QString>
@@ -6,16 +6,20 @@
 
 #include <map>
 
+struct cli_command;
+
 struct arguments {
     QString command;
     QStringList positional;
-    QStringList ids;               // every --id value, in order
-    std::map<QString, QString> values; // --to, --save, --from
-    QStringList flags;             // --json, --yes, --force, --all, --deep, --flat
+    QStringList ids;                   // every --id value, in order
+    std::map<QString, QString> values; // "--to", "--save", ...: the last value given
+    QStringList flags;                 // "--json", "--yes", ... and "--help"
 
     bool has(const char* flag) const { return flags.contains(QLatin1String(flag)); }
     QString value(const char* option) const;
 };
 
-// Fills `out` from argv; on a malformed line returns false with `error` set.
-bool parse_arguments(const QStringList& argv, arguments& out, QString& error);
+// Fills `out` from the words after the command word, by the options of
+// `command` (and -h, --help); on an unknown option or a missing or
+// unexpected value returns false with `error` set.
+bool parse_arguments(const cli_command& command, const QStringList& words, arguments& out, QString& error);

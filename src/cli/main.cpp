@@ -1,76 +1,65 @@
 // zorvane-cli: the recovery engines from the command line.
 #include "cli/arguments.h"
-#include "cli/commands.h"
+#include "cli/command_table.h"
+#include "cli/help_text.h"
 #include "cli/output.h"
 #include "platform/device_table.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <map>
 
 namespace {
 
-const char* const usage =
-    "usage: zorvane-cli COMMAND [options]\n"
-    "\n"
-    "  disks [--json]                          list the physical disks\n"
-    "  find-partitions DISK [--json]           search DISK for lost NTFS and FAT32 partitions\n"
-    "  repair DISK --yes [--force] [--json]    search DISK, then write the partitions found\n"
-    "                                          into its partition table (sector 0), saving the\n"
-    "                                          old sector 0 first; --force writes even when\n"
-    "                                          parts of DISK could not be read or partitions\n"
-    "                                          of its current table would be dropped\n"
-    "  restore-mbr DISK BACKUP --yes           write a sector 0 saved by repair back to DISK,\n"
-    "                                          saving the sector it replaces first\n"
-    "  volumes [--json]                        list the volumes\n"
-    "  scan VOLUME [--deep] [--json] [--save FILE.sav]\n"
-    "                                          list the deleted files of VOLUME (FAT or NTFS),\n"
-    "                                          or with --deep carve files by their content\n"
-    "  load FILE.sav [--json]                  list the files of a saved deep scan\n"
-    "  recover VOLUME [--deep] --to DIR (--id ID ... | --all) [--flat] [--force]\n"
-    "  recover --from FILE.sav --to DIR (--id ID ... | --all) [--flat] [--force]\n"
-    "                                          write the chosen files into their folders\n"
-    "                                          under DIR, or all into DIR with --flat; a name\n"
-    "                                          already there gets a number: \"a (2).txt\";\n"
-    "                                          --force writes even when DIR lies on VOLUME\n"
-    "\n"
-    "DISK is a disk number or its \\\\.\\PhysicalDriveN path; VOLUME is a row of the volume\n"
-    "list (1 = the first), a mount path or a volume name. With ZORVANE_DISKS set to a\n"
-    "':'-separated list of disk image files, those images are the disks.\n";
+void print_to(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
 
-using command_fn = int (*)(const arguments&);
-
-const std::map<QString, command_fn> commands = {
-    {"disks", command_disks},
-    {"find-partitions", command_find_partitions},
-    {"repair", command_repair},
-    {"restore-mbr", command_restore_mbr},
-    {"volumes", command_volumes},
-    {"scan", command_scan},
-    {"load", command_load},
-    {"recover", command_recover},
-};
+// A bad command line: why, then the usage line to follow.
+int usage_error(const QString& why, const QString& usage)
+{
+    fail(why);
+    print_to(stderr, usage + QStringLiteral("\n"));
+    return exit_usage;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    platform::choose_backend();
     QStringList words = app.arguments();
     words.removeFirst();
-    if (words.isEmpty() || words.front() == "--help" || words.front() == "help") {
-        std::fputs(usage, words.isEmpty() ? stderr : stdout);
-        return words.isEmpty() ? exit_usage : exit_ok;
+    const QString see_help = QStringLiteral("usage: zorvane-cli COMMAND [options] (see zorvane-cli --help)");
+    if (words.isEmpty())
+        return usage_error(QStringLiteral("no command given"), see_help);
+    const QString first = words.takeFirst();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+        const cli_command* command = words.isEmpty() ? nullptr : find_command(words.front());
+        print_to(stdout, command ? command_help(*command) : program_help());
+        return exit_ok;
     }
+    if (first == QLatin1String("--version")) {
+        print_to(stdout, QStringLiteral("zorvane-cli " ZORVANE_VERSION "\n"));
+        return exit_ok;
+    }
+    const cli_command* command = find_command(first);
+    if (!command)
+        return usage_error(first.startsWith(u'-') ? QStringLiteral("no command given before %1").arg(first)
+                                                  : QStringLiteral("unknown command '%1'").arg(first),
+                           see_help);
     arguments args;
     QString error;
-    if (!parse_arguments(words, args, error))
-        return fail(error + " (see zorvane-cli --help)", exit_usage);
-    const auto command = commands.find(args.command);
-    if (command == commands.end())
-        return fail(QStringLiteral("unknown command '%1' (see zorvane-cli --help)").arg(args.command),
-                    exit_usage);
-    return command->second(args);
+    if (!parse_arguments(*command, words, args, error))
+        return usage_error(error, usage_line(*command));
+    if (args.has("--help")) {
+        print_to(stdout, command_help(*command));
+        return exit_ok;
+    }
+    platform::choose_backend();
+    const int status = command->run(args);
+    if (status == exit_usage)
+        print_to(stderr, usage_line(*command) + QStringLiteral("\n"));
+    return status;
 }

@@ -4,7 +4,19 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
+
+QString visible_text(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control) // C0, DEL and C1: all below 0x100
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
 
 void print_json(const QJsonDocument& document)
 {
@@ -17,19 +29,20 @@ void print_table(const std::vector<QStringList>& rows)
     for (const QStringList& row : rows) {
         widths.resize(std::max(widths.size(), size_t(row.size())));
         for (qsizetype c = 0; c < row.size(); ++c)
-            widths[size_t(c)] = std::max(widths[size_t(c)], row[c].size());
+            widths[size_t(c)] = std::max(widths[size_t(c)], visible_text(row[c]).size());
     }
     for (const QStringList& row : rows) {
         QString line;
         for (qsizetype c = 0; c < row.size(); ++c)
-            line += c + 1 < row.size() ? row[c].leftJustified(widths[size_t(c)] + 2) : row[c];
+            line += c + 1 < row.size() ? visible_text(row[c]).leftJustified(widths[size_t(c)] + 2)
+                                       : visible_text(row[c]);
         print_line(line);
     }
 }
 
 void print_line(const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputs(visible_text(text).toLocal8Bit().constData(), stdout);
     std::fputc('\n', stdout);
 }
 
@@ -40,23 +53,6 @@ void print_bytes(const QByteArray& text)
 
 int fail(const QString& text, int status)
 {
-    std::fprintf(stderr, "zorvane-cli: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "zorvane-cli: %s\n", visible_text(text).toLocal8Bit().constData());
     return status;
-}
-
-progress_line::progress_line() : terminal_(isatty(STDERR_FILENO) == 1) {}
-
-progress_line::~progress_line()
-{
-    if (shown_)
-        std::fputc('\n', stderr);
-}
-
-void progress_line::show(const QString& text)
-{
-    if (!terminal_)
-        return;
-    std::fprintf(stderr, "\r\033[K%s", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-    shown_ = true;
 }

@@ -1,12 +1,12 @@
 #include "cli/commands.h"
 #include "cli/disk_argument.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "cli/sector_0_output.h"
 #include "disk/format_size.h"
 #include "partition/mbr_sector.h"
 #include "partition/partition_repair.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -14,23 +14,28 @@
 
 namespace {
 
-// Runs the search to its end, with percent and MB/s on a terminal.
-QList<partition_item_s> search(partition_repair_c& worker, const drive_item_s& drive)
+// Runs the search to its end, with its progress on a terminal.
+QList<partition_item_s> search(partition_repair_c& worker, const drive_item_s& drive, const arguments& args)
 {
     worker.set_drive(drive);
-    QElapsedTimer clock;
-    clock.start();
-    progress_line line;
+    progress_line line(!args.has("--quiet"));
     worker.start();
-    while (!worker.wait(200)) {
-        const double share = worker.progress();
-        const double seconds = std::max(clock.elapsed(), qint64(1)) / 1000.0;
-        const double mb = share * double(drive.size) / (1024.0 * 1024.0);
-        line.show(QString::asprintf("searching %s: %5.1f%%  %.1f MB/s  %lld found",
-                                    drive.path.toLocal8Bit().constData(), share * 100.0,
-                                    mb / seconds, static_cast<long long>(worker.found_count())));
-    }
+    while (!worker.wait(200))
+        line.show(QStringLiteral("searching %1").arg(drive.path), uint64_t(worker.progress() * double(drive.size)),
+                  drive.size, QStringLiteral("%1 found").arg(worker.found_count()));
     return worker.found();
+}
+
+// The sectors the search could not read, told on standard error; whether there were none.
+bool read_whole_disk(const partition_repair_c& worker, const drive_item_s& drive)
+{
+    if (worker.unread_sectors() == 0)
+        return true;
+    fail(QStringLiteral("could not read %1 sectors (%2) of %3: partitions there may be missing")
+             .arg(worker.unread_sectors())
+             .arg(format_size(worker.unread_sectors() * 512))
+             .arg(drive.path));
+    return false;
 }
 
 uint64_t sector_count(const partition_item_s& p)
@@ -143,13 +148,8 @@ int command_find_partitions(const arguments& args)
     if (!drive)
         return status;
     partition_repair_c worker;
-    const bool json = args.has("--json");
-    print_partitions(search(worker, *drive), json);
-    if (!json && worker.unread_sectors() > 0)
-        print_line(QStringLiteral("%1 sectors (%2) could not be read: the search went past them")
-                       .arg(worker.unread_sectors())
-                       .arg(format_size(worker.unread_sectors() * 512)));
-    return exit_ok;
+    print_partitions(search(worker, *drive, args), args.has("--json"));
+    return read_whole_disk(worker, *drive) ? exit_ok : exit_partly;
 }
 
 int command_repair(const arguments& args)
@@ -167,7 +167,7 @@ int command_repair(const arguments& args)
                         .arg(drive->path)
                         .arg(drive->geometry->bytes_per_sector));
     partition_repair_c worker;
-    const QList<partition_item_s> found = search(worker, *drive);
+    const QList<partition_item_s> found = search(worker, *drive, args);
     if (!worker.complete() && !args.has("--force"))
         return fail(QStringLiteral("the search could not read %1 sectors (%2) of %3, so partitions may be "
                                    "missing; sector 0 left as it was; add --force to write the table anyway")
@@ -201,5 +201,5 @@ int command_repair(const arguments& args)
         else
             print_line(line);
     }
-    return exit_ok;
+    return read_whole_disk(worker, *drive) ? exit_ok : exit_partly;
 }

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "cli/result_json.h"
 #include "cli/volume_argument.h"
 #include "disk/format_size.h"
@@ -14,22 +15,20 @@
 
 namespace {
 
-// Runs the started scan to its end with progress on the terminal.
-void run_to_end(scan_session& session)
+// Runs the started scan to its end with its progress on a terminal: the
+// share of the volume covered, as bytes.
+void run_to_end(scan_session& session, const arguments& args)
 {
-    progress_line line;
+    progress_line line(!args.has("--quiet"));
     recovery_base_c& engine = session.engine();
+    const uint64_t total = session.volume().total_bytes;
     while (!engine.wait(200)) {
-        const double share = engine.progress() * 100.0;
+        const auto done = uint64_t(engine.progress() * double(total));
         if (session.kind() == engine_raw)
-            line.show(QString::asprintf("deep scan: %5.1f%%  %s", share,
-                                        format_size(uint64_t(engine.progress() *
-                                                             double(session.volume().total_bytes)))
-                                            .toLocal8Bit().constData()));
+            line.show(QStringLiteral("deep scan"), done, total, QStringLiteral("%1 found").arg(engine.files_found()));
         else
-            line.show(QString::asprintf("scanning: %5.1f%%  %lld entries read  %lld kept", share,
-                                        static_cast<long long>(engine.entries_read()),
-                                        static_cast<long long>(engine.files_found())));
+            line.show(QStringLiteral("scanning"), done, total,
+                      QStringLiteral("%1 entries read  %2 kept").arg(engine.entries_read()).arg(engine.files_found()));
     }
     session.finish();
 }
@@ -53,7 +52,7 @@ bool scan_named_volume(const arguments& args, scan_session& session, int& status
         status = fail(QStringLiteral("%1 holds %2: no file-system scan fits; try --deep").arg(volume.mount_path, name));
         return false;
     }
-    run_to_end(session);
+    run_to_end(session, args);
     return true;
 }
 
@@ -128,9 +127,16 @@ int recover_rows(scan_session& session, const arguments& args)
     if (!QDir().mkpath(to))
         return fail(QStringLiteral("cannot create the folder %1").arg(to));
     export_folders folders(session.tree(), to);
+    uint64_t total = 0;
+    for (const chosen_file& file : files)
+        total += file.item.size;
+    progress_line line(!args.has("--quiet"));
+    uint64_t done = 0;
     QStringList failed;
     QStringList damaged;
-    for (const chosen_file& file : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const chosen_file& file = files[i];
+        line.show(QStringLiteral("recovering"), done, total, QStringLiteral("%1 of %2 files").arg(i).arg(files.size()));
         const QString folder = args.has("--flat") ? to : folders.folder(file.folder);
         const int result =
             folder.isEmpty() ? -1 : export_item(session.kind(), session.engine(), QDir(folder), file.item);
@@ -138,6 +144,7 @@ int recover_rows(scan_session& session, const arguments& args)
             failed << listed_name(session.tree(), file);
         else if (result == recovered_damaged)
             damaged << listed_name(session.tree(), file);
+        done += file.item.size;
     }
     print_line(QStringLiteral("recovered %1 of %2 files into %3")
                    .arg(files.size() - size_t(failed.size()))
@@ -145,12 +152,15 @@ int recover_rows(scan_session& session, const arguments& args)
                    .arg(QDir(to).absolutePath()));
     for (const QString& name : damaged)
         print_line(QStringLiteral("damaged: %1: zeros stand where the volume could not be read").arg(name));
-    if (failed.isEmpty())
-        return status;
-    print_line(QStringLiteral("not recovered:"));
-    for (const QString& name : failed)
-        print_line(QStringLiteral("  ") + name);
-    return fail(QStringLiteral("%1 of %2 files could not be recovered").arg(failed.size()).arg(files.size()));
+    if (!failed.isEmpty()) {
+        print_line(QStringLiteral("not recovered:"));
+        for (const QString& name : failed)
+            print_line(QStringLiteral("  ") + name);
+        fail(QStringLiteral("%1 of %2 files could not be recovered").arg(failed.size()).arg(files.size()));
+    }
+    if (status != exit_ok || (!files.empty() && size_t(failed.size()) == files.size()))
+        return exit_failure;
+    return failed.isEmpty() && damaged.isEmpty() ? exit_ok : exit_partly;
 }
 
 // Loads a scan-result file on the volume it names among those present now.

@@ -1,6 +1,7 @@
 #include "i18n/language_file.h"
 
 #include "i18n/language_table.h"
+#include "i18n/program_files.h"
 
 #include <QFile>
 
@@ -65,7 +66,7 @@ void read_language(QIODevice& file, const QString& name, bool set_current)
 
 int load_language(const QString& name, bool set_current)
 {
-    QFile file(QStringLiteral("language.ini"));
+    QFile file(program_file(QStringLiteral("language.ini")));
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     read_language(file, name, set_current);

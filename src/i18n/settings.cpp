@@ -1,7 +1,10 @@
 #include "i18n/settings.h"
 
 #include "i18n/language_file.h"
+#include "i18n/program_files.h"
 #include "i18n/registry_key.h"
+
+#include <QStandardPaths>
 
 #include <iterator>
 
@@ -9,10 +12,18 @@ QSettings* settings = nullptr;
 QString recovery_folder;
 QString language;
 
+QString settings_file()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (program_file(QStringLiteral("language.ini")) == QLatin1String("language.ini") || config.isEmpty())
+        return QStringLiteral("Zorvane.ini");
+    return config + QStringLiteral("/Zorvane/Zorvane.ini");
+}
+
 int load_settings()
 {
     delete settings;
-    settings = new QSettings(QStringLiteral("Zorvane.ini"), QSettings::IniFormat);
+    settings = new QSettings(settings_file(), QSettings::IniFormat);
     recovery_folder = settings->value(QStringLiteral("recovery_folder")).toString();
     language = settings->value(QStringLiteral("language")).toString();
     if (language.isEmpty()) {

@@ -1,11 +1,17 @@
-// The settings file "Zorvane.ini" in the current directory: the user's
-// language and a folder entry carried along unchanged.
+// The settings file "Zorvane.ini": the user's language and a folder entry
+// carried along unchanged.
 #pragma once
 
 #include <QSettings>
 #include <QString>
 
 #include <optional>
+
+// Where the settings are kept: beside the language file. A program run from
+// the folder of its files (a build tree, a copied folder) keeps "Zorvane.ini"
+// in the current directory, as it always has; an installed one, started
+// from anywhere, in the user's configuration folder (Zorvane/Zorvane.ini).
+QString settings_file();
 
 // Created by load_settings() and kept for the whole process.
 extern QSettings* settings;

@@ -1,7 +1,9 @@
 #include "shell/help_page.h"
 
-#include <QCoreApplication>
+#include "i18n/program_files.h"
+
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace {
 
@@ -15,7 +17,7 @@ url_opener& opener()
 
 QUrl help_page_url()
 {
-    return QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html"));
+    return QUrl::fromLocalFile(QFileInfo(program_file(QStringLiteral("help/index.html"))).absoluteFilePath());
 }
 
 void open_url(const QUrl& url)

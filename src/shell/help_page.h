@@ -1,4 +1,4 @@
-// The help page shipped beside the program, and how the program opens
+// The help page shipped with the program, and how the program opens
 // locations in the desktop's own handler.
 #pragma once
 
@@ -6,7 +6,7 @@
 
 #include <functional>
 
-// "<program folder>/help/index.html".
+// "help/index.html" in the current folder, else in the installed data folder.
 QUrl help_page_url();
 
 // Opens `url` with the desktop's handler; the result is not reported.

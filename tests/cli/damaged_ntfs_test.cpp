@@ -95,7 +95,7 @@ TEST_F(damaged_ntfs, recover_writes_what_can_be_read_and_names_the_damaged_files
         bool across_damaged;
         std::map<std::string, bytes> files;
     } rows[] = {
-        {"1", 1, "recovered 2 of 3 files", true, {{"inside.bin", inside}, {"across.bin", across_kept}}},
+        {"1", 3, "recovered 2 of 3 files", true, {{"inside.bin", inside}, {"across.bin", across_kept}}},
         {"2", 0, "recovered 3 of 3 files", false,
          {{"inside.bin", inside}, {"across.bin", across}, {"beyond.bin", beyond}}},
     };

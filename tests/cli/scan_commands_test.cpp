@@ -369,7 +369,7 @@ TEST_F(same_names_disk, recover_numbers_same_names_and_names_its_failures)
         {"planted links", {}, true, 0, 0,
          {{"# (2).TXT", "# (3).TXT", "#.TXT -> keep.txt", "SUB (2)/#.TXT", "SUB (2)/#IG.TXT", "SUB -> elsewhere"},
           {":alpha", ":beta", "SUB (2):gamma", "SUB (2):xxxxx"}}, {}},
-        {"a full disk", {"--flat"}, false, 4096, 1,
+        {"a full disk", {"--flat"}, false, 4096, 3,
          {{"# (2).TXT", "# (3).TXT", "#.TXT"}, {":alpha", ":beta", ":gamma"}}, {"  /SUB/#IG.TXT (id 6)"}},
     };
     for (const row& r : rows) {

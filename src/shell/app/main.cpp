@@ -1,4 +1,5 @@
 #include "i18n/language_table.h"
+#include "i18n/program_files.h"
 #include "i18n/settings.h"
 #include "platform/debug_log.h"
 #include "platform/device_table.h"
@@ -8,6 +9,7 @@
 #include "shell/app/main_window.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTranslator>
 
 int main(int argc, char** argv)
@@ -15,6 +17,9 @@ int main(int argc, char** argv)
     if (!take_instance_lock())
         return -1;
     load_settings();
+    platform::debug_log("texts from %s, settings in %s\n",
+                        qPrintable(QFileInfo(program_file(QStringLiteral("language.ini"))).absoluteFilePath()),
+                        qPrintable(QFileInfo(settings->fileName()).absoluteFilePath()));
     platform::choose_backend();
 
     int result = 0;

@@ -1,0 +1,61 @@
+#include "cli/command_table.h"
+
+#include "cli/commands.h"
+
+namespace {
+
+const cli_option json = {"json", nullptr, "print JSON instead of a table (keys in zorvane-cli(1))"};
+const cli_option quiet = {"quiet", nullptr, "no progress line on standard error", 'q'};
+
+} // namespace
+
+const std::vector<cli_command>& cli_commands()
+{
+    static const std::vector<cli_command> commands = {
+        {"disks", "", "list the physical disks", {json}, command_disks},
+        {"find-partitions", "DISK", "search DISK for lost NTFS and FAT32 partitions", {json, quiet},
+         command_find_partitions},
+        {"repair", "DISK --yes",
+         "search DISK, then write the partitions found into its partition table (sector 0), saving the "
+         "old sector 0 first",
+         {{"yes", nullptr, "confirm the write"},
+          {"force", nullptr,
+           "write even when parts of DISK could not be read or partitions of its current table would be "
+           "dropped"},
+          json, quiet},
+         command_repair},
+        {"restore-mbr", "DISK BACKUP --yes",
+         "write a sector 0 saved by repair back to DISK, saving the sector it replaces first",
+         {{"yes", nullptr, "confirm the write"}},
+         command_restore_mbr},
+        {"volumes", "", "list the volumes", {json}, command_volumes},
+        {"scan", "VOLUME",
+         "list the deleted files of VOLUME (FAT or NTFS), or with --deep carve files by their content",
+         {{"deep", nullptr, "carve files by their content, whatever the file system"},
+          {"save", "FILE.sav", "save the files a deep scan found"},
+          json, quiet},
+         command_scan},
+        {"load", "FILE.sav", "list the files of a saved deep scan", {json}, command_load},
+        {"recover", "(VOLUME | --from FILE.sav) --to DIR (--all | --id ID ...)",
+         "write the chosen files into their folders under DIR, or all into DIR with --flat; a name "
+         "already there gets a number: \"a (2).txt\"",
+         {{"to", "DIR", "the folder to write into"},
+          {"id", "ID", "a file to recover, by the id the scan lists (repeatable)"},
+          {"all", nullptr, "recover every file found"},
+          {"from", "FILE.sav", "the files of a saved deep scan instead of a scan of VOLUME"},
+          {"deep", nullptr, "scan VOLUME by content (a deep scan) first"},
+          {"flat", nullptr, "write every file into DIR itself, without the scan's folders"},
+          {"force", nullptr, "write even when DIR lies on VOLUME"},
+          quiet},
+         command_recover},
+    };
+    return commands;
+}
+
+const cli_command* find_command(const QString& name)
+{
+    for (const cli_command& command : cli_commands())
+        if (name == QLatin1String(command.name))
+            return &command;
+    return nullptr;
+}

@@ -1,0 +1,24 @@
+#include "i18n/program_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString installed_data_folder()
+{
+    // The link names the running program before any QCoreApplication exists.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (program.isEmpty())
+        return {};
+    const QFileInfo folder(QFileInfo(program).absolutePath() + QStringLiteral("/" ZORVANE_DATA_FROM_BIN));
+    return folder.isDir() ? folder.canonicalFilePath() : QString();
+}
+
+QString program_file(const QString& name)
+{
+    if (QFileInfo::exists(name))
+        return name;
+    const QString folder = installed_data_folder();
+    if (!folder.isEmpty() && QFileInfo::exists(folder + u'/' + name))
+        return folder + u'/' + name;
+    return name;
+}
