@@ -102,7 +102,8 @@ void print_unreadable(const recovery_base_c& engine)
 {
     const int64_t sectors = engine.unreadable_sectors();
     if (sectors > 0)
-        print_line(QStringLiteral("%1 sectors (%2) could not be read: the scan went past them")
+        print_line(QStringLiteral("%1 %2 (%3) could not be read: the scan went past them")
                        .arg(sectors)
+                       .arg(sectors == 1 ? "sector" : "sectors")
                        .arg(format_size(uint64_t(sectors) * 512)));
 }

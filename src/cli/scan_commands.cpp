@@ -185,7 +185,7 @@ int command_scan(const arguments& args)
     print_results(session, args);
     if (!save.isEmpty() && session.raw().save_results(save.toLocal8Bit()) != 0)
         return fail(QStringLiteral("nothing saved to %1: no files found, or it cannot be written").arg(save));
-    return exit_ok;
+    return session.engine().unreadable_sectors() > 0 ? exit_partly : exit_ok;
 }
 
 int command_load(const arguments& args)

@@ -28,11 +28,11 @@ TEST(bad_sectors, the_scan_counts_them_and_recover_names_damaged_files)
                            {sector_of(fat.cluster(11)), sector_of(fat.cluster(11)) + 1}});
 
     const cli_result json = run_cli({"scan", "1", "--json"}, {image});
-    ASSERT_EQ(json.status, 0) << json.err.toStdString();
+    ASSERT_EQ(json.status, 3) << json.err.toStdString(); // done, with sectors unread
     EXPECT_EQ(json.json().object().value("unreadable_sectors").toInteger(), 1);
     const cli_result text = run_cli({"recover", "1", "--all", "--to", QString::fromStdString(dir.file("out"))}, {image});
-    ASSERT_EQ(text.status, 0) << text.err.toStdString();
-    EXPECT_TRUE(text.out.contains("1 sectors (512B) could not be read: the scan went past them\n")) << text.out.toStdString();
+    ASSERT_EQ(text.status, 3) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains("1 sector (512B) could not be read: the scan went past them\n")) << text.out.toStdString();
     EXPECT_TRUE(text.out.contains("damaged: /#F.TXT (id 10): zeros stand where the volume could not be read\n"))
         << text.out.toStdString();
 }
