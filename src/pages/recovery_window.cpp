@@ -361,8 +361,7 @@ void recovery_window_c::on_exported(const QString& path, int failed, const QStri
     if (failed > 0)
         warning_text_box(this, lang_fill("recovery_failed_files", QString::number(failed)));
     if (!damaged.isEmpty())
-        warning_text_box(this, lang_fill("recovery_damaged_files", damaged.join(u'
-')));
+        warning_text_box(this, lang_fill("recovery_damaged_files", damaged.join(u'\n')));
 }
 
 void recovery_window_c::on_stop_clicked()
