@@ -2,6 +2,7 @@
 
 #include "libcarve/carver.h"
 #include "libcarve/device_stream.h"
+#include "libcarve/file_reports.h"
 #include "libcarve/mark_index.h"
 #include "libcarve/walk_queue.h"
 
@@ -141,27 +142,24 @@ int scan_device(carve_control_s& control, const std::string& path, const config&
             return std::nullopt; // a failed walk may only have been stopped
         return file;
     });
-    uint64_t next_free = 0; // first byte after the last reported file
-    // Reports walked candidates in offset order, dropping one inside a
-    // reported file; waits for walks while the oldest lies before
-    // `wait_before`. Ends at a walk a stop cut short.
+    file_reports reports(control);
+    // Hands walked candidates to the reports in offset order; waits for
+    // walks while the oldest lies before `wait_before`. Ends at a walk a
+    // stop cut short.
     const auto settle = [&](uint64_t wait_before) {
         walked w;
         while (walks.take(w, walks.oldest() < wait_before)) {
             if (!w.file)
                 return;
-            if (w.offset < next_free || w.file->size == 0)
-                continue;
-            if (control.callback)
-                control.callback(control.user, w.file->extension, int64_t(w.offset), int64_t(w.file->size));
-            next_free = w.offset + w.file->size;
-            walks.skip_below(next_free);
+            reports.take(w.offset, *w.file);
+            walks.skip_below(reports.covered_end());
         }
     };
     for (uint64_t index = 0;; ++index) {
         wait_while_paused(control);
         if (stop_requested(control)) {
             settle(0); // what was walked before the stop
+            reports.finish();
             return 0;
         }
         const uint64_t block_start = index * device_stream::block_size;
@@ -171,6 +169,7 @@ int scan_device(carve_control_s& control, const std::string& path, const config&
         // file whose walk would have let it jump over it.
         settle(block_start > max_walk_lag ? block_start - max_walk_lag : 0);
         // Jump over the blocks a found file covers.
+        const uint64_t next_free = reports.covered_end();
         if (next_free >= block_start + device_stream::block_size) {
             index = next_free / device_stream::block_size - 1;
             continue;
@@ -191,6 +190,7 @@ int scan_device(carve_control_s& control, const std::string& path, const config&
         }
     }
     settle(UINT64_MAX);
+    reports.finish();
     if (!stop_requested(control))
         set_progress(control, 1.0);
     return 0;

@@ -1,5 +1,6 @@
 // The deep scan: every sector start of the device tested against every
-// enabled carver; each found file reported once and its extent skipped.
+// enabled carver; each found file reported once and its extent skipped,
+// save that of a file whose size only its header claims (file_reports).
 #pragma once
 
 #include "libcarve/config.h"
