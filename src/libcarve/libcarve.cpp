@@ -1,6 +1,8 @@
 #include "libcarve/libcarve.h"
 
+#include "libcarve/carver.h"
 #include "libcarve/config.h"
+#include "libcarve/scan_scope.h"
 #include "libcarve/scanner.h"
 #include "platform/debug_log.h"
 #include "platform/device.h"
@@ -28,7 +30,24 @@ int scan(carve_control_s* control, const char* device_path)
 {
     if (!control || !device_path)
         return -1;
-    return scan_device(*control, device_path, current_config());
+    return scan_device(*control, device_path, current_config(), nullptr);
+}
+
+std::vector<std::string> known_types()
+{
+    std::vector<std::string> types;
+    for (const carver* c : all_carvers())
+        types.insert(types.end(), c->extensions.begin(), c->extensions.end());
+    return types;
+}
+
+int scan(carve_control_s* control, const char* device_path, const scan_scope& scope)
+{
+    if (!control || !device_path)
+        return -1;
+    const config& configured = current_config();
+    return scan_device(*control, device_path, scope.types.empty() ? configured : configured.only(scope.types),
+                       scope.runs ? &*scope.runs : nullptr);
 }
 
 carve_handle* open(const char* device_path)

@@ -5,13 +5,17 @@
 
 #include "libcarve/config.h"
 #include "libcarve/libcarve.h"
+#include "platform/byte_source.h"
 
 #include <string>
+#include <vector>
 
 namespace libcarve {
 
-// 0 when the device was read to its end or the scan was stopped; -1 when it
-// cannot be opened.
-int scan_device(carve_control_s& control, const std::string& path, const config& settings);
+// Files are looked for where they begin inside `runs`, or anywhere when
+// null. 0 when the device was read to its end or the scan was stopped; -1
+// when it cannot be opened.
+int scan_device(carve_control_s& control, const std::string& path, const config& settings,
+                const std::vector<platform::byte_run>* runs);
 
 } // namespace libcarve

@@ -3,6 +3,9 @@
 
 #include "platform/byte_source.h"
 
+#include <memory>
+#include <string>
+
 namespace platform {
 
 namespace device { class handle; }
@@ -26,5 +29,9 @@ private:
     uint64_t size_;
     uint32_t sector_size_;
 };
+
+// The disk or volume at `path` opened for reading, with the length and
+// sector size its device reports; null when it cannot be opened.
+std::unique_ptr<handle_source> open_handle_source(const std::string& path);
 
 } // namespace platform
