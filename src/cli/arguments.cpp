@@ -2,8 +2,8 @@
 
 namespace {
 
-const QStringList flag_options = {"--json", "--yes", "--force", "--all", "--deep", "--flat"};
-const QStringList value_options = {"--to", "--save", "--from", "--id"};
+const QStringList flag_options = {"--json", "--yes", "--force", "--all", "--deep", "--flat", "--free-space"};
+const QStringList value_options = {"--to", "--save", "--from", "--id", "--types"};
 
 } // namespace
 

@@ -10,8 +10,8 @@ struct arguments {
     QString command;
     QStringList positional;
     QStringList ids;               // every --id value, in order
-    std::map<QString, QString> values; // --to, --save, --from
-    QStringList flags;             // --json, --yes, --force, --all, --deep, --flat
+    std::map<QString, QString> values; // --to, --save, --from, --types
+    QStringList flags;             // --json, --yes, --force, --all, --deep, --flat, --free-space
 
     bool has(const char* flag) const { return flags.contains(QLatin1String(flag)); }
     QString value(const char* option) const;

@@ -7,6 +7,8 @@
 #include "platform/debug_log.h"
 #include "platform/device.h"
 
+#include <algorithm>
+
 namespace libcarve {
 
 struct carve_handle {
@@ -37,7 +39,9 @@ std::vector<std::string> known_types()
 {
     std::vector<std::string> types;
     for (const carver* c : all_carvers())
-        types.insert(types.end(), c->extensions.begin(), c->extensions.end());
+        for (const char* extension : c->extensions)
+            if (std::find(types.begin(), types.end(), extension) == types.end())
+                types.push_back(extension);
     return types;
 }
 
