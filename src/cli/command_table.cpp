@@ -6,6 +6,11 @@ namespace {
 
 const cli_option json = {"json", nullptr, "print JSON instead of a table (keys in zorvane-cli(1))"};
 const cli_option quiet = {"quiet", nullptr, "no progress line on standard error", 'q'};
+const cli_option types = {"types", "T,...",
+                          "with --deep: carve only these types (jpg,png,...; a wrong name lists them all)"};
+const cli_option free_space = {"free-space", nullptr,
+                               "with --deep: carve only where files begin in clusters the volume's FAT or NTFS "
+                               "marks free"};
 
 } // namespace
 
@@ -32,6 +37,8 @@ const std::vector<cli_command>& cli_commands()
         {"scan", "VOLUME",
          "list the deleted files of VOLUME (FAT or NTFS), or with --deep carve files by their content",
          {{"deep", nullptr, "carve files by their content, whatever the file system"},
+          types,
+          free_space,
           {"save", "FILE.sav", "save the files a deep scan found"},
           json, quiet},
          command_scan},
@@ -44,6 +51,8 @@ const std::vector<cli_command>& cli_commands()
           {"all", nullptr, "recover every file found"},
           {"from", "FILE.sav", "the files of a saved deep scan instead of a scan of VOLUME"},
           {"deep", nullptr, "scan VOLUME by content (a deep scan) first"},
+          types,
+          free_space,
           {"flat", nullptr, "write every file into DIR itself, without the scan's folders"},
           {"force", nullptr, "write even when DIR lies on VOLUME"},
           quiet},

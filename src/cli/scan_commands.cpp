@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/deep_scope_argument.h"
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/result_json.h"
@@ -40,13 +41,23 @@ bool scan_named_volume(const arguments& args, scan_session& session, int& status
         status = fail(QStringLiteral("%1 takes one VOLUME").arg(args.command), exit_usage);
         return false;
     }
-    volume_item_s volume;
+    const bool deep = args.has("--deep");
+    if (!deep && (args.values.count(QStringLiteral("--types")) || args.has("--free-space"))) {
+        status = fail(QStringLiteral("--types and --free-space narrow a deep scan: add --deep"), exit_usage);
+        return false;
+    }
+    deep_scope scope;
     QString error;
-    if (!find_volume(args.positional.front(), volume, error)) {
+    if (!read_types(args, scope, error)) {
+        status = fail(error, exit_usage);
+        return false;
+    }
+    volume_item_s volume;
+    if (!find_volume(args.positional.front(), volume, error) || !read_free_space(args, volume, scope, error)) {
         status = fail(error);
         return false;
     }
-    if (!session.start(volume, args.has("--deep"))) {
+    if (!session.start(volume, deep, scope)) {
         const QString name = volume.file_system.isEmpty() ? QStringLiteral("no known file system")
                                                           : volume.file_system;
         status = fail(QStringLiteral("%1 holds %2: no file-system scan fits; try --deep").arg(volume.mount_path, name));

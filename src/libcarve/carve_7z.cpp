@@ -32,7 +32,7 @@ found_file measure(reader& r)
     std::vector<uint8_t> next(size);
     if (!r.bytes(at, next.data(), next.size()) || crc32(next.data(), next.size()) != stored)
         return {};
-    return {at + size, "7z"};
+    return {at + size, "7z", size_proof::proven};
 }
 
 constexpr const char* extensions[] = {"7z"};

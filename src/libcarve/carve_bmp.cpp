@@ -71,7 +71,7 @@ found_file measure(reader& r)
     }
     if (file_size < data_end || file_size > data_end + slack || !r.has(0, file_size))
         return {};
-    return {file_size, "bmp"};
+    return {file_size, "bmp", size_proof::claimed};
 }
 
 constexpr const char* extensions[] = {"bmp"};

@@ -51,7 +51,7 @@ found_file measure(reader& r)
                         if (in_end) {
                             if (crc != combined)
                                 return {};
-                            return {(bit_count + 7) / 8, "bz2"};
+                            return {(bit_count + 7) / 8, "bz2", size_proof::proven};
                         }
                         combined = (combined << 1 | combined >> 31) ^ crc;
                     }

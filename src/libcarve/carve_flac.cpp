@@ -183,7 +183,7 @@ found_file measure(reader& r)
         if (end.at == 0)
             return {};
         if (end.next_block == 0)
-            return {end.at, "flac"};
+            return {end.at, "flac", size_proof::proven};
         at = end.at;
         block = end.next_block;
     }

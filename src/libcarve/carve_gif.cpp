@@ -39,7 +39,7 @@ found_file measure(reader& r)
         if (!r)
             return {};
         if (block == 0x3B)
-            return images > 0 ? found_file{at + 1, "gif"} : found_file{};
+            return images > 0 ? found_file{at + 1, "gif", size_proof::proven} : found_file{};
         if (block == 0x21) {
             at = skip_sub_blocks(r, at + 2);
         } else if (block == 0x2C) {

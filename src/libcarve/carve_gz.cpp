@@ -55,7 +55,7 @@ found_file measure(reader& r)
             break;
         end = more;
     }
-    return {end, "gz"};
+    return {end, "gz", size_proof::proven};
 }
 
 constexpr const char* extensions[] = {"gz"};

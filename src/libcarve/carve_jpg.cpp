@@ -96,7 +96,7 @@ found_file measure(reader& r)
         if (!r)
             return {};
         if (marker == 0xD9)
-            return frame && scan ? found_file{std::max(at, pictures_end), "jpg"} : found_file{};
+            return frame && scan ? found_file{std::max(at, pictures_end), "jpg", size_proof::proven} : found_file{};
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue;
         if (marker < 0xC0 || marker == 0xD8)

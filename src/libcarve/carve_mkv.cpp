@@ -105,14 +105,14 @@ found_file measure(reader& r)
     element segment;
     if (!read_element(r, ebml.data_at + ebml.size, segment) || segment.id != segment_id)
         return {};
-    uint64_t end;
-    if (segment.size == UINT64_MAX)
-        end = walk_children(r, segment.data_at, is_segment_child, 0);
-    else
-        end = segment.data_at + segment.size;
+    // A segment of unknown size ends where its elements stop; a known one
+    // is only claimed by its header.
+    const bool walked = segment.size == UINT64_MAX;
+    const uint64_t end = walked ? walk_children(r, segment.data_at, is_segment_child, 0)
+                                : segment.data_at + segment.size;
     if (!r || !r.has(0, end) || end <= segment.data_at)
         return {};
-    return {end, doc_type == "webm" ? "webm" : "mkv"};
+    return {end, doc_type == "webm" ? "webm" : "mkv", walked ? size_proof::walked : size_proof::claimed};
 }
 
 constexpr const char* extensions[] = {"mkv", "webm"};

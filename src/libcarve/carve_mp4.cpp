@@ -74,7 +74,7 @@ found_file measure(reader& r)
     }
     if (!movie || (!data && !typed) || !r)
         return {};
-    return {at, extension};
+    return {at, extension, size_proof::claimed};
 }
 
 constexpr const char* extensions[] = {"mp4", "mov", "m4a", "3gp"};

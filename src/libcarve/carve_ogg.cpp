@@ -76,7 +76,7 @@ found_file measure(reader& r)
             }
         }
     }
-    return pages >= 2 ? found_file{at, "ogg"} : found_file{};
+    return pages >= 2 ? found_file{at, "ogg", size_proof::proven} : found_file{};
 }
 
 constexpr const char* extensions[] = {"ogg"};

@@ -33,7 +33,7 @@ found_file measure(reader& r)
                 return {};
         at += 12 + uint64_t(length);
         if (std::string_view(reinterpret_cast<char*>(type), 4) == "IEND")
-            return length == 0 && r.be32(at - 4) == 0xAE426082 && r ? found_file{at, "png"}
+            return length == 0 && r.be32(at - 4) == 0xAE426082 && r ? found_file{at, "png", size_proof::proven}
                                                                      : found_file{};
         if (!r.has(at, 12))
             return {};

@@ -45,7 +45,7 @@ found_file measure(reader& r)
     } else {
         return {};
     }
-    return r && r.has(0, at) ? found_file{at, "psd"} : found_file{};
+    return r && r.has(0, at) ? found_file{at, "psd", size_proof::claimed} : found_file{};
 }
 
 constexpr const char* extensions[] = {"psd"};

@@ -54,7 +54,7 @@ found_file walk_rar4(reader& r)
         if (!r)
             return {};
         if (type == 0x7B)
-            return r.has(0, at) ? found_file{at, "rar"} : found_file{};
+            return r.has(0, at) ? found_file{at, "rar", size_proof::proven} : found_file{};
     }
     return {};
 }
@@ -90,7 +90,7 @@ found_file walk_rar5(reader& r)
             return {};
         at = body + size + data;
         if (type == 5)
-            return r.has(0, at) ? found_file{at, "rar"} : found_file{};
+            return r.has(0, at) ? found_file{at, "rar", size_proof::proven} : found_file{};
     }
     return {};
 }

@@ -72,7 +72,7 @@ found_file measure(reader& r)
             size = next;
         }
     }
-    return {size, extension};
+    return {size, extension, size_proof::claimed};
 }
 
 constexpr const char* extensions[] = {"wav", "avi", "webp"};

@@ -23,7 +23,7 @@ found_file measure(reader& r)
         r.u8(22) != 32 || r.u8(23) != 32 || pages == 0 || !count_current)
         return {};
     const uint64_t size = page_size * pages;
-    return r.has(0, size) ? found_file{size, "sqlite"} : found_file{};
+    return r.has(0, size) ? found_file{size, "sqlite", size_proof::claimed} : found_file{};
 }
 
 constexpr const char* extensions[] = {"sqlite"};

@@ -49,7 +49,7 @@ found_file measure(reader& r)
         if (end % 4 == 0 && end >= 32) {
             const bool saved = r.ok();
             if (footer_at(r, end - 12))
-                return {end, "xz"};
+                return {end, "xz", size_proof::proven};
             if (saved && !r.ok())
                 return {};
         }

@@ -190,7 +190,7 @@ uint64_t end_record_after(reader& r, uint64_t at)
 found_file end_of(reader& r, uint64_t eocd, const directory& d)
 {
     const uint16_t comment = r.le16(eocd + 20);
-    return r.has(eocd, 22ULL + comment) ? found_file{eocd + 22 + comment, kind_of(r, d)} : found_file{};
+    return r.has(eocd, 22ULL + comment) ? found_file{eocd + 22 + comment, kind_of(r, d), size_proof::proven} : found_file{};
 }
 
 found_file measure(reader& r)

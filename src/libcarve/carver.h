@@ -9,11 +9,21 @@
 
 namespace libcarve {
 
+// How far a walk proves the size it found.
+enum class size_proof : uint8_t {
+    claimed, // a size field of the header, the content it covers unread: it
+             // may since hold other files, which the scan still looks for
+    walked,  // structures whose sizes and offsets agree with each other
+    proven,  // checksums, or a walk of the whole content to its end: such a
+             // file is found even inside a claimed one, which it then ends
+};
+
 // What a walk found: the file's size (0: not a file of this type) and the
 // extension to report, which may depend on the content (docx inside zip).
 struct found_file {
     uint64_t size = 0;
     const char* extension = nullptr;
+    size_proof proof = size_proof::walked;
 };
 
 struct carver {

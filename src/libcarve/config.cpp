@@ -116,6 +116,17 @@ bool config::apply(std::string_view line)
     return true;
 }
 
+config config::only(const std::vector<std::string>& types) const
+{
+    config narrowed = *this;
+    narrowed.all_.enabled = false;
+    for (auto& [name, l] : narrowed.types_)
+        l.enabled = false;
+    for (const std::string& type : types)
+        narrowed.types_.try_emplace(type, all_).first->second.enabled = true;
+    return narrowed;
+}
+
 type_limits config::limits(std::string_view type) const
 {
     const auto found = types_.find(type);

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace libcarve {
 
@@ -24,6 +25,9 @@ public:
     bool load(const std::string& path);
     // Applies the text of a configuration file; returns malformed lines.
     int parse(std::string_view text);
+
+    // The same limits with only `types` on.
+    config only(const std::vector<std::string>& types) const;
 
     bool enabled(std::string_view type) const { return limits(type).enabled; }
     type_limits limits(std::string_view type) const;

@@ -1,9 +1,13 @@
 #include "libcarve/libcarve.h"
 
+#include "libcarve/carver.h"
 #include "libcarve/config.h"
+#include "libcarve/scan_scope.h"
 #include "libcarve/scanner.h"
 #include "platform/debug_log.h"
 #include "platform/device.h"
+
+#include <algorithm>
 
 namespace libcarve {
 
@@ -28,7 +32,26 @@ int64_t scan(carve_control_s* control, const char* device_path)
 {
     if (!control || !device_path)
         return -1;
-    return scan_device(*control, device_path, current_config());
+    return scan_device(*control, device_path, current_config(), nullptr);
+}
+
+std::vector<std::string> known_types()
+{
+    std::vector<std::string> types;
+    for (const carver* c : all_carvers())
+        for (const char* extension : c->extensions)
+            if (std::find(types.begin(), types.end(), extension) == types.end())
+                types.push_back(extension);
+    return types;
+}
+
+int64_t scan(carve_control_s* control, const char* device_path, const scan_scope& scope)
+{
+    if (!control || !device_path)
+        return -1;
+    const config& configured = current_config();
+    return scan_device(*control, device_path, scope.types.empty() ? configured : configured.only(scope.types),
+                       scope.runs ? &*scope.runs : nullptr);
 }
 
 carve_handle* open(const char* device_path)

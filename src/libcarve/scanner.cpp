@@ -2,6 +2,7 @@
 
 #include "libcarve/carver.h"
 #include "libcarve/device_stream.h"
+#include "libcarve/file_reports.h"
 #include "libcarve/mark_index.h"
 #include "libcarve/walk_queue.h"
 
@@ -125,9 +126,44 @@ found_file carve_at(carve_control_s& control, platform::byte_source& device, con
 
 constexpr uint64_t max_walk_lag = 256u << 20;
 
+uint64_t sector_start_from(uint64_t offset) { return (offset + sector - 1) / sector * sector; }
+
+// Where files may begin: the sector starts inside the runs given, or every
+// one. Asked with offsets that only grow.
+class scan_runs {
+public:
+    explicit scan_runs(const std::vector<platform::byte_run>* runs) : runs_(runs) {}
+
+    // The first sector start from `offset` on that lies in a run; UINT64_MAX
+    // when there is none.
+    uint64_t next(uint64_t offset)
+    {
+        offset = sector_start_from(offset);
+        if (!runs_)
+            return offset;
+        for (; current_ < runs_->size(); ++current_) {
+            const platform::byte_run& run = (*runs_)[current_];
+            const uint64_t start = std::max(offset, sector_start_from(run.offset));
+            if (start < run.offset + run.length)
+                return start;
+        }
+        return UINT64_MAX;
+    }
+    // The end of the run that next() last found.
+    uint64_t run_end() const
+    {
+        return runs_ ? (*runs_)[current_].offset + (*runs_)[current_].length : UINT64_MAX;
+    }
+
+private:
+    const std::vector<platform::byte_run>* runs_;
+    size_t current_ = 0;
+};
+
 } // namespace
 
-int64_t scan_device(carve_control_s& control, const std::string& path, const config& settings)
+int64_t scan_device(carve_control_s& control, const std::string& path, const config& settings,
+                    const std::vector<platform::byte_run>* runs)
 {
     device_stream stream;
     if (!stream.open(path))
@@ -141,27 +177,25 @@ int64_t scan_device(carve_control_s& control, const std::string& path, const con
             return std::nullopt; // a failed walk may only have been stopped
         return file;
     });
-    uint64_t next_free = 0; // first byte after the last reported file
-    // Reports walked candidates in offset order, dropping one inside a
-    // reported file; waits for walks while the oldest lies before
-    // `wait_before`. Ends at a walk a stop cut short.
+    file_reports reports(control);
+    scan_runs starts(runs);
+    // Hands walked candidates to the reports in offset order; waits for
+    // walks while the oldest lies before `wait_before`. Ends at a walk a
+    // stop cut short.
     const auto settle = [&](uint64_t wait_before) {
         walked w;
         while (walks.take(w, walks.oldest() < wait_before)) {
             if (!w.file)
                 return;
-            if (w.offset < next_free || w.file->size == 0)
-                continue;
-            if (control.callback)
-                control.callback(control.user, w.file->extension, int64_t(w.offset), int64_t(w.file->size));
-            next_free = w.offset + w.file->size;
-            walks.skip_below(next_free);
+            reports.take(w.offset, *w.file);
+            walks.skip_below(reports.covered_end());
         }
     };
     for (uint64_t index = 0;; ++index) {
         wait_while_paused(control);
         if (stop_requested(control)) {
             settle(0); // what was walked before the stop
+            reports.finish();
             return int64_t(stream.unreadable_sectors());
         }
         const uint64_t block_start = index * device_stream::block_size;
@@ -170,9 +204,12 @@ int64_t scan_device(carve_control_s& control, const std::string& path, const con
         // Walks may lag behind; not so far that the scan reads much of a
         // file whose walk would have let it jump over it.
         settle(block_start > max_walk_lag ? block_start - max_walk_lag : 0);
-        // Jump over the blocks a found file covers.
-        if (next_free >= block_start + device_stream::block_size) {
-            index = next_free / device_stream::block_size - 1;
+        // Jump over the blocks a found file covers, and those outside the runs.
+        uint64_t at = starts.next(std::max(reports.covered_end(), block_start));
+        if (at == UINT64_MAX)
+            break;
+        if (at >= block_start + device_stream::block_size) {
+            index = at / device_stream::block_size - 1;
             continue;
         }
         size_t length = 0;
@@ -181,16 +218,21 @@ int64_t scan_device(carve_control_s& control, const std::string& path, const con
         const uint8_t* data = stream.block(index, std::min(index, oldest / device_stream::block_size), length);
         if (!data)
             break;
-        const uint64_t first_free = (std::max(next_free, block_start) + sector - 1) / sector * sector;
-        for (size_t at = size_t(first_free - block_start); at < length; at += sector) {
-            // The block comes from the device, not the cache: ask for the
-            // sectors ahead while this one is tested.
-            __builtin_prefetch(data + std::min(at + 16 * sector, length - 1));
-            if (any_header(carvers, data + at, length - at))
-                walks.push(block_start + at);
+        const uint64_t block_end = block_start + length;
+        for (; at < block_end; at = starts.next(at)) {
+            const size_t stop = size_t(std::min(block_end, starts.run_end()) - block_start);
+            for (size_t in_block = size_t(at - block_start); in_block < stop; in_block += sector) {
+                // The block comes from the device, not the cache: ask for
+                // the sectors ahead while this one is tested.
+                __builtin_prefetch(data + std::min(in_block + 16 * sector, length - 1));
+                if (any_header(carvers, data + in_block, length - in_block))
+                    walks.push(block_start + in_block);
+            }
+            at = block_start + stop;
         }
     }
     settle(UINT64_MAX);
+    reports.finish();
     if (!stop_requested(control))
         set_progress(control, 1.0);
     return int64_t(stream.unreadable_sectors());

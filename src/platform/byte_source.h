@@ -9,6 +9,13 @@
 
 namespace platform {
 
+// A stretch of a source, in bytes.
+struct byte_run {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    bool operator==(const byte_run&) const = default;
+};
+
 class byte_source {
 public:
     // What a device that does not tell its length reports: only reading

@@ -2,6 +2,8 @@
 
 #include "recovery/scan_result_file.h"
 
+#include "platform/free_space.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -24,6 +26,16 @@ std::string stored_extension(const raw_file_s& record)
 {
     const char* end = std::find(record.extension, record.extension + sizeof record.extension, '\0');
     return std::string(record.extension, end);
+}
+
+// The library's name of the volume: its volume name without the trailing
+// backslash.
+QString device_path_of(const volume_item_s& volume)
+{
+    QString path = volume.volume_name;
+    if (path.endsWith(u'\\'))
+        path.chop(1);
+    return path;
 }
 
 raw_recovery_c::group_map group_by_extension(const std::vector<raw_file_s>& records)
@@ -87,12 +99,20 @@ void raw_recovery_c::initialise_library()
     libcarve::initialise(library_configuration);
 }
 
+std::vector<std::string> raw_recovery_c::known_types()
+{
+    return libcarve::known_types();
+}
+
+bool raw_recovery_c::free_space_of(const volume_item_s& volume, std::vector<platform::byte_run>& runs)
+{
+    return platform::volume_free_runs(device_path_of(volume).toLocal8Bit().constData(), runs);
+}
+
 void raw_recovery_c::set_volume(const volume_item_s& v)
 {
     volume = v;
-    device_path = v.volume_name;
-    if (device_path.endsWith(u'\\'))
-        device_path.chop(1);
+    device_path = device_path_of(v);
 }
 
 double raw_recovery_c::progress() const
@@ -149,7 +169,7 @@ void raw_recovery_c::run()
     records.clear();
     control.user = this; // read by the library on this thread only
     control.callback = &found_file;
-    const int64_t unreadable = libcarve::scan(&control, device_path.toLocal8Bit().constData());
+    const int64_t unreadable = libcarve::scan(&control, device_path.toLocal8Bit().constData(), scope_);
     unreadable_.store(std::max<int64_t>(unreadable, 0), std::memory_order_relaxed);
 }
 

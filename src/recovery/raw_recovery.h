@@ -3,6 +3,7 @@
 #pragma once
 
 #include "libcarve/libcarve.h"
+#include "libcarve/scan_scope.h"
 #include "recovery/raw_file.h"
 #include "recovery/recovery_base.h"
 
@@ -15,6 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+// A deep scan narrowed for one run: some types, or some stretches of the
+// volume (the command line's --types and --free-space).
+using deep_scope = libcarve::scan_scope;
+
 class raw_recovery_c : public recovery_base_c {
     Q_OBJECT
 public:
@@ -26,6 +31,15 @@ public:
 
     // The carving library's one-time set-up, done before the first scan.
     static void initialise_library();
+    // Every type a deep scan can report, by extension.
+    static std::vector<std::string> known_types();
+    // The stretches of `volume` its FAT or NTFS marks free; false when it
+    // holds neither or they cannot be read.
+    static bool free_space_of(const volume_item_s& volume, std::vector<platform::byte_run>& runs);
+
+    // What the next scans look at; the whole volume for the configured
+    // types until set.
+    void set_scope(const deep_scope& scope) { scope_ = scope; }
 
     void set_volume(const volume_item_s& volume) override;
     double progress() const override;
@@ -64,4 +78,5 @@ private:
     std::vector<raw_file_s> records;
     QString device_path;
     std::atomic<int64_t> unreadable_{0}; // the last scan's, known at its end
+    deep_scope scope_;
 };

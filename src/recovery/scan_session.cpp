@@ -39,12 +39,13 @@ recovery_base_c& scan_session::engine_of(engine_kind kind)
     return none_;
 }
 
-bool scan_session::start(const volume_item_s& volume, bool deep)
+bool scan_session::start(const volume_item_s& volume, bool deep, const deep_scope& scope)
 {
     if (recovery_busy)
         return false;
     deep_ = deep;
     volume_ = volume;
+    raw_.set_scope(scope);
     return start_engine();
 }
 

@@ -33,8 +33,9 @@ public:
     ~scan_session() override;
 
     // Starts a scan of `volume` with the engine that fits it, the carving one
-    // when `deep`. False while a scan runs or when no engine fits.
-    bool start(const volume_item_s& volume, bool deep);
+    // when `deep`, narrowed by `scope`. False while a scan runs or when no
+    // engine fits.
+    bool start(const volume_item_s& volume, bool deep, const deep_scope& scope = {});
     // Scans the same volume again with the current choice; false while busy.
     bool restart();
     // The next scan carves; for the offer of a deep scan after nothing was found.

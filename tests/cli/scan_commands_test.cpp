@@ -230,6 +230,33 @@ TEST_F(recovery_disk, a_deep_scan_is_saved_loaded_and_recovered_from)
     EXPECT_EQ(folder_contents(to).size(), 2u);
 }
 
+TEST_F(recovery_disk, a_deep_scan_narrowed_to_some_types_or_to_free_space)
+{
+    const cli_result pictures = cli({"scan", "3", "--deep", "--types", "png", "--json"});
+    ASSERT_EQ(pictures.status, 0) << pictures.err.constData();
+    EXPECT_EQ(file_names(pictures.json().object()), (std::vector<std::string>{"/png 00000000.png"}));
+
+    // The FAT volume holds a live bitmap besides the deleted pictures, which
+    // a scan of its free clusters alone leaves out.
+    const cli_result whole = cli({"scan", "1", "--deep", "--json"});
+    ASSERT_EQ(whole.status, 0) << whole.err.constData();
+    EXPECT_EQ(file_names(whole.json().object()).size(), 4u);
+    scratch_dir out;
+    const cli_result free = cli({"recover", "1", "--deep", "--free-space", "--all", "--to",
+                                 QString::fromStdString(out.path().string())});
+    ASSERT_EQ(free.status, 0) << free.err.constData();
+    const std::vector<std::string> fat_deleted = deleted_contents(2048);
+    const std::vector<std::string> carved = folder_contents(out.path().string());
+    EXPECT_EQ(carved.size(), 3u);
+    for (const std::string& content : carved)
+        EXPECT_NE(std::find(fat_deleted.begin(), fat_deleted.end(), content), fat_deleted.end());
+
+    const cli_result unknown = cli({"scan", "3", "--deep", "--types", "png,pgn"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.err.contains("pgn")) << unknown.err.constData();
+    EXPECT_TRUE(unknown.err.contains("jpg,png,gif")) << unknown.err.constData(); // the known ones
+}
+
 TEST_F(recovery_disk, refusals_say_why)
 {
     scratch_dir out;
@@ -248,6 +275,9 @@ TEST_F(recovery_disk, refusals_say_why)
         {{"recover", "1", "--to", QString::fromStdString(out.file("d")), "--id", "424242"}, 1},
         {{"load", QString::fromStdString(junk)}, 1},
         {{"load", QString::fromStdString(out.file("missing.sav"))}, 1},
+        {{"scan", "1", "--types", "png"}, 2},           // narrows a deep scan only
+        {{"scan", "3", "--deep", "--types", ","}, 2},   // no type named
+        {{"scan", "3", "--deep", "--free-space"}, 1},   // no file system to tell what is free
     };
     for (const row& r : rows) {
         const cli_result result = cli(r.arguments);

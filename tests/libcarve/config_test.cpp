@@ -39,3 +39,15 @@ TEST(config, lines_set_types_and_limits_in_order)
         EXPECT_EQ(l.max_size, r.max);
     }
 }
+
+TEST(config, one_scan_narrowed_to_some_types_keeps_their_limits)
+{
+    config c;
+    c.parse("png max 100\njpg off\n");
+    const config narrowed = c.only({"jpg", "png"});
+    EXPECT_TRUE(narrowed.enabled("jpg"));
+    EXPECT_TRUE(narrowed.enabled("png"));
+    EXPECT_FALSE(narrowed.enabled("gif"));
+    EXPECT_EQ(narrowed.limits("png").max_size, 100u);
+    EXPECT_TRUE(c.enabled("gif")); // the configuration itself stays
+}

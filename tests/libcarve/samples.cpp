@@ -26,6 +26,14 @@ const std::vector<sample>& samples()
     return all;
 }
 
+const sample* named(const std::string& name)
+{
+    for (const sample& s : samples())
+        if (s.name == name)
+            return &s;
+    return nullptr;
+}
+
 const libcarve::carver* carver_for(const std::vector<uint8_t>& bytes)
 {
     for (const libcarve::carver* c : libcarve::all_carvers())

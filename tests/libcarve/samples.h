@@ -19,6 +19,9 @@ struct sample {
 // Every sample; empty when python3 is missing (callers skip).
 const std::vector<sample>& samples();
 
+// The sample of that file name, or null.
+const sample* named(const std::string& name);
+
 // The first carver whose header test accepts `bytes`, as a scan tries them;
 // null when none does.
 const libcarve::carver* carver_for(const std::vector<uint8_t>& bytes);

@@ -240,6 +240,138 @@ TEST_F(scan, bad_sectors_are_narrowed_down_counted_and_passed)
     test_support::use_disks({});
 }
 
+namespace {
+
+void put_be32(std::vector<uint8_t>& out, uint64_t value)
+{
+    for (int i = 3; i >= 0; --i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+void put_text(std::vector<uint8_t>& out, std::string_view text)
+{
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+// A wave file whose header claims `content` as its samples.
+std::vector<uint8_t> wav_claiming(const std::vector<uint8_t>& content)
+{
+    std::vector<uint8_t> wav;
+    put_text(wav, "RIFF");
+    put_le(wav, 4 + 24 + 8 + content.size(), 4);
+    put_text(wav, "WAVEfmt ");
+    put_le(wav, 16, 4);
+    put_le(wav, 1, 2);          // PCM
+    put_le(wav, 2, 2);          // channels
+    put_le(wav, 44100, 4);      // samples a second
+    put_le(wav, 44100 * 4, 4);  // bytes a second
+    put_le(wav, 4, 2);          // bytes a sample
+    put_le(wav, 16, 2);         // bits
+    put_text(wav, "data");
+    put_le(wav, content.size(), 4);
+    wav.insert(wav.end(), content.begin(), content.end());
+    return wav;
+}
+
+// A movie whose data box claims `content`.
+std::vector<uint8_t> mp4_claiming(const std::vector<uint8_t>& content)
+{
+    std::vector<uint8_t> mp4;
+    put_be32(mp4, 20);
+    put_text(mp4, "ftypisom");
+    put_be32(mp4, 0);
+    put_text(mp4, "isom");
+    put_be32(mp4, 8);
+    put_text(mp4, "moov");
+    put_be32(mp4, 8 + content.size());
+    put_text(mp4, "mdat");
+    mp4.insert(mp4.end(), content.begin(), content.end());
+    return mp4;
+}
+
+// An image with a claimed container at 4 KiB over 64 KiB of random content,
+// into which `inside` are written at the sector starts given, then a file
+// of its own behind it.
+struct claimed_volume {
+    std::vector<uint8_t> image;
+    uint64_t container_at = 4096;
+    uint64_t container_size = 0;
+    uint64_t after_at = 0;
+};
+
+claimed_volume volume_claiming(std::vector<uint8_t> (*container)(const std::vector<uint8_t>&),
+                               const std::vector<std::pair<uint64_t, std::vector<uint8_t>>>& inside,
+                               const std::vector<uint8_t>& after)
+{
+    claimed_volume v;
+    const size_t header = container({}).size();
+    std::vector<uint8_t> content = junk(64 * 1024, 21);
+    for (const auto& [at, bytes] : inside)
+        std::copy(bytes.begin(), bytes.end(), content.begin() + ptrdiff_t(at - v.container_at - header));
+    const std::vector<uint8_t> bytes = container(content);
+    v.container_size = bytes.size();
+    v.image.assign(v.container_at, 0);
+    v.image.insert(v.image.end(), bytes.begin(), bytes.end());
+    v.image.resize((v.image.size() + 511) / 512 * 512 + 1024, 0);
+    v.after_at = v.image.size();
+    v.image.insert(v.image.end(), after.begin(), after.end());
+    v.image.resize(v.image.size() + 8192, 0);
+    return v;
+}
+
+struct claiming_container {
+    const char* extension;
+    std::vector<uint8_t> (*make)(const std::vector<uint8_t>&);
+};
+const claiming_container claiming_containers[] = {{"wav", wav_claiming}, {"mp4", mp4_claiming}};
+
+} // namespace
+
+TEST_F(scan, photos_written_over_a_claimed_extent_are_found_and_end_it)
+{
+    const sample* jpg = named("photo.jpg");
+    const sample* png = named("picture.png");
+    const sample* pdf = named("updated.pdf");
+    ASSERT_TRUE(jpg && png && pdf);
+    const uint64_t jpg_at = 4096 + 8 * 512, png_at = 4096 + 64 * 512;
+    for (const claiming_container& c : claiming_containers) {
+        SCOPED_TRACE(c.extension);
+        const claimed_volume v = volume_claiming(c.make, {{jpg_at, jpg->bytes}, {png_at, png->bytes}}, pdf->bytes);
+        const std::string path = dir.file("claimed.img");
+        write_image(path, v.image);
+
+        const std::vector<found> expected_files = {
+            {c.extension, int64_t(v.container_at), int64_t(jpg_at - v.container_at)},
+            {"jpg", int64_t(jpg_at), int64_t(jpg->bytes.size())},
+            {"png", int64_t(png_at), int64_t(png->bytes.size())},
+            {"pdf", int64_t(v.after_at), int64_t(pdf->bytes.size())},
+        };
+        EXPECT_EQ(deep_scan(path), expected_files);
+        EXPECT_EQ(recover(path, int64_t(jpg_at), int64_t(jpg->bytes.size())), jpg->bytes);
+        EXPECT_EQ(recover(path, int64_t(png_at), int64_t(png->bytes.size())), png->bytes);
+    }
+}
+
+TEST_F(scan, a_claimed_extent_without_proven_files_stays_whole)
+{
+    // Half a photo, a document and a bitmap inside: none proves itself.
+    const sample* jpg = named("photo.jpg");
+    const sample* pdf = named("updated.pdf");
+    const sample* bmp = named("v3.bmp");
+    ASSERT_TRUE(jpg && pdf && bmp);
+    const std::vector<uint8_t> half_photo(jpg->bytes.begin(), jpg->bytes.begin() + ptrdiff_t(jpg->bytes.size() / 2));
+    for (const claiming_container& c : claiming_containers) {
+        SCOPED_TRACE(c.extension);
+        const claimed_volume v = volume_claiming(
+            c.make, {{4096 + 8 * 512, half_photo}, {4096 + 40 * 512, pdf->bytes}, {4096 + 80 * 512, bmp->bytes}}, {});
+        const std::string path = dir.file("whole.img");
+        write_image(path, v.image);
+
+        const std::vector<found> expected_files = {{c.extension, int64_t(v.container_at), int64_t(v.container_size)}};
+        EXPECT_EQ(deep_scan(path), expected_files);
+    }
+}
+
 TEST_F(scan, offsets_of_a_volume_count_from_the_volume_start)
 {
     // An MBR disk with one partition at sector 2048 holding the files.

@@ -13,6 +13,7 @@
 
 using namespace libcarve;
 using libcarve_test::carver_for;
+using libcarve_test::named;
 using libcarve_test::sample;
 using libcarve_test::samples;
 
@@ -64,14 +65,6 @@ found_file walk(const std::vector<uint8_t>& bytes)
     return walk_through(source, bytes);
 }
 
-const sample* named(const std::string& name)
-{
-    for (const sample& s : samples())
-        if (s.name == name)
-            return &s;
-    return nullptr;
-}
-
 // Junk that cannot pass for a line end or a frame sync right after a file.
 std::vector<uint8_t> with_junk_behind(const std::vector<uint8_t>& bytes)
 {
@@ -100,6 +93,28 @@ TEST(walkers, every_real_file_measures_to_its_size_and_type)
     // The samples cover the office formats inside zip and ole.
     for (const char* kind : {"docx", "xlsx", "pptx", "odt", "ods", "odp", "epub", "jar", "apk", "doc", "xls", "ppt"})
         EXPECT_TRUE(extensions.count(kind)) << kind;
+}
+
+TEST(walkers, tell_a_size_a_header_claims_from_one_the_content_proves)
+{
+    if (samples().empty())
+        GTEST_SKIP() << "python3 is needed to make the samples";
+    // A size field over content no walk reads (a movie's data, a wave's
+    // samples, a bitmap's pixels, a database's pages); a live webm's segment
+    // of unknown size is walked to its last element instead.
+    const std::set<std::string> claimed = {"wav", "avi", "webp", "mp4", "mov", "m4a", "3gp",
+                                           "bmp", "sqlite", "psd", "mkv"};
+    // Checksums, or a walk of every byte up to the end.
+    const std::set<std::string> proven = {"jpg", "png",  "gif",  "gz",  "bz2",  "xz",  "7z",
+                                          "rar", "ogg",  "flac", "zip", "docx", "xlsx", "pptx",
+                                          "odt", "ods",  "odp",  "epub", "jar", "apk"};
+    for (const sample& s : samples()) {
+        SCOPED_TRACE(s.name);
+        const size_proof expected = claimed.count(s.extension) ? size_proof::claimed
+                                    : proven.count(s.extension) ? size_proof::proven
+                                                                : size_proof::walked;
+        EXPECT_EQ(int(walk(with_junk_behind(s.bytes)).proof), int(expected));
+    }
 }
 
 TEST(walkers, a_file_read_partly_in_place_measures_the_same)

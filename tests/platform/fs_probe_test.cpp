@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -189,6 +190,50 @@ TEST(fs_probe, ntfs_sample_matches_sleuthkit)
     EXPECT_EQ(info.total_bytes, clusters * cluster);
     EXPECT_EQ(info.free_bytes, free_clusters * cluster);
     EXPECT_GT(info.free_bytes, 0u);
+}
+
+// The blocks of `unit` bytes sleuthkit's blkls lists as unallocated, joined.
+std::vector<platform::byte_run> unallocated_runs(const std::string& arguments, uint64_t unit)
+{
+    std::vector<platform::byte_run> runs;
+    std::istringstream lines(output_of("blkls -l " + arguments));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t bar = line.find('|');
+        if (bar == std::string::npos || line.substr(bar) != "|f")
+            continue;
+        const uint64_t offset = std::stoull(line.substr(0, bar)) * unit;
+        if (!runs.empty() && runs.back().offset + runs.back().length == offset)
+            runs.back().length += unit;
+        else
+            runs.push_back({offset, unit});
+    }
+    return runs;
+}
+
+TEST(fs_probe, free_runs_are_the_blocks_sleuthkit_finds_unallocated)
+{
+    if (!fat_fixture::tools_present() || !test_support::have_program("blkls"))
+        GTEST_SKIP() << "mkfs.fat, mtools or sleuthkit missing";
+    scratch_dir dir;
+    // A deleted file leaves a hole between the folder and the file after it.
+    const std::string image = dir.file("fat.img");
+    ASSERT_TRUE(fat_fixture::make(image, 20, "-F 16"));
+    ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mdel -i '" + image + "' ::/sub/big.bin"), 0);
+    std::vector<platform::byte_run> runs;
+    file_source fat = image_source(image);
+    ASSERT_TRUE(platform::detail::free_runs(fat, runs));
+    EXPECT_EQ(runs, unallocated_runs("'" + image + "'", 512));
+    EXPECT_GT(runs.size(), 1u);
+
+    file_source ntfs = sample_source();
+    ASSERT_TRUE(platform::detail::free_runs(ntfs, runs));
+    EXPECT_EQ(runs, unallocated_runs("-o 128 '" + ntfs_fixture::sample_image() + "'", 4096));
+
+    const std::vector<uint8_t> zeros(1 << 20, 0);
+    platform::memory_source nothing(zeros);
+    EXPECT_FALSE(platform::detail::free_runs(nothing, runs));
+    EXPECT_TRUE(runs.empty());
 }
 
 TEST(fs_probe, ntfs_with_a_torn_bitmap_record_still_names_itself)

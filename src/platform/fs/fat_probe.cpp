@@ -62,10 +62,11 @@ uint32_t fat_entry(const fat_layout& f, const uint8_t* fat, uint32_t cluster)
     }
 }
 
-// Counts free entries of clusters 2 .. count+1, reading the first FAT in chunks.
-bool count_free_clusters(const volume_reader& vol, const fat_layout& f, uint64_t& free)
+// Calls `visit(cluster)` for each of clusters 2 .. count+1 that the first
+// FAT marks free, reading it in chunks; false when it cannot be read.
+template <class Visit>
+bool for_each_free_cluster(const volume_reader& vol, const fat_layout& f, Visit visit)
 {
-    free = 0;
     // One past the last cluster; a FAT too short for its clusters is counted as far as it goes.
     const uint64_t last = std::min(uint64_t(f.cluster_count) + 2, f.fat_bytes * 8 / f.bits);
     // Chunks hold whole groups of entries: 2 FAT12 entries are 3 bytes.
@@ -85,10 +86,16 @@ bool count_free_clusters(const volume_reader& vol, const fat_layout& f, uint64_t
         for (uint64_t i = 0; i < entries; ++i) {
             const uint64_t cluster = first + i;
             if (cluster >= 2 && fat_entry(f, buf.data(), uint32_t(i)) == 0)
-                ++free;
+                visit(cluster);
         }
     }
     return true;
+}
+
+bool count_free_clusters(const volume_reader& vol, const fat_layout& f, uint64_t& free)
+{
+    free = 0;
+    return for_each_free_cluster(vol, f, [&](uint64_t) { ++free; });
 }
 
 // Label bytes are the OEM code page; ASCII passes, the rest is taken as Latin-1.
@@ -175,6 +182,14 @@ bool probe_fat(const volume_reader& vol, const uint8_t* bs, fs_info& info)
     uint64_t free = 0;
     info.free_bytes = count_free_clusters(vol, f, free) ? free * f.cluster_bytes : 0;
     return true;
+}
+
+bool fat_free_runs(const volume_reader& vol, const uint8_t* bs, std::vector<byte_run>& runs)
+{
+    fat_layout f;
+    return read_fat_layout(bs, f) && for_each_free_cluster(vol, f, [&](uint64_t cluster) {
+               append_run(runs, f.data_offset + (cluster - 2) * f.cluster_bytes, f.cluster_bytes);
+           });
 }
 
 } // namespace platform::detail

@@ -99,8 +99,11 @@ bool decode_runs(std::span<const uint8_t> attribute, const ntfs_layout& n, uint6
     return true;
 }
 
-// Free clusters from $Bitmap (record 6): every clear bit is a free cluster.
-bool ntfs_free_clusters(const volume_reader& vol, const ntfs_layout& n, uint64_t& free)
+// $Bitmap (record 6), where every clear bit is a free cluster, read in
+// chunks: `visit(first, bytes, bits)` for the bits of clusters `first` on,
+// `bytes` null for a stretch of the bitmap that is a hole (all clear).
+template <class Visit>
+bool for_each_bitmap_chunk(const volume_reader& vol, const ntfs_layout& n, Visit visit)
 {
     std::vector<uint8_t> rec;
     if (!read_mft_record(vol, n, 6, rec))
@@ -109,11 +112,10 @@ bool ntfs_free_clusters(const volume_reader& vol, const ntfs_layout& n, uint64_t
     if (!data)
         return false;
     uint64_t bits_left = n.cluster_count;
-    free = 0;
     if (const auto value = ntfs_resident_value(*data)) {
         if (uint64_t(value->size()) * 8 < bits_left)
             return false;
-        free = clear_bits(value->data(), bits_left);
+        visit(uint64_t(0), value->data(), bits_left);
         return true;
     }
     std::vector<data_run> runs;
@@ -125,19 +127,28 @@ bool ntfs_free_clusters(const volume_reader& vol, const ntfs_layout& n, uint64_t
             const uint64_t bytes = std::min<uint64_t>({run.length - done, chunk_bytes,
                                                        (bits_left + 7) / 8});
             const uint64_t bits = std::min(bits_left, bytes * 8);
+            const uint64_t first = n.cluster_count - bits_left;
             if (run.sparse) {
-                free += bits;
+                visit(first, static_cast<const uint8_t*>(nullptr), bits);
             } else {
                 buf.resize(size_t(bytes));
                 if (!vol.read(run.offset + done, buf))
                     return false;
-                free += clear_bits(buf.data(), bits);
+                visit(first, static_cast<const uint8_t*>(buf.data()), bits);
             }
             bits_left -= bits;
             done += bytes;
         }
     }
     return bits_left == 0;
+}
+
+bool ntfs_free_clusters(const volume_reader& vol, const ntfs_layout& n, uint64_t& free)
+{
+    free = 0;
+    return for_each_bitmap_chunk(vol, n, [&](uint64_t, const uint8_t* bytes, uint64_t bits) {
+        free += bytes ? clear_bits(bytes, bits) : bits;
+    });
 }
 
 // $VOLUME_NAME of $Volume (record 3).
@@ -163,6 +174,18 @@ bool probe_ntfs(const volume_reader& vol, const uint8_t* bs, fs_info& info)
     uint64_t free = 0;
     info.free_bytes = ntfs_free_clusters(vol, n, free) ? free * n.cluster_bytes : 0;
     return true;
+}
+
+bool ntfs_free_runs(const volume_reader& vol, const uint8_t* bs, std::vector<byte_run>& runs)
+{
+    ntfs_layout n;
+    return read_ntfs_layout(bs, n) &&
+           for_each_bitmap_chunk(vol, n, [&](uint64_t first, const uint8_t* bytes, uint64_t bits) {
+               if (bytes)
+                   append_clear_bit_runs(runs, bytes, bits, first, n.cluster_bytes);
+               else
+                   append_run(runs, first * n.cluster_bytes, bits * n.cluster_bytes);
+           });
 }
 
 } // namespace platform::detail

@@ -47,4 +47,20 @@ bool probe_file_system(byte_source& volume, fs_info& info)
     return false;
 }
 
+bool free_runs(byte_source& volume, std::vector<byte_run>& runs)
+{
+    const volume_reader vol(volume);
+    uint8_t bs[512];
+    runs.clear();
+    if (!vol.read(0, bs, sizeof bs) || bs[510] != 0x55 || bs[511] != 0xAA)
+        return false;
+    for (const auto read_runs : {ntfs_free_runs, fat_free_runs}) {
+        runs.clear();
+        if (read_runs(vol, bs, runs))
+            return true;
+    }
+    runs.clear();
+    return false;
+}
+
 } // namespace platform::detail

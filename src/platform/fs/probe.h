@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform::detail {
 
@@ -18,5 +19,10 @@ struct fs_info {
 // False when the volume holds no file system this probe knows. NTFS is also
 // known by its backup boot sector when the first sector is damaged.
 bool probe_file_system(byte_source& volume, fs_info& info);
+
+// The stretches of the volume its own file system marks free, in order:
+// the clusters a FAT marks free, or those of NTFS's $Bitmap with clear bits;
+// neighbours joined. False when it holds neither or they cannot all be read.
+bool free_runs(byte_source& volume, std::vector<byte_run>& runs);
 
 } // namespace platform::detail

@@ -53,4 +53,25 @@ uint64_t clear_bits(const uint8_t* p, uint64_t bits)
     return bits - set;
 }
 
+void append_run(std::vector<byte_run>& runs, uint64_t offset, uint64_t length)
+{
+    if (!runs.empty() && runs.back().offset + runs.back().length == offset)
+        runs.back().length += length;
+    else
+        runs.push_back({offset, length});
+}
+
+void append_clear_bit_runs(std::vector<byte_run>& runs, const uint8_t* p, uint64_t bits, uint64_t first,
+                           uint64_t unit_bytes)
+{
+    for (uint64_t i = 0; i < bits; ++i) {
+        if (p[i / 8] == 0xFF && i % 8 == 0) { // a byte of units in use: the common case
+            i += 7;
+            continue;
+        }
+        if (!(p[i / 8] >> (i % 8) & 1))
+            append_run(runs, (first + i) * unit_bytes, unit_bytes);
+    }
+}
+
 } // namespace platform::detail

@@ -54,6 +54,13 @@ std::string utf16le_to_utf8(const uint8_t* p, size_t units);
 // Counts the clear bits among the first `bits` bits of a little-endian bitmap.
 uint64_t clear_bits(const uint8_t* p, uint64_t bits);
 
+// Adds a run at the end of `runs`, joined to the last one when it follows on.
+void append_run(std::vector<byte_run>& runs, uint64_t offset, uint64_t length);
+// Adds the units whose bits are clear among the first `bits` bits of a
+// bitmap, bit 0 standing for unit `first`, each unit `unit_bytes` long.
+void append_clear_bit_runs(std::vector<byte_run>& runs, const uint8_t* p, uint64_t bits, uint64_t first,
+                           uint64_t unit_bytes);
+
 // One file system's probe: true, with `info` filled in, when the volume holds
 // that file system. `boot_sector` is the volume's first 512 bytes.
 using file_system_probe = bool (*)(const volume_reader& volume, const uint8_t* boot_sector,
@@ -62,5 +69,10 @@ using file_system_probe = bool (*)(const volume_reader& volume, const uint8_t* b
 bool probe_ntfs(const volume_reader& volume, const uint8_t* boot_sector, fs_info& info);
 bool probe_exfat(const volume_reader& volume, const uint8_t* boot_sector, fs_info& info);
 bool probe_fat(const volume_reader& volume, const uint8_t* boot_sector, fs_info& info);
+
+// The free stretches of a volume of that file system, as free_runs gives
+// them; false when the volume holds another or they cannot all be read.
+bool ntfs_free_runs(const volume_reader& volume, const uint8_t* boot_sector, std::vector<byte_run>& runs);
+bool fat_free_runs(const volume_reader& volume, const uint8_t* boot_sector, std::vector<byte_run>& runs);
 
 } // namespace platform::detail

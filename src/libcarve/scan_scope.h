@@ -1,0 +1,28 @@
+// Beyond the six operations, for the command line: one scan narrowed to
+// some types, or to some stretches of the device.
+#pragma once
+
+#include "libcarve/libcarve.h"
+#include "platform/byte_source.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace libcarve {
+
+struct scan_scope {
+    // Only these types, by extension (as the configuration names them);
+    // empty: those the configuration turns on. Size limits stay configured.
+    std::vector<std::string> types;
+    // Only files that begin in these stretches, in order; none: anywhere.
+    std::optional<std::vector<platform::byte_run>> runs;
+};
+
+// Every type a scan can report, by extension, in the order carvers try them.
+std::vector<std::string> known_types();
+
+// scan() narrowed by `scope`; its type names must be known ones.
+int64_t scan(carve_control_s* control, const char* device_path, const scan_scope& scope);
+
+} // namespace libcarve
