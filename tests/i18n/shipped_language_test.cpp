@@ -22,6 +22,8 @@ const std::set<std::string> program_keys = {
     "btn_pause", "btn_resume", "btn_recovery", "btn_save_result", "raw_progress",
     "recovery_reading", "recovery_total_files", "deep_scan_query", "recovery_check_warning",
     "recovery_same_volume_warning", "recovery_select", "recovery_failed_files",
+    "deep_scan_offer", "recovery_written_files", "recovery_open_folder", "recovery_load_unreadable",
+    "recovery_load_not_result", "recovery_load_volume_absent",
 };
 
 struct shipped_language {
