@@ -24,10 +24,10 @@ void run_to_end(scan_session& session)
         if (session.kind() == engine_raw)
             line.show(QString::asprintf("deep scan: %5.1f%%  %s", share,
                                         format_size(uint64_t(engine.progress() *
-                                                             double(session.volume().total_bytes)))
+                                                             double(scanned_length(session.volume()))))
                                             .toLocal8Bit().constData()));
         else
-            line.show(QString::asprintf("scanning: %5.1f%%  %lld entries read  %lld kept", share,
+            line.show(QString::asprintf("scanning: %5.1f%%  %lld entries read  %lld found", share,
                                         static_cast<long long>(engine.entries_read()),
                                         static_cast<long long>(engine.files_found())));
     }
@@ -157,7 +157,11 @@ int recover_rows(scan_session& session, const arguments& args)
 bool load_results(scan_session& session, const QString& file, QString& error)
 {
     enumerate_volumes();
-    return session.load(file, volume_list(), error);
+    load_error why;
+    if (session.load(file, volume_list(), why))
+        return true;
+    error = why.text(file);
+    return false;
 }
 
 } // namespace

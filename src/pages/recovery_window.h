@@ -57,6 +57,10 @@ public:
     MyQTableView* file_table() const { return table; }
     MyHeaderView* table_header() const { return header; }
     bool export_running() const;
+    // The status line (entries read, or bytes scanned) and the count of
+    // files found, empty while there is none.
+    QString status_text() const;
+    QString found_text() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,7 +77,7 @@ private slots:
     void on_save_result_clicked();
     void on_check_all(bool value);
     void on_sort_column(int column);
-    void on_exported(const QString& path, int failed);
+    void on_exported(const QString& path, int written, int failed);
 
 private:
     void setup_progress();
@@ -81,6 +85,7 @@ private:
     void setup_table();
     void setup_buttons();
     void connect_signals();
+    void tell_load_error(const QString& file, const load_error& error);
     void reset_tree();
     void clear_rows();
     void clear_results();

@@ -113,6 +113,7 @@ void raw_recovery_c::reset()
     store_shared(control.stop, int32_t(0));
     groups.clear();
     records.clear();
+    found_count.store(0, std::memory_order_relaxed);
 }
 
 void raw_recovery_c::run()
@@ -121,6 +122,7 @@ void raw_recovery_c::run()
     store_shared(control.progress, 0.0);
     groups.clear();
     records.clear();
+    found_count.store(0, std::memory_order_relaxed);
     control.user = this; // read by the library on this thread only
     control.callback = &found_file;
     libcarve::scan(&control, device_path.toLocal8Bit().constData());
@@ -136,6 +138,7 @@ void raw_recovery_c::on_found(const char* extension, int64_t offset, int64_t siz
     std::memcpy(record.extension, type.data(), std::min(type.size(), sizeof record.extension));
     records.push_back(record);
     groups[type].push_back(record.index);
+    found_count.store(int64_t(records.size()), std::memory_order_relaxed);
 }
 
 int raw_recovery_c::recover_file(int64_t id, QString path)
@@ -173,6 +176,7 @@ QString raw_recovery_c::read_results(const QByteArray& name)
         return QString();
     records = std::move(loaded.records);
     groups = group_by_extension(records);
+    found_count.store(int64_t(records.size()), std::memory_order_relaxed);
     device_path = loaded.device_path;
     return device_path;
 }

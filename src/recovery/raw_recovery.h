@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -34,6 +35,8 @@ public:
     int paused() const override;
     void set_paused(int flag) override;
     int64_t entries_read() const override { return 0; }
+    // The records so far, readable while the scan adds to them.
+    int64_t files_found() const override { return found_count.load(std::memory_order_relaxed); }
     void reset() override;
     // Copies exactly `size` bytes from the record's offset; -1 when they
     // cannot all be read.
@@ -61,4 +64,5 @@ private:
     group_map groups;
     std::vector<raw_file_s> records;
     QString device_path;
+    std::atomic<int64_t> found_count{0};
 };

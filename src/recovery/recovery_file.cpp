@@ -30,5 +30,5 @@ void recovery_file_c::run()
     for (const recovery_item_s& item : items)
         if (export_item(kind, *engine, destination, item) < 0)
             ++failed;
-    emit exported(destination.path(), failed);
+    emit exported(destination.path(), int(items.size()) - failed, failed);
 }

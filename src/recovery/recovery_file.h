@@ -1,5 +1,5 @@
 // The export thread: writes the checked rows of the file table into the
-// destination folder, then asks for that folder to be shown to the user.
+// destination folder, then tells how many it wrote.
 #pragma once
 
 #include "recovery/engine_kind.h"
@@ -26,9 +26,9 @@ public:
 
 signals:
     // Emitted from the export thread once every row was tried, with the
-    // number of rows that could not be written; the page opens the folder in
-    // the desktop's file manager and tells of the failures.
-    void exported(const QString& path, int failed);
+    // number of rows written (damaged ones included) and of those that could
+    // not be; the page tells both and offers to open the folder.
+    void exported(const QString& path, int written, int failed);
 
 protected:
     void run() override;

@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using test_support::read_file;
@@ -301,9 +302,10 @@ TEST(recovery_file_export, writes_the_checked_rows_of_its_own_copy_and_counts_fa
         row("one", 1, 0, true), row("two", 2, 0, true), row("skipped", 4), row("three", 3, 0, true)};
 
     recovery_file_c exporter;
-    std::vector<std::pair<QString, int>> reports;
-    QObject::connect(&exporter, &recovery_file_c::exported,
-                     [&](const QString& path, int failed) { reports.push_back({path, failed}); });
+    std::vector<std::tuple<QString, int, int>> reports;
+    QObject::connect(&exporter, &recovery_file_c::exported, [&](const QString& path, int written, int failed) {
+        reports.push_back({path, written, failed});
+    });
     ASSERT_TRUE(exporter.start_export(folder, rows, engine_raw, engine));
     rows.clear(); // the page rebuilding its table meanwhile
     ASSERT_TRUE(exporter.wait(10000));
@@ -316,7 +318,7 @@ TEST(recovery_file_export, writes_the_checked_rows_of_its_own_copy_and_counts_fa
     EXPECT_EQ(text_of(folder.filePath("three")), "content 3");
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("two")));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("skipped")));
-    EXPECT_EQ(reports, (std::vector<std::pair<QString, int>>{{folder.path(), 1}}));
+    EXPECT_EQ(reports, (std::vector<std::tuple<QString, int, int>>{{folder.path(), 2, 1}}));
 }
 
 TEST(recovery_file_export, a_press_while_running_starts_nothing)
