@@ -465,17 +465,17 @@ TEST_F(recovery_page, deep_scan_counts_as_it_goes)
     volume_item_s fat = disks->fat;
     fat.total_bytes = 0; // as a volume whose file system tells no size
     ASSERT_EQ(page->scan_volume(fat, true), 0);
-    ASSERT_TRUE(wait_for([&] { return page->current_engine().files_found() > 0 || !recovery_busy; }));
-    click(page->btn_pause);
+    const recovery_base_c& engine = page->current_engine();
+    ASSERT_TRUE(wait_for([&] { return (engine.files_found() > 0 && engine.progress() > 0) || !recovery_busy; }));
     ASSERT_TRUE(recovery_busy) << "the scan ended before it could be paused";
-    const double share = page->current_engine().progress();
-    EXPECT_LT(share, 1.0);
+    click(page->btn_pause);
+    EXPECT_LT(engine.progress(), 1.0);
     EXPECT_NE(page->status_text(), "raw_progress 0B");
-    const int64_t so_far = page->current_engine().files_found();
+    const int64_t so_far = engine.files_found();
     EXPECT_EQ(page->found_text(), "recovery_total_files " + QString::number(so_far));
     click(page->btn_pause);
     ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
-    EXPECT_GE(page->current_engine().files_found(), so_far);
+    EXPECT_GE(engine.files_found(), so_far);
     EXPECT_EQ(page->status_text(), "raw_progress " + format_size(disks->fat.partition_bytes));
 }
 
