@@ -34,11 +34,12 @@ public:
     explicit recovery_window_c(page_owner* owner);
     ~recovery_window_c() override;
 
-    // Starts a scan of `target`, a deep (carving) one when `deep` is set.
-    // -1 while a scan runs or when no engine fits the volume's file system.
+    // Starts a scan of `target`, a deep (carving) one when `deep` is set or
+    // when the user takes the deep scan offered for a volume no file-system
+    // scan fits. -1 while a scan runs, or when no scan starts.
     int scan_volume(const volume_item_s& target, bool deep);
     // Asks for a scan-result file and shows its records; 0 when the page is
-    // to be shown, -1 when nothing was loaded or its volume is not present.
+    // to be shown, -1 when nothing was loaded (the user is told why).
     int load_results();
     // Makes a running scan end without showing anything.
     void abort_if_busy();

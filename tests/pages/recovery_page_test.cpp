@@ -67,7 +67,7 @@ protected:
         if (!disks)
             GTEST_SKIP() << "mkfs.fat, mtools, sfdisk, ImageMagick, python3 or gzip missing";
         static const int fat_disks = disk_startup(); // as the program does at start
-        ASSERT_EQ(fat_disks, 3);
+        ASSERT_EQ(fat_disks, 4);
         // Each text is its own key, so that the boxes and buttons tell which one they show.
         for (const char* key : {"deep_scan_query", "deep_scan_offer", "recovery_check_warning",
                                 "recovery_same_volume_warning", "recovery_select", "btn_start",
@@ -459,24 +459,28 @@ TEST_F(recovery_page, volume_without_file_system_deep_scanned_on_offer)
     EXPECT_EQ(asked.size(), 1);
 }
 
-// Mid-scan, paused where it has found files: both lines say how far it came.
+// Mid-scan, paused each time it has found more: both lines say how far it
+// came on a volume without a file system.
 TEST_F(recovery_page, deep_scan_counts_as_it_goes)
 {
-    volume_item_s fat = disks->fat;
-    fat.total_bytes = 0; // as a volume whose file system tells no size
-    ASSERT_EQ(page->scan_volume(fat, true), 0);
+    ASSERT_EQ(disks->spread.total_bytes, 0u);
+    ASSERT_EQ(page->scan_volume(disks->spread, true), 0);
     const recovery_base_c& engine = page->current_engine();
-    ASSERT_TRUE(wait_for([&] { return (engine.files_found() > 0 && engine.progress() > 0) || !recovery_busy; }));
-    ASSERT_TRUE(recovery_busy) << "the scan ended before it could be paused";
-    click(page->btn_pause);
-    EXPECT_LT(engine.progress(), 1.0);
-    EXPECT_NE(page->status_text(), "raw_progress 0B");
-    const int64_t so_far = engine.files_found();
-    EXPECT_EQ(page->found_text(), "recovery_total_files " + QString::number(so_far));
-    click(page->btn_pause);
+    int64_t seen = 0;
+    for (int pause = 0; pause < 2; ++pause) {
+        ASSERT_TRUE(wait_for([&] { return engine.files_found() > seen || !recovery_busy; }));
+        ASSERT_TRUE(recovery_busy) << "the scan ended before it was seen counting";
+        click(page->btn_pause);
+        EXPECT_GT(engine.progress(), 0.0);
+        EXPECT_LT(engine.progress(), 1.0);
+        EXPECT_NE(page->status_text(), "raw_progress 0B");
+        seen = engine.files_found();
+        EXPECT_EQ(page->found_text(), "recovery_total_files " + QString::number(seen));
+        click(page->btn_pause);
+    }
     ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
-    EXPECT_GE(engine.files_found(), so_far);
-    EXPECT_EQ(page->status_text(), "raw_progress " + format_size(disks->fat.partition_bytes));
+    EXPECT_EQ(engine.files_found(), 32); // one picture every 64 MiB of 2 GiB
+    EXPECT_EQ(page->status_text(), "raw_progress 2.00G");
 }
 
 TEST_F(recovery_page, deep_scan_declined_and_results_that_do_not_load)
