@@ -92,7 +92,7 @@ void print_scan(scan_session& session)
             print_table(rows);
     }
     if (session.kind() != engine_raw)
-        print_line(QStringLiteral("%1 entries read, %2 kept")
+        print_line(QStringLiteral("%1 entries read, %2 deleted files found")
                        .arg(session.engine().entries_read())
                        .arg(session.engine().files_found()));
     print_unreadable(session.engine());

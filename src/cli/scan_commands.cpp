@@ -22,14 +22,14 @@ void run_to_end(scan_session& session, const arguments& args)
 {
     progress_line line(!args.has("--quiet"));
     recovery_base_c& engine = session.engine();
-    const uint64_t total = session.volume().total_bytes;
+    const uint64_t total = scanned_length(session.volume());
     while (!engine.wait(200)) {
         const auto done = uint64_t(engine.progress() * double(total));
         if (session.kind() == engine_raw)
             line.show(QStringLiteral("deep scan"), done, total, QStringLiteral("%1 found").arg(engine.files_found()));
         else
             line.show(QStringLiteral("scanning"), done, total,
-                      QStringLiteral("%1 entries read  %2 kept").arg(engine.entries_read()).arg(engine.files_found()));
+                      QStringLiteral("%1 entries read  %2 found").arg(engine.entries_read()).arg(engine.files_found()));
     }
     session.finish();
 }
@@ -178,7 +178,11 @@ int recover_rows(scan_session& session, const arguments& args)
 bool load_results(scan_session& session, const QString& file, QString& error)
 {
     enumerate_volumes();
-    return session.load(file, volume_list(), error);
+    load_error why;
+    if (session.load(file, volume_list(), why))
+        return true;
+    error = why.text(file);
+    return false;
 }
 
 } // namespace

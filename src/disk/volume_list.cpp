@@ -39,16 +39,38 @@ void read_volume_information(working_volume_s& v)
     v.item.free_bytes = free;
 }
 
+// The partition and the disk extent of the volume at `path` (trailing
+// backslash or slash optional); false when either cannot be had.
+bool query_partition(const QString& path, platform::partition_information& partition,
+                     platform::disk_extent& extent)
+{
+    QString device_path = path;
+    if (device_path.endsWith(u'\\') || device_path.endsWith(u'/'))
+        device_path.chop(1);
+    namespace device = platform::device;
+    device::handle* h = device::open(device_path.toStdString(), device::generic_read,
+                                     device::no_buffering);
+    if (!h)
+        return false;
+    const bool located = device::partition_info(h, &partition) && device::volume_disk_extents(h, &extent);
+    device::close(h);
+    return located;
+}
+
 void locate(working_volume_s& v)
 {
     const bool local = v.drive_type == volumes::drive_fixed ||
                        v.drive_type == volumes::drive_removable;
-    if (!local ||
-        query_volume_location(v.item.volume_name, v.item.partition_number,
-                              v.item.disk_number) != 0) {
+    platform::partition_information partition;
+    platform::disk_extent extent;
+    if (!local || !query_partition(v.item.volume_name, partition, extent)) {
         v.item.partition_number = -1;
         v.item.disk_number = -1;
+        return;
     }
+    v.item.partition_number = int32_t(partition.partition_number);
+    v.item.disk_number = int32_t(extent.disk_number);
+    v.item.partition_bytes = partition.partition_length;
 }
 
 bool kept(const working_volume_s& v)
@@ -121,25 +143,16 @@ void enumerate_volumes()
 
 int query_volume_location(const QString& path, int32_t& partition_number, int32_t& disk_number)
 {
-    QString device_path = path;
-    if (device_path.endsWith(u'\\') || device_path.endsWith(u'/'))
-        device_path.chop(1);
-    namespace device = platform::device;
-    device::handle* h = device::open(device_path.toStdString(), device::generic_read,
-                                     device::no_buffering);
-    if (!h)
-        return -1;
     platform::partition_information partition;
-    if (!device::partition_info(h, &partition)) {
-        device::close(h);
-        return -1;
-    }
-    partition_number = int32_t(partition.partition_number);
     platform::disk_extent extent;
-    const bool located = device::volume_disk_extents(h, &extent);
-    device::close(h);
-    if (!located)
+    if (!query_partition(path, partition, extent))
         return -1;
+    partition_number = int32_t(partition.partition_number);
     disk_number = int32_t(extent.disk_number);
     return 0;
+}
+
+uint64_t scanned_length(const volume_item_s& volume)
+{
+    return volume.total_bytes != 0 ? volume.total_bytes : volume.partition_bytes;
 }

@@ -16,6 +16,7 @@ struct volume_item_s {
     QString mount_path;  // the first mount path; empty in the header entry
     uint64_t total_bytes = 0;
     uint64_t free_bytes = 0;
+    uint64_t partition_bytes = 0;  // the partition's length; 0 when not determined
     int32_t partition_number = -1; // -1 when not determined
     int32_t disk_number = -1;
 };
@@ -33,3 +34,7 @@ void enumerate_volumes();
 // backslash or slash optional). 0, or -1 when either cannot be determined;
 // a volume on more than one disk cannot.
 int query_volume_location(const QString& path, int32_t& partition_number, int32_t& disk_number);
+
+// The bytes a scan of the volume covers: its file system's size, or the
+// partition's where no file system tells one.
+uint64_t scanned_length(const volume_item_s& volume);

@@ -10,6 +10,7 @@
 #include "pages/recovery_models.h"
 #include "pages/recovery_views.h"
 #include "platform/locations.h"
+#include "recovery/engine_choice.h"
 #include "recovery/export_item.h"
 #include "recovery/recovery_file.h"
 #include "shell/file_dialogs.h"
@@ -140,6 +141,12 @@ int recovery_window_c::scan_volume(const volume_item_s& target, bool deep)
     // An export still writes with the current engine's results.
     if (recovery_busy || export_running())
         return -1;
+    // Without a file system to read, only the deep scan can find anything.
+    if (!deep && choose_engine(target.file_system, false) == engine_none) {
+        if (warning_box(this, "deep_scan_offer", warning_buttons::yes_no) != QMessageBox::Yes)
+            return -1;
+        deep = true;
+    }
     show_scan_buttons();
     reset_tree();
     // Rows of the last scan would name entries of results about to go.
@@ -201,13 +208,33 @@ int recovery_window_c::load_results()
 
     const QString file = choose_open_file(this, lang_text("load_result_title"), QDir::currentPath(),
                                           result_file_filter, result_file_selected);
-    QString error;
-    if (file.isEmpty() || !scan.load(file, volume_list(), error))
+    if (file.isEmpty())
         return -1;
+    load_error error;
+    if (!scan.load(file, volume_list(), error)) {
+        tell_load_error(file, error);
+        return -1;
+    }
     on_scan_end(scan.finish());
     btn_pause->hide();
     btn_filter->hide();
     return 0;
+}
+
+void recovery_window_c::tell_load_error(const QString& file, const load_error& error)
+{
+    const QString name = QDir::toNativeSeparators(file);
+    switch (error.reason) {
+    case load_error::unreadable:
+        warning_text_box(this, lang_fill("recovery_load_unreadable", name));
+        break;
+    case load_error::not_a_result:
+        warning_text_box(this, lang_fill("recovery_load_not_result", name));
+        break;
+    case load_error::volume_absent:
+        warning_text_box(this, lang_fill("recovery_load_volume_absent", name, error.device));
+        break;
+    }
 }
 
 void recovery_window_c::reset_tree()
@@ -259,9 +286,8 @@ void recovery_window_c::on_scan_end(scan_end end)
     }
     movie->stop();
     if (end.unreadable_sectors > 0 && end.stop_code != stop_abandon && isVisible())
-        warning_text_box(this, lang_text("recovery_unreadable_sectors")
-                                   .arg(end.unreadable_sectors)
-                                   .arg(format_size(uint64_t(end.unreadable_sectors) * 512)));
+        warning_text_box(this, lang_fill("recovery_unreadable_sectors", QString::number(end.unreadable_sectors),
+                                             format_size(uint64_t(end.unreadable_sectors) * 512)));
     if (end.found || end.stop_code == stop_by_user || scan.deep() || !isVisible())
         return;
     if (warning_box(this, "deep_scan_query", warning_buttons::yes_no) != QMessageBox::Yes)
@@ -355,13 +381,22 @@ void recovery_window_c::on_recovery_clicked()
     export_thread->start_export(QDir(folder), rows, scan.kind(), scan.engine());
 }
 
-void recovery_window_c::on_exported(const QString& path, int failed, const QStringList& damaged)
+// One message tells what was written, and where, so that the user finds the
+// files even where no file manager opens; then offers to open the folder.
+void recovery_window_c::on_exported(const QString& path, int written, int failed, const QStringList& damaged)
 {
-    open_folder(path);
+    QString text = lang_fill("recovery_written_files", QString::number(written), QDir::toNativeSeparators(path));
     if (failed > 0)
-        warning_text_box(this, lang_fill("recovery_failed_files", QString::number(failed)));
+        text += u'\n' + lang_fill("recovery_failed_files", QString::number(failed));
     if (!damaged.isEmpty())
-        warning_text_box(this, lang_fill("recovery_damaged_files", damaged.join(u'\n')));
+        text += u'\n' + lang_fill("recovery_damaged_files", damaged.join(u'\n'));
+    if (written == 0) {
+        warning_text_box(this, text);
+        return;
+    }
+    text += u'\n' + lang_text("recovery_open_folder");
+    if (warning_text_box(this, text, warning_buttons::yes_no) == QMessageBox::Yes)
+        open_folder(path);
 }
 
 void recovery_window_c::on_stop_clicked()
@@ -441,24 +476,32 @@ void recovery_window_c::paintEvent(QPaintEvent*)
 
     painter.setPen(Qt::black);
     painter.setFont(QFont(QStringLiteral("Verdana"), 10));
-    QString status;
-    const recovery_base_c& engine = scan.engine();
-    if (scan.deep()) {
-        const auto bytes = uint64_t(engine.progress() * double(scan.volume().total_bytes));
-        status = lang_text("raw_progress") + u' ' + format_size(bytes);
-    } else {
-        status = lang_text("recovery_reading") + QString::number(engine.entries_read());
-    }
-    painter.drawText(90, 30, status);
+    painter.drawText(90, 30, status_text());
 
     if (preview_ready)
         draw_preview(painter, size(), preview);
     else
         painter.fillRect(QRect(213, 80, w - 223, int(a * 0.4 - 1)), Qt::white);
 
-    const int64_t found = engine.files_found();
-    if (found > 0) {
+    const QString found = found_text();
+    if (!found.isEmpty()) {
         painter.setPen(Qt::red);
-        painter.drawText(90, 65, lang_text("recovery_total_files") + u' ' + QString::number(found));
+        painter.drawText(90, 65, found);
     }
+}
+
+QString recovery_window_c::status_text() const
+{
+    const recovery_base_c& engine = scan.engine();
+    if (scan.deep()) {
+        const auto bytes = uint64_t(engine.progress() * double(scanned_length(scan.volume())));
+        return lang_text("raw_progress") + u' ' + format_size(bytes);
+    }
+    return lang_text("recovery_reading") + QString::number(engine.entries_read());
+}
+
+QString recovery_window_c::found_text() const
+{
+    const int64_t found = scan.engine().files_found();
+    return found > 0 ? lang_text("recovery_total_files") + u' ' + QString::number(found) : QString();
 }

@@ -34,11 +34,12 @@ public:
     explicit recovery_window_c(page_owner* owner);
     ~recovery_window_c() override;
 
-    // Starts a scan of `target`, a deep (carving) one when `deep` is set.
-    // -1 while a scan runs or when no engine fits the volume's file system.
+    // Starts a scan of `target`, a deep (carving) one when `deep` is set or
+    // when the user takes the deep scan offered for a volume no file-system
+    // scan fits. -1 while a scan runs, or when no scan starts.
     int scan_volume(const volume_item_s& target, bool deep);
     // Asks for a scan-result file and shows its records; 0 when the page is
-    // to be shown, -1 when nothing was loaded or its volume is not present.
+    // to be shown, -1 when nothing was loaded (the user is told why).
     int load_results();
     // Makes a running scan end without showing anything.
     void abort_if_busy();
@@ -57,6 +58,10 @@ public:
     MyQTableView* file_table() const { return table; }
     MyHeaderView* table_header() const { return header; }
     bool export_running() const;
+    // The status line (entries read, or bytes scanned) and the count of
+    // files found, empty while there is none.
+    QString status_text() const;
+    QString found_text() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,7 +78,7 @@ private slots:
     void on_save_result_clicked();
     void on_check_all(bool value);
     void on_sort_column(int column);
-    void on_exported(const QString& path, int failed, const QStringList& damaged);
+    void on_exported(const QString& path, int written, int failed, const QStringList& damaged);
 
 private:
     void setup_progress();
@@ -81,6 +86,7 @@ private:
     void setup_table();
     void setup_buttons();
     void connect_signals();
+    void tell_load_error(const QString& file, const load_error& error);
     void reset_tree();
     void clear_rows();
     void clear_results();

@@ -42,8 +42,11 @@ protected:
         set_flag(stop_code_, 0);
     }
     void count_entry() { entries_read_.fetch_add(1, std::memory_order_relaxed); }
+    // Deleted files only: the folders that hold them, the root among them,
+    // are no finding of their own.
     void count_file() { files_found_.fetch_add(1, std::memory_order_relaxed); }
     void set_unreadable_sectors(int64_t n) { unreadable_.store(n, std::memory_order_relaxed); }
+    void uncount_file() { files_found_.fetch_sub(1, std::memory_order_relaxed); }
 
     // For the scan thread, between steps: returns at once unless paused, else
     // when resumed or stopped. False when the scan must end.

@@ -49,6 +49,11 @@ std::optional<volume_slot_s> locate_volume(QString path)
     return slot;
 }
 
+bool deleted_file(const fat_entry_s& e)
+{
+    return (e.attributes & fat_attribute_deleted) && !(e.attributes & fat_attribute_directory);
+}
+
 template <size_t N>
 void copy_name(char16_t (&to)[N], const char16_t* from)
 {
@@ -215,7 +220,8 @@ bool fat_recovery_c::store(const fat_entry_s& n)
     const auto found = entries_.find(n.start_cluster);
     if (found == entries_.end()) {
         entries_.insert(n.start_cluster, n);
-        count_file();
+        if (deleted_file(n))
+            count_file();
         return true;
     }
     fat_entry_s& e = *found;
@@ -227,6 +233,10 @@ bool fat_recovery_c::store(const fat_entry_s& n)
         return false;
     if ((n.attributes & fat_attribute_deleted) && n.created <= e.created)
         return false;
+    if (deleted_file(n) && !deleted_file(e))
+        count_file();
+    else if (!deleted_file(n) && deleted_file(e))
+        uncount_file();
     e = n;
     return true;
 }

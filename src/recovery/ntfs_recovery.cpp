@@ -102,7 +102,8 @@ void ntfs_recovery_c::run()
             set_progress(double(done) / double(context_.total));
         count_entry();
         if ((entry.flags & ntfs_flag_deleted) || !(entry.flags & ntfs_flag_file)) {
-            count_file();
+            if ((entry.flags & ntfs_flag_deleted) && entry_traits<ntfs_entry_s>::shown_file(entry))
+                count_file();
             entries_.insert(entry.id, entry);
         }
     }

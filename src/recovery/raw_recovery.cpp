@@ -158,6 +158,7 @@ void raw_recovery_c::reset()
     unreadable_.store(0, std::memory_order_relaxed);
     groups.clear();
     records.clear();
+    found_count.store(0, std::memory_order_relaxed);
 }
 
 void raw_recovery_c::run()
@@ -167,6 +168,7 @@ void raw_recovery_c::run()
     unreadable_.store(0, std::memory_order_relaxed);
     groups.clear();
     records.clear();
+    found_count.store(0, std::memory_order_relaxed);
     control.user = this; // read by the library on this thread only
     control.callback = &found_file;
     const int64_t unreadable = libcarve::scan(&control, device_path.toLocal8Bit().constData(), scope_);
@@ -183,6 +185,7 @@ void raw_recovery_c::on_found(const char* extension, int64_t offset, int64_t siz
     std::memcpy(record.extension, type.data(), std::min(type.size(), sizeof record.extension));
     records.push_back(record);
     groups[type].push_back(record.index);
+    found_count.store(int64_t(records.size()), std::memory_order_relaxed);
 }
 
 int raw_recovery_c::recover_file(int64_t id, QString path)
@@ -218,6 +221,7 @@ QString raw_recovery_c::read_results(const QByteArray& name)
         return QString();
     records = std::move(loaded.records);
     groups = group_by_extension(records);
+    found_count.store(int64_t(records.size()), std::memory_order_relaxed);
     device_path = loaded.device_path;
     return device_path;
 }

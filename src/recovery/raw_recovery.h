@@ -50,6 +50,8 @@ public:
     void set_paused(int flag) override;
     int64_t entries_read() const override { return 0; }
     int64_t unreadable_sectors() const override;
+    // The records so far, readable while the scan adds to them.
+    int64_t files_found() const override { return found_count.load(std::memory_order_relaxed); }
     void reset() override;
     // Copies exactly `size` bytes from the record's offset, zeros for the
     // sectors that fail (recovered_damaged); -1 when the volume ends first.
@@ -79,4 +81,5 @@ private:
     QString device_path;
     std::atomic<int64_t> unreadable_{0}; // the last scan's, known at its end
     deep_scope scope_;
+    std::atomic<int64_t> found_count{0};
 };

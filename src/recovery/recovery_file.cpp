@@ -35,5 +35,5 @@ void recovery_file_c::run()
         else if (result == recovered_damaged)
             damaged << item.name;
     }
-    emit exported(destination.path(), failed, damaged);
+    emit exported(destination.path(), int(items.size()) - failed, failed, damaged);
 }

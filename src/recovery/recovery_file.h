@@ -1,5 +1,5 @@
 // The export thread: writes the checked rows of the file table into the
-// destination folder, then asks for that folder to be shown to the user.
+// destination folder, then tells how many it wrote.
 #pragma once
 
 #include "recovery/engine_kind.h"
@@ -27,10 +27,10 @@ public:
 
 signals:
     // Emitted from the export thread once every row was tried, with the
-    // number of rows that could not be written and the names of those written
-    // with zeros where the volume could not be read; the page opens the folder
-    // in the desktop's file manager and tells of both.
-    void exported(const QString& path, int failed, const QStringList& damaged);
+    // number of rows written (damaged ones included), of those that could not
+    // be, and the names of those written with zeros where the volume could not
+    // be read; the page tells all three and offers to open the folder.
+    void exported(const QString& path, int written, int failed, const QStringList& damaged);
 
 protected:
     void run() override;

@@ -2,6 +2,8 @@
 
 #include "recovery/engine_choice.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 bool recovery_busy = false;
@@ -116,7 +118,9 @@ scan_end scan_session::finish()
     if (end.stop_code == stop_abandon) {
         engine_->reset();
     } else {
-        engine_->set_progress(1.0);
+        // A stopped scan shows how far it came.
+        if (end.stop_code != stop_by_user)
+            engine_->set_progress(1.0);
         build_tree();
         end.found = !tree_.empty();
     }
@@ -131,14 +135,32 @@ void scan_session::clear(bool exporting)
         engine_->reset();
 }
 
-bool scan_session::load(const QString& file, const QList<volume_item_s>& volumes, QString& error)
+QString load_error::text(const QString& file) const
+{
+    switch (reason) {
+    case unreadable:
+        return QStringLiteral("%1 cannot be read").arg(file);
+    case not_a_result:
+        return QStringLiteral("%1 is not a scan-result file").arg(file);
+    case volume_absent:
+        break;
+    }
+    return QStringLiteral("the volume %1 of %2 is not present").arg(device, file);
+}
+
+bool scan_session::load(const QString& file, const QList<volume_item_s>& volumes, load_error& error)
 {
     finish_abandoned();
     tree_ = {};
     engine_->reset();
+    const QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable()) {
+        error = {load_error::unreadable, {}};
+        return false;
+    }
     const QString device = raw_.read_results(file.toLocal8Bit());
     if (device.isEmpty()) {
-        error = QStringLiteral("%1 is not a scan-result file").arg(file);
+        error = {load_error::not_a_result, {}};
         return false;
     }
     // The whole name, with or without its trailing backslash: a part of one
@@ -147,7 +169,7 @@ bool scan_session::load(const QString& file, const QList<volume_item_s>& volumes
         return v.volume_name == device || v.volume_name == device + u'\\';
     });
     if (match == volumes.end()) {
-        error = QStringLiteral("the volume %1 of %2 is not present").arg(device, file);
+        error = {load_error::volume_absent, device};
         return false;
     }
     volume_ = *match;

@@ -26,6 +26,15 @@ struct scan_end {
     int64_t unreadable_sectors = 0; // of the volume, that the scan went past
 };
 
+// Why a scan-result file was not loaded.
+struct load_error {
+    enum reason_t { unreadable, not_a_result, volume_absent };
+    reason_t reason = unreadable;
+    QString device; // the volume the file names, when it is absent
+    // The reason in English, for the command line.
+    QString text(const QString& file) const;
+};
+
 class scan_session : public QObject {
     Q_OBJECT
 public:
@@ -57,8 +66,8 @@ public:
     void clear(bool exporting);
     // Ends an abandoned scan, then takes a scan-result file's records into the
     // carving engine, on the volume of `volumes` it names; false with `error`
-    // when the file is refused or names none of them.
-    bool load(const QString& file, const QList<volume_item_s>& volumes, QString& error);
+    // when the file cannot be read, is refused, or names none of them.
+    bool load(const QString& file, const QList<volume_item_s>& volumes, load_error& error);
 
     bool busy() const { return recovery_busy; }
     bool deep() const { return deep_; }

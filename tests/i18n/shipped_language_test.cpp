@@ -23,6 +23,8 @@ const std::set<std::string> program_keys = {
     "recovery_reading", "recovery_total_files", "deep_scan_query", "recovery_check_warning",
     "recovery_same_volume_warning", "recovery_select", "recovery_failed_files",
     "recovery_unreadable_sectors", "recovery_damaged_files",
+    "deep_scan_offer", "recovery_written_files", "recovery_open_folder", "recovery_load_unreadable",
+    "recovery_load_not_result", "recovery_load_volume_absent",
 };
 
 struct shipped_language {

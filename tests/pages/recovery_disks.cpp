@@ -42,6 +42,20 @@ bool make_stick(const std::string& image, const std::string& commands)
                              commands) == 0;
 }
 
+// A disk with one partition of 2 GiB, sparse, holding no file system: a
+// deep scan reports findings long before its end, so that it can be seen
+// counting them.
+void make_spread_disk(const std::string& image, const QByteArray& picture)
+{
+    constexpr uint32_t start = 2048, sectors = 4194304;
+    constexpr uint64_t every = 64ull << 20;
+    test_support::make_sparse_file(image, uint64_t(start + sectors) * 512);
+    test_support::write_bytes(image, 0, test_support::mbr_sector({{0, 0xda, start, sectors}}));
+    const std::vector<uint8_t> bytes(picture.begin(), picture.end());
+    for (uint64_t at = 0; at < uint64_t(sectors) * 512; at += every)
+        test_support::write_bytes(image, uint64_t(start) * 512 + at, bytes);
+}
+
 volume_item_s volume_at(const std::string& image, int number)
 {
     const QString mount = QString::fromStdString(image) + '#' + QString::number(number);
@@ -81,13 +95,17 @@ std::unique_ptr<recovery_disks> make_disks()
                                "' ::/Big/ && mdel -i \"$IMG\" ::/Big/exact.bin ::/Big/over.bin"))
         return nullptr;
 
-    test_support::use_disks({disks->demo_image, clean, sized});
+    const std::string spread = folder.file("spread.img");
+    make_spread_disk(spread, disks->picture);
+
+    test_support::use_disks({disks->demo_image, clean, sized, spread});
     enumerate_volumes();
     disks->fat = volume_at(disks->demo_image, 1);
     disks->ntfs = volume_at(disks->demo_image, 2);
     disks->unformatted = volume_at(disks->demo_image, 3);
     disks->clean = volume_at(clean, 1);
     disks->sized = volume_at(sized, 1);
+    disks->spread = volume_at(spread, 1);
     return disks;
 }
 

@@ -2,6 +2,7 @@
 // FAT, NTFS and unformatted volumes, folder clicks, previews, check marks,
 // recovery into a folder, the deep-scan question, saved results, pause,
 // stop, restart, and leaving the page during a scan.
+#include "disk/format_size.h"
 #include "i18n/lang_fill.h"
 #include "pages/open_folder.h"
 #include "pages/recovery_models.h"
@@ -66,17 +67,24 @@ protected:
         if (!disks)
             GTEST_SKIP() << "mkfs.fat, mtools, sfdisk, ImageMagick, python3 or gzip missing";
         static const int fat_disks = disk_startup(); // as the program does at start
-        ASSERT_EQ(fat_disks, 3);
+        ASSERT_EQ(fat_disks, 4);
         // Each text is its own key, so that the boxes and buttons tell which one they show.
-        for (const char* key : {"deep_scan_query", "recovery_check_warning",
+        for (const char* key : {"deep_scan_query", "deep_scan_offer", "recovery_check_warning",
                                 "recovery_same_volume_warning", "recovery_select", "btn_start",
-                                "btn_pause", "btn_resume", "btn_stop", "raw_progress"})
+                                "btn_pause", "btn_resume", "btn_stop", "raw_progress",
+                                "recovery_total_files", "recovery_open_folder"})
             lang_text(key) = QString::fromLatin1(key);
+        for (const char* key : {"recovery_failed_files", "recovery_load_unreadable", "recovery_load_not_result"})
+            lang_text(key) = QString::fromLatin1(key) + " %1";
+        for (const char* key : {"recovery_written_files", "recovery_load_volume_absent"})
+            lang_text(key) = QString::fromLatin1(key) + " %1 %2";
+        // A box is answered by its last line: the question, after what it tells.
         set_warning_answerer([this](QMessageBox& box) {
             asked << box.text();
-            const auto answer = answers.find(box.text());
+            const auto answer = answers.find(box.text().section(u'\n', -1));
             return answer == answers.end() ? int(QMessageBox::No) : answer->second;
         });
+        answers["recovery_open_folder"] = QMessageBox::Yes;
         set_file_dialog_answerer([this](const file_dialog_request& request) {
             requests.push_back(request);
             return chosen[request.kind];
@@ -172,13 +180,22 @@ protected:
 
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-    // Recovers the checked rows into `out` and waits for the folder to be shown.
+    // Recovers the checked rows into `out` and waits for the message that
+    // tells how many were written, then for the folder it opens.
     void recover_checked()
     {
+        const qsizetype told = asked.size();
         const qsizetype shown = opened.size();
         click(page->btn_recovery);
-        ASSERT_TRUE(wait_for([&] { return opened.size() > shown; }));
+        ASSERT_TRUE(wait_for([&] { return asked.size() > told && asked.last().startsWith("recovery_written_files"); }));
+        ASSERT_EQ(opened.size(), shown + 1);
         EXPECT_EQ(opened.last(), out);
+    }
+
+    QString summary(int written, const QString& failed = {}) const
+    {
+        return "recovery_written_files " + isolated(QString::number(written)) + ' ' + isolated(out) + '\n' + failed +
+               (failed.isEmpty() ? "" : "\n") + "recovery_open_folder";
     }
 
     const recovery_disks* disks = nullptr;
@@ -205,6 +222,8 @@ TEST_F(recovery_page, fat_volume_from_scan_to_recovered_bytes)
     EXPECT_FALSE(page->btn_stop->isVisibleTo(page.get()));
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(page->current_engine_type(), engine_fat);
+    // The deleted files, those of the deleted folder tree among them; no folder.
+    EXPECT_EQ(page->found_text(), "recovery_total_files 5");
 
     // Folders that lead to deleted files, the deleted ones included. A deleted
     // folder's long name comes back whole; a short name loses its first
@@ -242,6 +261,7 @@ TEST_F(recovery_page, fat_volume_from_scan_to_recovered_bytes)
     EXPECT_FALSE(page->grab().isNull());
 
     recover_checked();
+    EXPECT_EQ(asked.last(), summary(1)); // how many, where, and the offer to open it
     const QString name = page->table_rows()[size_t(letter)].name;
     EXPECT_EQ(file_bytes(out + '/' + name), letter_text);
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
@@ -282,12 +302,21 @@ TEST_F(recovery_page, preview_limit_keys_and_check_all)
     EXPECT_EQ(QFileInfo(out + '/' + page->table_rows()[size_t(over)].name).size(), 5242881);
     // Again, onto a disk that takes one of them only: nothing is replaced, and
     // the user is told how many could not be written.
-    lang_text("recovery_failed_files") = "recovery_failed_files %1";
     {
         const test_support::file_size_limit full_disk(5242880);
         recover_checked();
     }
-    EXPECT_EQ(asked, QStringList{"recovery_failed_files " + isolated("1")});
+    EXPECT_EQ(asked, (QStringList{summary(2), summary(1, "recovery_failed_files " + isolated("1"))}));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3);
+    // Onto a disk that takes neither: told so, with no folder to open.
+    {
+        const test_support::file_size_limit full_disk(4096);
+        click(page->btn_recovery);
+        ASSERT_TRUE(wait_for([&] { return asked.size() == 3; }));
+    }
+    EXPECT_EQ(asked.last(), "recovery_written_files " + isolated("0") + ' ' + isolated(out) +
+                                "\nrecovery_failed_files " + isolated("2"));
+    EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3);
     EXPECT_EQ(QFileInfo(out + '/' + page->table_rows()[size_t(over)].name).size(), 5242881);
     click_folder(folder({"Big"}));
@@ -306,6 +335,7 @@ TEST_F(recovery_page, ntfs_volume_deleted_file_recovered)
     scan(disks->ntfs);
     EXPECT_EQ(page->current_engine_type(), engine_ntfs);
     EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(page->found_text(), "recovery_total_files 2"); // test/1.txt and desktop.ini
     const QModelIndex test_folder = folder({"test"});
     ASSERT_TRUE(test_folder.isValid()) << child_names(tree().index(0, 0)).join(',').toStdString();
     // Records 0 to 11 never appear, though the root lists itself.
@@ -366,9 +396,11 @@ TEST_F(recovery_page, warnings_before_recovery)
 
 TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
 {
-    // An unknown file system starts nothing unless a deep scan is asked for.
+    // An unknown file system starts nothing unless the deep scan offered is taken.
     EXPECT_EQ(page->scan_volume(disks->unformatted, false), -1);
     EXPECT_FALSE(recovery_busy);
+    EXPECT_EQ(asked, QStringList{"deep_scan_offer"});
+    asked.clear();
 
     answers["deep_scan_query"] = QMessageBox::Yes;
     ASSERT_EQ(page->scan_volume(disks->clean, false), 0);
@@ -413,10 +445,50 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
     EXPECT_EQ(file_bytes(out + "/00000000.png"), disks->picture);
 }
 
+// A volume without a file system: the deep scan is offered, and its status
+// tells the bytes scanned of the partition and the files found so far.
+TEST_F(recovery_page, volume_without_file_system_deep_scanned_on_offer)
+{
+    ASSERT_EQ(disks->unformatted.total_bytes, 0u);
+    answers["deep_scan_offer"] = QMessageBox::Yes;
+    ASSERT_EQ(page->scan_volume(disks->unformatted, false), 0);
+    EXPECT_EQ(asked, QStringList{"deep_scan_offer"});
+    EXPECT_EQ(page->current_engine_type(), engine_raw);
+    ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+    EXPECT_EQ(page->status_text(), "raw_progress 8.00M"); // the partition's 16384 sectors
+    EXPECT_EQ(page->found_text(), "recovery_total_files 5"); // png, jpg, gif, bmp, zip
+    EXPECT_EQ(asked.size(), 1);
+}
+
+// Mid-scan, paused each time it has found more: both lines say how far it
+// came on a volume without a file system.
+TEST_F(recovery_page, deep_scan_counts_as_it_goes)
+{
+    ASSERT_EQ(disks->spread.total_bytes, 0u);
+    ASSERT_EQ(page->scan_volume(disks->spread, true), 0);
+    const recovery_base_c& engine = page->current_engine();
+    int64_t seen = 0;
+    for (int pause = 0; pause < 2; ++pause) {
+        ASSERT_TRUE(wait_for([&] { return engine.files_found() > seen || !recovery_busy; }));
+        ASSERT_TRUE(recovery_busy) << "the scan ended before it was seen counting";
+        click(page->btn_pause);
+        EXPECT_GT(engine.progress(), 0.0);
+        EXPECT_LT(engine.progress(), 1.0);
+        EXPECT_NE(page->status_text(), "raw_progress 0B");
+        seen = engine.files_found();
+        EXPECT_EQ(page->found_text(), "recovery_total_files " + QString::number(seen));
+        click(page->btn_pause);
+    }
+    ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+    EXPECT_EQ(engine.files_found(), 32); // one picture every 64 MiB of 2 GiB
+    EXPECT_EQ(page->status_text(), "raw_progress 2.00G");
+}
+
 TEST_F(recovery_page, deep_scan_declined_and_results_that_do_not_load)
 {
     scan(disks->clean);
     EXPECT_EQ(asked, QStringList{"deep_scan_query"});
+    EXPECT_EQ(page->found_text(), QString()); // its live folder is no finding
     EXPECT_FALSE(recovery_busy);
     EXPECT_EQ(tree().rowCount(), 0);
     EXPECT_EQ(page->current_engine_type(), engine_fat);
@@ -429,11 +501,19 @@ TEST_F(recovery_page, deep_scan_declined_and_results_that_do_not_load)
     result[256 + 24] = 'p';
     write_file(file, result);
     EXPECT_EQ(page->load_results(), -1); // no such volume here
-    write_file(QString::fromStdString(scratch.file("short.sav")), QByteArray(287, '\0'));
-    chosen[file_dialog_request::open_file] = QString::fromStdString(scratch.file("short.sav"));
+    EXPECT_EQ(asked.last(), "recovery_load_volume_absent " + isolated(file) + ' ' + isolated(QString::fromLatin1(foreign)));
+    const QString short_file = QString::fromStdString(scratch.file("short.sav"));
+    write_file(short_file, QByteArray(287, '\0'));
+    chosen[file_dialog_request::open_file] = short_file;
     EXPECT_EQ(page->load_results(), -1);
+    EXPECT_EQ(asked.last(), "recovery_load_not_result " + isolated(short_file));
+    const QString gone = QString::fromStdString(scratch.file("gone.sav"));
+    chosen[file_dialog_request::open_file] = gone;
+    EXPECT_EQ(page->load_results(), -1);
+    EXPECT_EQ(asked.last(), "recovery_load_unreadable " + isolated(gone));
     chosen[file_dialog_request::open_file] = QString();
-    EXPECT_EQ(page->load_results(), -1);
+    EXPECT_EQ(page->load_results(), -1); // cancelled: nothing to say
+    EXPECT_EQ(asked.size(), 4);
     EXPECT_EQ(tree().rowCount(), 0);
 }
 
@@ -452,7 +532,11 @@ TEST_F(recovery_page, pause_stop_and_start_again)
     click(page->btn_pause);
     click(page->btn_stop); // ends even while paused
     EXPECT_FALSE(page->btn_stop->isVisibleTo(page.get()));
+    const double reached = page->current_engine().progress();
     ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+    // Shown as far as it came, not as done.
+    EXPECT_GE(page->current_engine().progress(), reached);
+    EXPECT_LT(page->current_engine().progress(), 1.0);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(page->btn_pause->text(), "btn_start");
     EXPECT_TRUE(page->btn_filter->isVisibleTo(page.get()));

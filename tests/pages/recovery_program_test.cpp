@@ -52,14 +52,17 @@ protected:
             GTEST_SKIP() << "mkfs.fat, mtools, sfdisk, ImageMagick, python3 or gzip missing";
         std::filesystem::current_path(scratch.path());
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(scratch.path().string()));
-        for (const char* key : {"deep_scan_query", "recovery_check_warning",
-                                "recovery_same_volume_warning", "back_warning", "quit_warning"})
+        for (const char* key : {"deep_scan_query", "recovery_check_warning", "recovery_same_volume_warning",
+                                "back_warning", "quit_warning", "recovery_open_folder"})
             lang_text(key) = QString::fromLatin1(key);
+        lang_text("recovery_written_files") = "recovery_written_files %1 %2";
+        // A box is answered by its last line: the question, after what it tells.
         set_warning_answerer([this](QMessageBox& box) {
             asked << box.text();
-            const auto answer = answers.find(box.text());
+            const auto answer = answers.find(box.text().section(u'\n', -1));
             return answer == answers.end() ? int(QMessageBox::No) : answer->second;
         });
+        answers["recovery_open_folder"] = QMessageBox::Yes;
         set_file_dialog_answerer([this](const file_dialog_request& request) { return chosen[request.kind]; });
         set_folder_opener([this](const QString& path) { opened << path; });
         out = QString::fromStdString(scratch.file("out"));
@@ -165,11 +168,14 @@ protected:
         return -1;
     }
 
+    // Recovers the checked rows; the message says how many went where.
     QByteArray recover_checked(const QString& name)
     {
         const qsizetype shown = opened.size();
         press(recovery()->btn_recovery);
         EXPECT_TRUE(wait_until([&] { return opened.size() > shown; }));
+        EXPECT_EQ(asked.last(), "recovery_written_files 1 " + out + "\nrecovery_open_folder");
+        asked.removeLast();
         QFile file(out + '/' + name);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

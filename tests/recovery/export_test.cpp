@@ -304,9 +304,10 @@ TEST(recovery_file_export, writes_the_checked_rows_of_its_own_copy_and_counts_fa
         row("one", 1, 0, true), row("two", 2, 0, true), row("skipped", 4), row("three", 3, 0, true)};
 
     recovery_file_c exporter;
-    std::vector<std::tuple<QString, int, QStringList>> reports;
-    QObject::connect(&exporter, &recovery_file_c::exported, [&](const QString& path, int failed, const QStringList& damaged) {
-        reports.push_back({path, failed, damaged});
+    std::vector<std::tuple<QString, int, int, QStringList>> reports;
+    QObject::connect(&exporter, &recovery_file_c::exported,
+                     [&](const QString& path, int written, int failed, const QStringList& damaged) {
+                         reports.push_back({path, written, failed, damaged});
     });
     ASSERT_TRUE(exporter.start_export(folder, rows, engine_raw, engine));
     rows.clear(); // the page rebuilding its table meanwhile
@@ -320,7 +321,7 @@ TEST(recovery_file_export, writes_the_checked_rows_of_its_own_copy_and_counts_fa
     EXPECT_EQ(text_of(folder.filePath("three")), "content 3");
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("two")));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("skipped")));
-    EXPECT_EQ(reports, (std::vector<std::tuple<QString, int, QStringList>>{{folder.path(), 1, {"three"}}}));
+    EXPECT_EQ(reports, (std::vector<std::tuple<QString, int, int, QStringList>>{{folder.path(), 2, 1, {"three"}}}));
 }
 
 TEST(recovery_file_export, a_press_while_running_starts_nothing)

@@ -109,7 +109,7 @@ TEST_F(fat_engine, entries_sharing_a_start_cluster_follow_the_storing_rules)
     EXPECT_EQ(entry_name(at(12)->name), "LIVE");
     EXPECT_EQ(entry_name(at(13)->name), "LATER");
     EXPECT_EQ(at(14), nullptr);
-    EXPECT_EQ(engine.files_found(), 4 + 1 - 1 + 0); // four keys stored; replacements are not counted
+    EXPECT_EQ(engine.files_found(), 2); // the deleted files kept: #NEWER and #FIRST, no folder
     EXPECT_EQ(engine.entries().size(), 5);           // with the root
 }
 

@@ -193,11 +193,16 @@ TEST_F(session_fixture, a_load_finds_its_volume_or_says_why)
     const QString not_a_result = QString::fromStdString(path);
 
     scan_session session;
-    QString error;
+    load_error error;
     EXPECT_FALSE(session.load(not_a_result, volume_list(), error));
-    EXPECT_EQ(error, not_a_result + " is not a scan-result file");
+    EXPECT_EQ(error.text(not_a_result), not_a_result + " is not a scan-result file");
+    const QString missing = QString::fromStdString(dir.file("missing.sav"));
+    EXPECT_FALSE(session.load(missing, volume_list(), error));
+    EXPECT_EQ(error.text(missing), missing + " cannot be read");
     EXPECT_FALSE(session.load(saved, {}, error));
-    EXPECT_TRUE(error.startsWith("the volume ")) << error.toStdString();
+    EXPECT_EQ(error.reason, load_error::volume_absent);
+    EXPECT_EQ(error.device + u'\\', fat_volume.volume_name);
+    EXPECT_TRUE(error.text(saved).startsWith("the volume " + error.device)) << error.text(saved).toStdString();
 
     // A scan left running is ended first; the load replaces its results.
     ASSERT_TRUE(session.start(fat_volume, false));
@@ -243,7 +248,7 @@ TEST(scan_session_load, binds_only_the_volume_named_whole)
         const QByteArray bytes = encode_scan_results(c.device, one);
         std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
         scan_session session;
-        QString error;
+        load_error error;
         EXPECT_EQ(session.load(QString::fromStdString(file), volumes, error), c.bound >= 0);
         if (c.bound >= 0) {
             EXPECT_EQ(session.volume().volume_name, volumes[c.bound].volume_name);
