@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev libegl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nasm qemu-system-x86 dosfstools mtools fdisk sleuthkit testdisk
-  xvfb xauth imagemagick python3
+  xvfb xauth imagemagick python3 fonts-dejavu-core
 )
 
 missing=()

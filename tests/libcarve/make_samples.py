@@ -15,6 +15,7 @@ import sqlite3
 import struct
 import subprocess
 import sys
+import tarfile
 import wave
 import zipfile
 import zlib
@@ -462,6 +463,133 @@ mpg = b""
 for i in range(4):
     mpg += pack_header() + pes(0xE0, noise(1500)) + pes(0xC0, noise(400))
 add("film.mpg", mpg + b"\0\0\1\xB9", "mpg")
+
+# tar: GNU tar's own, and Python's pax archive with a long name, a folder
+# and a link; both padded to the 10 KiB record. The members fill most of it,
+# so a cut at 80% falls among them.
+tar_tree = os.path.join(out, "tartree")
+os.makedirs(tar_tree, exist_ok=True)
+open(os.path.join(tar_tree, "notes.txt"), "wb").write(text_blob(4000))
+open(os.path.join(tar_tree, "data.bin"), "wb").write(noise(3000))
+from_tool("gnu.tar", "tar", "tar", "--format=gnu", "-cf", "@", "-C", tar_tree, "notes.txt", "data.bin")
+pax = io.BytesIO()
+with tarfile.open(fileobj=pax, mode="w", format=tarfile.PAX_FORMAT) as t:
+    for name, data in [("d" * 120 + ".txt", text_blob(9500)), ("short.bin", noise(2900))]:
+        info = tarfile.TarInfo(name)
+        info.size, info.mtime = len(data), 0
+        t.addfile(info, io.BytesIO(data))
+    for name, kind in [("folder", tarfile.DIRTYPE), ("link", tarfile.SYMTYPE)]:
+        info = tarfile.TarInfo(name)
+        info.type, info.linkname = kind, "short.bin" if kind == tarfile.SYMTYPE else ""
+        t.addfile(info)
+add("pax.tar", pax.getvalue(), "tar")
+
+
+# Fonts: a real TrueType font where fonts-dejavu-core is installed, and small
+# ones built from the table layout: OpenType, a collection, woff and woff2.
+from_tool("mono.ttf", "ttf", "cp", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf", "@")
+
+
+def sum32(data):
+    data += b"\0" * (-len(data) % 4)
+    return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
+
+
+def font_tables(outline):
+    head = bytearray(noise(54))
+    struct.pack_into(">IIII", head, 0, 0x00010000, 0x00010000, 0, 0x5F0F3CF5)
+    return {b"head": bytes(head), b"hhea": noise(36), b"maxp": noise(6), b"name": noise(301),
+            b"OS/2": noise(96), b"post": noise(32), b"cmap": noise(262), outline: noise(3001)}
+
+
+def sfnt_directory(flavor, tables, offsets):
+    n = len(tables)
+    power = 1 << (n.bit_length() - 1)
+    d = struct.pack(">IHHHH", flavor, n, power * 16, power.bit_length() - 1, n * 16 - power * 16)
+    for tag in sorted(tables):
+        data = tables[tag]
+        if tag == b"head":
+            data = data[:8] + b"\0\0\0\0" + data[12:]
+        d += tag + struct.pack(">III", sum32(data), offsets[tag], len(tables[tag]))
+    return d
+
+
+def table_block(tables, at):
+    """The tables laid out from `at`, each padded to 4; their offsets."""
+    blob, offsets = b"", {}
+    for tag in sorted(tables):
+        offsets[tag] = at + len(blob)
+        blob += tables[tag] + b"\0" * (-len(tables[tag]) % 4)
+    return blob, offsets
+
+
+def sfnt(flavor, tables):
+    blob, offsets = table_block(tables, 12 + 16 * len(tables))
+    font = bytearray(sfnt_directory(flavor, tables, offsets) + blob)
+    head = offsets[b"head"]
+    struct.pack_into(">I", font, head + 8, (0xB1B0AFBA - sum32(bytes(font))) & 0xFFFFFFFF)
+    return bytes(font)
+
+
+cff = font_tables(b"CFF ")
+add("face.otf", sfnt(0x4F54544F, cff), "otf")
+shared = font_tables(b"glyf")
+directory_size = 12 + 16 * len(shared)
+blob, offsets = table_block(shared, 12 + 8 + 2 * directory_size)
+add("pair.ttc", b"ttcf" + struct.pack(">III", 0x00010000, 2, 20) + struct.pack(">I", 20 + directory_size) +
+    sfnt_directory(0x00010000, shared, offsets) * 2 + blob, "ttc")
+
+
+def woff(font, tables):
+    xml = b'<?xml version="1.0"?><metadata version="1.0"/>'
+    metadata = zlib.compress(xml)
+    directory_end = 44 + 20 * len(tables)
+    body, entries = b"", b""
+    for tag in sorted(tables):
+        data = tables[tag]
+        packed = zlib.compress(data)
+        stored = packed if len(packed) < len(data) else data
+        entries += tag + struct.pack(">IIII", directory_end + len(body), len(stored), len(data), sum32(data))
+        body += stored + b"\0" * (-len(stored) % 4)
+    meta_at = directory_end + len(body)
+    length = meta_at + len(metadata)
+    head = b"wOFF" + struct.pack(">IIHHIHHIIIII", 0x00010000, length, len(tables), 0, len(font), 1, 0,
+                                 meta_at, len(metadata), len(xml), 0, 0)
+    return head + entries + body + metadata
+
+
+def vint_base128(n):
+    out = [n & 0x7F]
+    n >>= 7
+    while n:
+        out.append(0x80 | (n & 0x7F))
+        n >>= 7
+    return bytes(reversed(out))
+
+
+def woff2(tables):
+    # Table directory with known tags; the compressed stream is opaque here.
+    index = {b"cmap": 0, b"head": 1, b"hhea": 2, b"maxp": 4, b"name": 5, b"OS/2": 6, b"post": 7,
+             b"glyf": 10, b"loca": 11}
+    directory = b""
+    for tag, data in sorted(tables.items()):
+        if tag == b"glyf":
+            directory += bytes([0xC0 | 10]) + vint_base128(len(data))  # null transform
+        else:
+            directory += bytes([index[tag]]) + vint_base128(len(data))
+    directory += bytes([11]) + vint_base128(0) + vint_base128(0)  # transformed loca
+    stream = noise(2222)
+    length = 48 + len(directory) + len(stream)
+    length += -length % 4
+    head = b"wOF2" + struct.pack(">IIHHIIHHIIIII", 0x00010000, length, len(tables) + 1, 0, 4000,
+                                 len(stream), 1, 0, 0, 0, 0, 0, 0)
+    data = head + directory + stream
+    return data + b"\0" * (length - len(data))
+
+
+ttf_tables = font_tables(b"glyf")
+add("face.woff", woff(sfnt(0x00010000, ttf_tables), ttf_tables), "woff")
+add("face.woff2", woff2(ttf_tables), "woff2")
 
 # Text formats.
 add("page.html", b"<!DOCTYPE html>\n<html><head><title>t</title></head><body>" + text_blob(3000) +

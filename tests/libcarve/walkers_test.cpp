@@ -180,6 +180,13 @@ TEST(walkers, a_broken_structure_is_not_a_file)
         {"video.mkv", 4, "EBML header size"},
         {"sound.wav", 12, "first chunk id"},
         {"prog.elf", 0x3A, "section header size"},
+        {"gnu.tar", 4608 + 100, "second header's checksum"},
+        {"gnu.tar", 8192 + 5, "end-of-archive block"},
+        {"mono.ttf", 12 + 16 * 17 + 15, "last table's length"},
+        {"face.otf", 3150, "OS/2 table checksum"},
+        {"pair.ttc", 11, "font count"},
+        {"face.woff", 11, "length"},
+        {"face.woff2", 23, "compressed size"},
     };
     for (const damage& d : cases) {
         SCOPED_TRACE(std::string(d.file) + ": " + d.what);
@@ -227,4 +234,18 @@ TEST(walkers, a_zip_member_inside_a_larger_zip_is_walked_no_further_than_the_arc
     reader r(source, 0, device);
     EXPECT_EQ(carve_one(*carver_for(from_member), r).size, 0u);
     EXPECT_LT(source.read_so_far, 1u << 20);
+}
+
+TEST(walkers, a_tar_ends_at_its_zero_blocks_or_the_zero_record_padding_after_them)
+{
+    const sample* tar = named("pax.tar");
+    if (!tar)
+        GTEST_SKIP() << "python3 is needed to make the samples";
+    // The members and the two zero blocks, then the record's padding.
+    const size_t archive = 16896;
+    ASSERT_EQ(tar->bytes.size(), 20480u);
+    std::vector<uint8_t> bytes(tar->bytes.begin(), tar->bytes.begin() + archive);
+    EXPECT_EQ(walk(with_junk_behind(bytes)).size, archive);
+    bytes.resize(tar->bytes.size() + 512, 0);
+    EXPECT_EQ(walk(bytes).size, tar->bytes.size());
 }
