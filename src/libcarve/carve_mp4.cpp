@@ -1,6 +1,7 @@
 // ISO base media files (mp4, mov, m4a, 3gp) and QuickTime: top-level boxes
 // of known types walked by their sizes; a movie needs its "moov" box. The
 // brand in "ftyp" names the kind.
+#include "libcarve/big_endian.h"
 #include "libcarve/carver.h"
 
 #include <cstring>
@@ -19,8 +20,6 @@ bool is_top_level(const uint8_t* type)
             return true;
     return false;
 }
-
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 bool header(const uint8_t* p, size_t n)
 {

@@ -2,6 +2,7 @@
 // tells where every table lies; the file ends with the furthest one, padded
 // to 4 bytes. The checksums of the small tables, and the head table's magic
 // number, prove the directory.
+#include "libcarve/big_endian.h"
 #include "libcarve/carver.h"
 
 #include <algorithm>
@@ -10,9 +11,6 @@
 namespace libcarve {
 
 namespace {
-
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 constexpr uint32_t truetype = 0x00010000;
 constexpr uint32_t max_tables = 256;

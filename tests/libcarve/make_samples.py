@@ -16,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tarfile
+import warnings
 import wave
 import zipfile
 import zlib
@@ -345,6 +346,35 @@ movi = b"movi" + chunk(b"00dc", noise(3001)) + chunk(b"00dc", noise(2000))
 avi_body += b"LIST" + struct.pack("<I", len(movi)) + movi
 add("clip.avi", b"RIFF" + struct.pack("<I", len(avi_body)) + avi_body, "avi")
 
+
+# AIFF, AIFF-C and Sun audio through Python's own modules (warned about as
+# old in recent Pythons, gone after 3.12: then left out).
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore", DeprecationWarning)
+    try:
+        import aifc
+        import sunau
+    except ImportError:
+        aifc = sunau = None
+if aifc:
+    for name, ext in [("tone.aiff", "aiff"), ("tone.aifc", "aifc")]:
+        w = aifc.open(os.path.join(out, name), "wb")
+        if ext == "aifc":
+            w.aifc()
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(11025)
+        w.writeframes(noise(2999 * 4))
+        w.close()
+        manifest.append((name, ext))
+if sunau:
+    w = sunau.open(os.path.join(out, "voice.au"), "wb")
+    w.setnchannels(1)
+    w.setsampwidth(2)
+    w.setframerate(8000)
+    w.writeframes(noise(4001 * 2))
+    w.close()
+    manifest.append(("voice.au", "au"))
 
 def mp3_frames(count):
     frames = b""

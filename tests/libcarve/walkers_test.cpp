@@ -187,6 +187,9 @@ TEST(walkers, a_broken_structure_is_not_a_file)
         {"pair.ttc", 11, "font count"},
         {"face.woff", 11, "length"},
         {"face.woff2", 23, "compressed size"},
+        {"tone.aiff", 12, "first chunk id"},
+        {"tone.aifc", 7, "form size"},
+        {"voice.au", 11, "data size"},
     };
     for (const damage& d : cases) {
         SCOPED_TRACE(std::string(d.file) + ": " + d.what);
@@ -248,4 +251,18 @@ TEST(walkers, a_tar_ends_at_its_zero_blocks_or_the_zero_record_padding_after_the
     EXPECT_EQ(walk(with_junk_behind(bytes)).size, archive);
     bytes.resize(tar->bytes.size() + 512, 0);
     EXPECT_EQ(walk(bytes).size, tar->bytes.size());
+}
+
+TEST(walkers, a_sun_audio_file_of_unknown_size_is_not_reported)
+{
+    const sample* au = named("voice.au");
+    if (!au)
+        GTEST_SKIP() << "python3 with its sunau module is needed to make the sample";
+    std::vector<uint8_t> bytes = au->bytes;
+    std::fill(bytes.begin() + 8, bytes.begin() + 12, 0xFF);
+    // A device and a configured limit large enough for the size it would read as.
+    const uint64_t device = 8ULL << 30;
+    libcarve_test::counting_source source(bytes, device);
+    reader r(source, 0, device);
+    EXPECT_EQ(carve_one(*carver_for(bytes), r).size, 0u);
 }
