@@ -624,6 +624,10 @@ add("face.woff2", woff2(ttf_tables), "woff2")
 # Text formats.
 add("page.html", b"<!DOCTYPE html>\n<html><head><title>t</title></head><body>" + text_blob(3000) +
     b"</body></HTML>\n", "html")
+# Pages whose closing tag a plain search misses, or that have none.
+add("spaced.html", b"<html><body>" + text_blob(2500) + b"</body></html\n>\n", "html")
+add("unclosed.html", b"<!doctype html>\n<title>t</title>\n<p>" + text_blob(2000) + b"\n<p>" + text_blob(1500) +
+    b"\n", "html")
 add("data.xml", b'<?xml version="1.0" encoding="UTF-8"?>\n<!-- c -->\n<!DOCTYPE r [<!ENTITY a "b">]>\n<root a="x>y">'
     b"<item/><![CDATA[<not a tag>]]>" + text_blob(2000) + b"<i>v</i></root>\n", "xml")
 add("drawing.svg", b'<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg"><rect width="1"/></svg>\n', "svg")

@@ -144,7 +144,8 @@ TEST(walkers, a_file_cut_short_is_not_a_file)
     // device does. A gzip file's first member is a gzip file by itself.
     const std::set<std::string> streams = {"mp3", "mpg", "ogg", "webm"};
     for (const sample& s : samples()) {
-        if (streams.count(s.extension) || s.name == "members.gz")
+        // A page without a closing tag ends where its text does.
+        if (streams.count(s.extension) || s.name == "members.gz" || s.name == "unclosed.html")
             continue;
         SCOPED_TRACE(s.name);
         std::vector<uint8_t> cut(s.bytes.begin(), s.bytes.begin() + ptrdiff_t(s.bytes.size() * 8 / 10));
@@ -265,4 +266,33 @@ TEST(walkers, a_sun_audio_file_of_unknown_size_is_not_reported)
     libcarve_test::counting_source source(bytes, device);
     reader r(source, 0, device);
     EXPECT_EQ(carve_one(*carver_for(bytes), r).size, 0u);
+}
+
+TEST(walkers, a_page_without_its_closing_tag_ends_with_its_text)
+{
+    const sample* page = named("unclosed.html");
+    if (!page)
+        GTEST_SKIP() << "python3 is needed to make the samples";
+    struct after {
+        std::vector<uint8_t> bytes;
+        const char* what;
+    };
+    // Old data that reads as text for a few bytes before a control byte.
+    const std::vector<uint8_t> junk_text = {'x', 'y', 'z', ' ', 0xC3, 0xA9, 0x01, 0x02};
+    const after cases[] = {
+        {std::vector<uint8_t>(600, 0), "zeros"},
+        {junk_text, "a few text bytes of junk"},
+    };
+    for (const after& a : cases) {
+        SCOPED_TRACE(a.what);
+        std::vector<uint8_t> bytes = page->bytes;
+        bytes.insert(bytes.end(), a.bytes.begin(), a.bytes.end());
+        EXPECT_EQ(walk(bytes).size, page->bytes.size());
+    }
+    // Text that never ends within the type's limit is no page.
+    std::vector<uint8_t> endless = page->bytes;
+    endless.resize(endless.size() + 4096, 'a');
+    platform::memory_source source(endless);
+    reader r(source, 0, endless.size() - 100);
+    EXPECT_EQ(carve_one(*carver_for(endless), r).size, 0u);
 }
