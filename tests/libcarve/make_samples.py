@@ -65,7 +65,8 @@ def from_tool(name, ext, *cmd):
 
 
 # ImageMagick images: baseline and progressive JPEG, PNG, GIF (still and
-# animated), BMP (two header versions), TIFF (plain and LZW), ICO, PSD, PDF.
+# animated), BMP (two header versions), TIFF (plain and LZW), ICO, PSD, HEIC,
+# AVIF, PDF.
 magick = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
 from_tool("photo.jpg", "jpg", magick, "-seed", str(seed), "-size", "96x64", "plasma:fractal", "-quality", "85", "@")
 from_tool("progressive.jpg", "jpg", magick, "-size", "80x60", "gradient:red-blue", "-interlace", "Plane", "@")
@@ -78,6 +79,8 @@ from_tool("plain.tif", "tif", magick, "-size", "40x30", "plasma:", "@")
 from_tool("lzw.tif", "tif", magick, "-size", "50x20", "gradient:", "-compress", "lzw", "@")
 from_tool("icon.ico", "ico", magick, "-size", "32x32", "plasma:", "-define", "icon:auto-resize=32,16", "@")
 from_tool("layers.psd", "psd", magick, "-size", "40x30", "plasma:", "@")
+from_tool("still.heic", "heic", magick, "-size", "40x30", "plasma:", "@")
+from_tool("still.avif", "avif", magick, "-size", "40x30", "plasma:", "@")
 
 # PDF from Ghostscript, and one with an incremental update: two "%%EOF".
 ps = os.path.join(out, "page.ps")

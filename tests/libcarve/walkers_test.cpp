@@ -191,6 +191,8 @@ TEST(walkers, a_broken_structure_is_not_a_file)
         {"tone.aiff", 12, "first chunk id"},
         {"tone.aifc", 7, "form size"},
         {"voice.au", 11, "data size"},
+        {"still.heic", 31, "meta box size"},
+        {"still.avif", 31, "meta box size"},
     };
     for (const damage& d : cases) {
         SCOPED_TRACE(std::string(d.file) + ": " + d.what);
