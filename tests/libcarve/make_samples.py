@@ -82,6 +82,44 @@ from_tool("layers.psd", "psd", magick, "-size", "40x30", "plasma:", "@")
 from_tool("still.heic", "heic", magick, "-size", "40x30", "plasma:", "@")
 from_tool("still.avif", "avif", magick, "-size", "40x30", "plasma:", "@")
 
+# Camera raw files on TIFF, built after their marks (no tool here writes
+# them): one grey strip, and what names each kind.
+def tiff_raw(make=b"", dng=False, canon=False):
+    pixels = noise(64 * 48)
+    ifd_at = 16
+    entries = [(256, 3, 1, 64), (257, 3, 1, 48), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+               (273, 4, 1, None), (277, 3, 1, 1), (278, 3, 1, 48), (279, 4, 1, len(pixels))]
+    if make:
+        entries.append((271, 2, len(make) + 1, None))
+    if dng:
+        entries.append((50706, 1, 4, None))
+    entries.sort()
+    make_at = ifd_at + 2 + 12 * len(entries) + 4
+    strip_at = make_at + len(make) + 1 + (len(make) + 1) % 2
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        if tag == 273:
+            field = struct.pack("<I", strip_at)
+        elif tag == 271:
+            field = struct.pack("<I", make_at)
+        elif tag == 50706:
+            field = bytes([1, 4, 0, 0])
+        elif kind == 3:
+            field = struct.pack("<HH", value, 0)
+        else:
+            field = struct.pack("<I", value)
+        ifd += struct.pack("<HHI", tag, kind, count) + field
+    ifd += struct.pack("<I", 0)
+    head = b"II*\0" + struct.pack("<I", ifd_at) + (b"CR\x02\x00" + struct.pack("<I", 0) if canon else b"\0" * 8)
+    body = head + ifd + make + b"\0" + b"\0" * ((len(make) + 1) % 2)
+    return body + pixels
+
+
+add("canon.cr2", tiff_raw(b"Canon", canon=True), "cr2")
+add("nikon.nef", tiff_raw(b"NIKON CORPORATION"), "nef")
+add("sony.arw", tiff_raw(b"SONY"), "arw")
+add("negative.dng", tiff_raw(b"NIKON CORPORATION", dng=True), "dng")
+
 # PDF from Ghostscript, and one with an incremental update: two "%%EOF".
 ps = os.path.join(out, "page.ps")
 open(ps, "w").write("%!PS\n/Helvetica findfont 20 scalefont setfont 72 720 moveto (Zorvane) show showpage\n")

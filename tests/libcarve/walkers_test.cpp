@@ -193,6 +193,7 @@ TEST(walkers, a_broken_structure_is_not_a_file)
         {"voice.au", 11, "data size"},
         {"still.heic", 31, "meta box size"},
         {"still.avif", 31, "meta box size"},
+        {"nikon.nef", 16 + 2 + 12 * 6 + 8, "strip offset"},
     };
     for (const damage& d : cases) {
         SCOPED_TRACE(std::string(d.file) + ": " + d.what);
