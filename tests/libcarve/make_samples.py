@@ -417,6 +417,49 @@ if sunau:
     w.close()
     manifest.append(("voice.au", "au"))
 
+
+# ASF (wmv, wma) and Flash video, built after their structure.
+def guid(text):
+    import uuid
+    return uuid.UUID(text).bytes_le
+
+
+def asf_object(kind, body):
+    return guid(kind) + struct.pack("<Q", 24 + len(body)) + body
+
+
+def asf(stream_type, packets):
+    data = asf_object("75B22636-668E-11CF-A6D9-00AA0062CE6C", noise(16) + struct.pack("<Q", len(packets)) +
+                      b"\1\1" + b"".join(packets))
+    index = asf_object("33000890-E5B1-11CF-89F4-00A0C90349CB", noise(56))
+    stream = asf_object("B7DC0791-A9B7-11CF-8EE6-00C00C205365",
+                        guid(stream_type) + guid("20FB5700-5B55-11CF-A8FD-00805F5C442B") +
+                        struct.pack("<QIIHI", 0, 18, 0, 1, 0) + noise(18))
+
+    def properties(file_size):
+        return asf_object("8CABDCA1-A947-11CF-8EE4-00C00C205365",
+                          noise(16) + struct.pack("<QQQQQQIIII", file_size, 0, len(packets), 0, 0, 0, 2, 512,
+                                                  512, 64000))
+    header_size = 30 + len(properties(0)) + len(stream)
+    size = header_size + len(data) + len(index)
+    header = guid("75B22630-668E-11CF-A6D9-00AA0062CE6C") + struct.pack("<QIBB", header_size, 2, 1, 2)
+    return header + properties(size) + stream + data + index
+
+
+add("clip.wmv", asf("BC19EFC0-5B4D-11CF-A8FD-00805F5C442B", [noise(512) for _ in range(6)]), "wmv")
+add("song.wma", asf("F8699E40-5B4D-11CF-A8FD-00805F5C442B", [noise(512) for _ in range(5)]), "wma")
+
+
+def flv_tag(kind, timestamp, data):
+    tag = bytes([kind]) + struct.pack(">I", len(data))[1:] + struct.pack(">I", timestamp)[1:] + b"\0\0\0\0" + data
+    return tag + struct.pack(">I", len(tag))
+
+
+flv = b"FLV\x01\x05" + struct.pack(">I", 9) + struct.pack(">I", 0) + flv_tag(18, 0, b"\x02\0\x0AonMetaData" + noise(40))
+for i in range(8):
+    flv += flv_tag(9, i * 40, b"\x17" + noise(700 + i)) + flv_tag(8, i * 40, b"\xAF" + noise(200))
+add("clip.flv", flv, "flv")
+
 def mp3_frames(count):
     frames = b""
     for i in range(count):

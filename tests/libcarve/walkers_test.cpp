@@ -142,7 +142,7 @@ TEST(walkers, a_file_cut_short_is_not_a_file)
         GTEST_SKIP() << "python3 is needed to make the samples";
     // Streams of frames or pages are whole up to any frame; they end where the
     // device does. A gzip file's first member is a gzip file by itself.
-    const std::set<std::string> streams = {"mp3", "mpg", "ogg", "webm"};
+    const std::set<std::string> streams = {"mp3", "mpg", "ogg", "webm", "flv"};
     for (const sample& s : samples()) {
         // A page without a closing tag ends where its text does.
         if (streams.count(s.extension) || s.name == "members.gz" || s.name == "unclosed.html")
@@ -194,6 +194,9 @@ TEST(walkers, a_broken_structure_is_not_a_file)
         {"still.heic", 31, "meta box size"},
         {"still.avif", 31, "meta box size"},
         {"nikon.nef", 16 + 2 + 12 * 6 + 8, "strip offset"},
+        {"clip.wmv", 30 + 40, "file size"},
+        {"song.wma", -60, "index object size"},
+        {"clip.flv", 13 + 11 + 53 + 3, "first tag's size after it"},
     };
     for (const damage& d : cases) {
         SCOPED_TRACE(std::string(d.file) + ": " + d.what);
