@@ -705,6 +705,46 @@ ttf_tables = font_tables(b"glyf")
 add("face.woff", woff(sfnt(0x00010000, ttf_tables), ttf_tables), "woff")
 add("face.woff2", woff2(ttf_tables), "woff2")
 
+# Windows records, built after their structure: an event log of two chunks,
+# a registry hive of two bins, a shortcut with each optional part.
+def evtx_chunk(number):
+    chunk = bytearray(65536)
+    chunk[0:8] = b"ElfChnk\0"
+    struct.pack_into("<QQQQIII", chunk, 8, number, number, number, number, 128, 512, 1024)
+    chunk[512:1024] = noise(512)
+    struct.pack_into("<I", chunk, 124, zlib.crc32(bytes(chunk[:120]) + bytes(chunk[128:512])))
+    return bytes(chunk)
+
+
+evtx_head = bytearray(4096)
+evtx_head[0:8] = b"ElfFile\0"
+struct.pack_into("<QQQIHHHH", evtx_head, 8, 0, 1, 3, 128, 1, 3, 4096, 2)
+struct.pack_into("<I", evtx_head, 124, zlib.crc32(bytes(evtx_head[:120])))
+add("system.evtx", bytes(evtx_head) + evtx_chunk(0) + evtx_chunk(1), "evtx")
+
+
+def hbin(offset, size):
+    return b"hbin" + struct.pack("<II", offset, size) + noise(size - 12)
+
+
+regf = bytearray(4096)
+regf[0:4] = b"regf"
+struct.pack_into("<IIQIIIIIII", regf, 4, 5, 5, 0, 1, 5, 0, 1, 32, 8192 + 4096, 1)
+regf_sum = 0
+for i in range(0, 508, 4):
+    regf_sum ^= struct.unpack_from("<I", regf, i)[0]
+struct.pack_into("<I", regf, 508, regf_sum or 1)
+add("user.regf", bytes(regf) + hbin(0, 8192) + hbin(8192, 4096), "regf")
+
+items = b"".join(struct.pack("<H", 2 + len(d)) + d for d in (noise(18), noise(40)))
+id_list = struct.pack("<H", len(items) + 2) + items + b"\0\0"
+link_info = struct.pack("<IIIIIII", 0x1C + 12, 0x1C, 1, 0x1C, 0, 0x1C + 12, 0) + b"C:\\x.txt\0\0\0\0"
+strings = b"".join(struct.pack("<H", len(t)) + t.encode("utf-16-le") for t in ("notes", "C:\\work"))
+extra = struct.pack("<II", 0x10 + 8, 0xA0000003) + noise(16) + struct.pack("<I", 0)
+lnk_head = struct.pack("<I", 0x4C) + bytes.fromhex("0114020000000000C000000000000046") + \
+    struct.pack("<II", 0x1 | 0x2 | 0x4 | 0x10 | 0x80, 0x20) + noise(0x4C - 28)
+add("notes.lnk", lnk_head + id_list + link_info + strings + extra, "lnk")
+
 # Text formats.
 add("page.html", b"<!DOCTYPE html>\n<html><head><title>t</title></head><body>" + text_blob(3000) +
     b"</body></HTML>\n", "html")

@@ -197,6 +197,9 @@ TEST(walkers, a_broken_structure_is_not_a_file)
         {"clip.wmv", 30 + 40, "file size"},
         {"song.wma", -60, "index object size"},
         {"clip.flv", 13 + 11 + 53 + 3, "first tag's size after it"},
+        {"system.evtx", 4096 + 65536 + 60, "second chunk's header"},
+        {"user.regf", 4096 + 8192 + 9, "second bin's size"},
+        {"notes.lnk", 0x4C + 2, "first item id's size"},
     };
     for (const damage& d : cases) {
         SCOPED_TRACE(std::string(d.file) + ": " + d.what);
