@@ -752,6 +752,15 @@ add("page.html", b"<!DOCTYPE html>\n<html><head><title>t</title></head><body>" +
 add("spaced.html", b"<html><body>" + text_blob(2500) + b"</body></html\n>\n", "html")
 add("unclosed.html", b"<!doctype html>\n<title>t</title>\n<p>" + text_blob(2000) + b"\n<p>" + text_blob(1500) +
     b"\n", "html")
+# PostScript with an embedded EPS (its own "%%EOF" first), and an EPS behind
+# the DOS binary header with a TIFF preview after it.
+eps_body = b"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 20 10\n" + text_blob(900) + b"\nshowpage\n%%EOF\n"
+add("doc.ps", b"%!PS-Adobe-3.0\n%%Pages: 1\n" + text_blob(1200) + b"\n%%BeginDocument: a.eps\n" + eps_body +
+    b"%%EndDocument\n" + text_blob(800) + b"\nshowpage\n%%Trailer\n%%EOF\n", "ps")
+preview = open(os.path.join(out, "plain.tif"), "rb").read() if os.path.exists(os.path.join(out, "plain.tif")) \
+    else noise(700)
+add("preview.eps", bytes([0xC5, 0xD0, 0xD3, 0xC6]) + struct.pack("<IIIIIIH", 30, len(eps_body), 0, 0,
+    30 + len(eps_body), len(preview), 0xFFFF) + eps_body + preview, "eps")
 add("data.xml", b'<?xml version="1.0" encoding="UTF-8"?>\n<!-- c -->\n<!DOCTYPE r [<!ENTITY a "b">]>\n<root a="x>y">'
     b"<item/><![CDATA[<not a tag>]]>" + text_blob(2000) + b"<i>v</i></root>\n", "xml")
 add("drawing.svg", b'<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg"><rect width="1"/></svg>\n', "svg")

@@ -200,6 +200,8 @@ TEST(walkers, a_broken_structure_is_not_a_file)
         {"system.evtx", 4096 + 65536 + 60, "second chunk's header"},
         {"user.regf", 4096 + 8192 + 9, "second bin's size"},
         {"notes.lnk", 0x4C + 2, "first item id's size"},
+        {"doc.ps", -3, "last end comment"},
+        {"preview.eps", 24, "preview length"},
     };
     for (const damage& d : cases) {
         SCOPED_TRACE(std::string(d.file) + ": " + d.what);
