@@ -3,7 +3,6 @@
 #include "libcarve/carver.h"
 #include "libcarve/text_walk.h"
 
-#include <algorithm>
 #include <string_view>
 
 namespace libcarve {
@@ -54,20 +53,6 @@ uint64_t closing_tag_end(reader& r, uint64_t at)
     return 0;
 }
 
-// The last line end within `back` bytes before `end`, or 0.
-uint64_t after_last_line_end(reader& r, uint64_t end, uint64_t back)
-{
-    const uint64_t from = end > back ? end - back : 0;
-    uint8_t bytes[4096];
-    const size_t length = size_t(std::min<uint64_t>(end - from, sizeof bytes));
-    if (!r.bytes(end - length, bytes, length))
-        return 0;
-    for (size_t i = length; i > 0; --i)
-        if (bytes[i - 1] == '\n' || bytes[i - 1] == '\r')
-            return end - length + i;
-    return 0;
-}
-
 found_file measure(reader& r)
 {
     static constexpr stop_bytes tag_start{"<"};
@@ -80,16 +65,9 @@ found_file measure(reader& r)
         if (const uint64_t end = closing_tag_end(r, at))
             return {after_line_end(r, end), "html"};
     }
-    // A page without its closing tag ends with its text. Zeros after it are
-    // the slack a file system leaves; other bytes may be old data whose
-    // first bytes passed for text, so the page ends at its last line end.
-    const uint64_t end = text_end(r, at);
-    if (end == reader::npos)
-        return {};
-    if (!r.has(end, 1) || r.u8(end) == 0)
-        return {end, "html"};
-    const uint64_t line_end = after_last_line_end(r, end, 4096);
-    return {line_end ? line_end : end, "html"};
+    // A page without its closing tag ends with its text.
+    const uint64_t end = text_file_end(r, at);
+    return end == reader::npos ? found_file{} : found_file{end, "html"};
 }
 
 constexpr const char* extensions[] = {"html"};

@@ -62,6 +62,13 @@ inline uint64_t text_end(reader& r, uint64_t at)
     }
 }
 
+// The end of a text file with no mark of its end, from offset 0 (walked as
+// text up to `at`): where the text ends when zeros follow (the slack a file
+// system leaves); before other bytes, which may be old data whose first
+// bytes passed for text, after the last line end of its last 4 KiB. npos
+// when the text runs to the walk's limit.
+uint64_t text_file_end(reader& r, uint64_t at);
+
 // The end of the one line end ("\r\n", "\n" or "\r") that may follow `at`:
 // text files end with one, and what lies beyond is slack.
 inline uint64_t after_line_end(reader& r, uint64_t at)

@@ -761,6 +761,27 @@ preview = open(os.path.join(out, "plain.tif"), "rb").read() if os.path.exists(os
     else noise(700)
 add("preview.eps", bytes([0xC5, 0xD0, 0xD3, 0xC6]) + struct.pack("<IIIIIIH", 30, len(eps_body), 0, 0,
     30 + len(eps_body), len(preview), 0xFFFF) + eps_body + preview, "eps")
+# Mail through Python's email and mailbox modules: one message, and a
+# mailbox of two.
+def message(number):
+    import email.message
+    m = email.message.EmailMessage()
+    m["From"] = "Lost Files <lost@example.org>"
+    m["To"] = "found@example.org"
+    m["Subject"] = "Recovered part %d" % number
+    m["Date"] = "Sun, 13 Dec 2026 10:00:00 +0000"
+    m.set_content(text_blob(1500 + 300 * number).decode() + "\n")
+    return m
+
+
+add("letter.eml", b"Return-Path: <lost@example.org>\n" + bytes(message(0)), "eml")
+box_path = os.path.join(out, "inbox.mbox")
+import mailbox
+box = mailbox.mbox(box_path)
+for number in (1, 2):
+    box.add(message(number))
+box.close()
+manifest.append(("inbox.mbox", "mbox"))
 add("data.xml", b'<?xml version="1.0" encoding="UTF-8"?>\n<!-- c -->\n<!DOCTYPE r [<!ENTITY a "b">]>\n<root a="x>y">'
     b"<item/><![CDATA[<not a tag>]]>" + text_blob(2000) + b"<i>v</i></root>\n", "xml")
 add("drawing.svg", b'<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg"><rect width="1"/></svg>\n', "svg")

@@ -144,8 +144,9 @@ TEST(walkers, a_file_cut_short_is_not_a_file)
     // device does. A gzip file's first member is a gzip file by itself.
     const std::set<std::string> streams = {"mp3", "mpg", "ogg", "webm", "flv"};
     for (const sample& s : samples()) {
-        // A page without a closing tag ends where its text does.
-        if (streams.count(s.extension) || s.name == "members.gz" || s.name == "unclosed.html")
+        // A page without a closing tag, and mail, end where their text does.
+        if (streams.count(s.extension) || s.extension == "eml" || s.extension == "mbox" || s.name == "members.gz" ||
+            s.name == "unclosed.html")
             continue;
         SCOPED_TRACE(s.name);
         std::vector<uint8_t> cut(s.bytes.begin(), s.bytes.begin() + ptrdiff_t(s.bytes.size() * 8 / 10));
@@ -202,6 +203,7 @@ TEST(walkers, a_broken_structure_is_not_a_file)
         {"notes.lnk", 0x4C + 2, "first item id's size"},
         {"doc.ps", -3, "last end comment"},
         {"preview.eps", 24, "preview length"},
+        {"letter.eml", 36, "a field's colon"},
     };
     for (const damage& d : cases) {
         SCOPED_TRACE(std::string(d.file) + ": " + d.what);
