@@ -1,22 +1,28 @@
 #include "libcarve/text_walk.h"
 
-#include <algorithm>
-
 namespace libcarve {
+
+namespace {
+
+constexpr uint64_t sector = 512;
+
+bool zeros_at(reader& r, uint64_t at, uint64_t length)
+{
+    for (uint64_t i = 0; i < length; ++i)
+        if (r.u8(at + i) != 0)
+            return false;
+    return bool(r);
+}
+
+} // namespace
 
 uint64_t text_file_end(reader& r, uint64_t at)
 {
     const uint64_t end = text_end(r, at);
-    if (end == reader::npos || !r.has(end, 1) || r.u8(end) == 0)
+    if (end == reader::npos || !r.has(end, 1))
         return end;
-    uint8_t tail[4096];
-    const size_t length = size_t(std::min<uint64_t>(end, sizeof tail));
-    if (!r.bytes(end - length, tail, length))
-        return reader::npos;
-    for (size_t i = length; i > 0; --i)
-        if (tail[i - 1] == '\n' || tail[i - 1] == '\r')
-            return end - length + i;
-    return end;
+    const uint64_t slack = (end / sector + 1) * sector - end;
+    return r.has(end, slack) && zeros_at(r, end, slack) ? end : reader::npos;
 }
 
 } // namespace libcarve

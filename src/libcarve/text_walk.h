@@ -63,10 +63,11 @@ inline uint64_t text_end(reader& r, uint64_t at)
 }
 
 // The end of a text file with no mark of its end, from offset 0 (walked as
-// text up to `at`): where the text ends when zeros follow (the slack a file
-// system leaves); before other bytes, which may be old data whose first
-// bytes passed for text, after the last line end of its last 4 KiB. npos
-// when the text runs to the walk's limit.
+// text up to `at`): where its text ends, when zeros fill the rest of that
+// sector (a whole sector when it ends on a sector's end): the slack a file
+// system leaves. Other bytes after it may be old data whose first bytes
+// passed for text, so the end is not known then (npos), nor when the text
+// runs to the walk's limit. The device's end ends the text too.
 uint64_t text_file_end(reader& r, uint64_t at);
 
 // The end of the one line end ("\r\n", "\n" or "\r") that may follow `at`:

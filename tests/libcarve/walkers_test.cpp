@@ -82,6 +82,19 @@ std::vector<uint8_t> with_junk_behind(const std::vector<uint8_t>& bytes)
     return out;
 }
 
+// A file as it lies on a volume: junk right behind it, but behind a text file
+// without an end mark the zeros of its last sector first, as only they tell
+// where it ends.
+std::vector<uint8_t> as_on_a_volume(const sample& s)
+{
+    static const std::set<std::string> unmarked = {"unclosed.html", "letter.eml", "inbox.mbox"};
+    if (!unmarked.count(s.name))
+        return with_junk_behind(s.bytes);
+    std::vector<uint8_t> bytes = s.bytes;
+    bytes.resize((bytes.size() / 512 + 1) * 512, 0);
+    return with_junk_behind(bytes);
+}
+
 } // namespace
 
 TEST(walkers, every_real_file_measures_to_its_size_and_type)
@@ -91,7 +104,7 @@ TEST(walkers, every_real_file_measures_to_its_size_and_type)
     std::set<std::string> extensions;
     for (const sample& s : samples()) {
         SCOPED_TRACE(s.name);
-        const found_file file = walk(with_junk_behind(s.bytes));
+        const found_file file = walk(as_on_a_volume(s));
         EXPECT_EQ(file.size, s.bytes.size());
         ASSERT_NE(file.extension, nullptr);
         EXPECT_STREQ(file.extension, s.extension.c_str());
@@ -108,7 +121,7 @@ TEST(walkers, a_file_read_partly_in_place_measures_the_same)
         GTEST_SKIP() << "python3 is needed to make the samples";
     for (const sample& s : samples()) {
         SCOPED_TRACE(s.name);
-        const std::vector<uint8_t> bytes = with_junk_behind(s.bytes);
+        const std::vector<uint8_t> bytes = as_on_a_volume(s);
         patchy_source patchy(bytes);
         EXPECT_EQ(walk_through(patchy, bytes).size, s.bytes.size());
     }
@@ -120,7 +133,7 @@ TEST(walkers, a_device_that_does_not_tell_its_length_measures_the_same)
         GTEST_SKIP() << "python3 is needed to make the samples";
     for (const sample& s : samples()) {
         SCOPED_TRACE(s.name);
-        const std::vector<uint8_t> bytes = with_junk_behind(s.bytes);
+        const std::vector<uint8_t> bytes = as_on_a_volume(s);
         const carver* c = carver_for(bytes);
         ASSERT_NE(c, nullptr);
         // The walk may run past the device's end, as a scan's does when the
@@ -288,19 +301,20 @@ TEST(walkers, a_page_without_its_closing_tag_ends_with_its_text)
         GTEST_SKIP() << "python3 is needed to make the samples";
     struct after {
         std::vector<uint8_t> bytes;
+        uint64_t size; // 0: where the page ends is not known
         const char* what;
     };
-    // Old data that reads as text for a few bytes before a control byte.
-    const std::vector<uint8_t> junk_text = {'x', 'y', 'z', ' ', 0xC3, 0xA9, 0x01, 0x02};
     const after cases[] = {
-        {std::vector<uint8_t>(600, 0), "zeros"},
-        {junk_text, "a few text bytes of junk"},
+        {std::vector<uint8_t>(1024, 0), page->bytes.size(), "zeros"},
+        {{0x01, 'x', 'y'}, 0, "a byte that is not text"},
+        // Old data that reads as text up to a zero of its own.
+        {{'x', 'y', 0xC3, 0xA9, '\n', 'z', 0x00, 0x02}, 0, "a few text bytes of junk"},
     };
     for (const after& a : cases) {
         SCOPED_TRACE(a.what);
         std::vector<uint8_t> bytes = page->bytes;
         bytes.insert(bytes.end(), a.bytes.begin(), a.bytes.end());
-        EXPECT_EQ(walk(bytes).size, page->bytes.size());
+        EXPECT_EQ(walk(bytes).size, a.size);
     }
     // Text that never ends within the type's limit is no page.
     std::vector<uint8_t> endless = page->bytes;
