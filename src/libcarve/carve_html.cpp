@@ -1,4 +1,5 @@
-// HTML: text from the doctype or the html tag up to the closing html tag.
+// HTML: text from the doctype or the html tag up to the closing html tag,
+// or, without one, to where the text ends.
 #include "libcarve/carver.h"
 #include "libcarve/text_walk.h"
 
@@ -33,18 +34,40 @@ bool header(const uint8_t* p, size_t n)
            starts_with_nocase(p + at, n - at, "<html");
 }
 
+// The end of a closing html tag at `at` ("</html>", any case, white space
+// before the '>'), or 0.
+uint64_t closing_tag_end(reader& r, uint64_t at)
+{
+    static constexpr std::string_view close = "</html";
+    static constexpr uint64_t max_space = 16;
+    uint8_t tag[close.size()];
+    if (!r.has(at, sizeof tag) || !r.bytes(at, tag, sizeof tag) || !starts_with_nocase(tag, sizeof tag, close))
+        return 0;
+    for (uint64_t i = sizeof tag; i <= sizeof tag + max_space && r.has(at + i, 1); ++i) {
+        const uint8_t c = r.u8(at + i);
+        if (c == '>')
+            return at + i + 1;
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return 0;
+    }
+    return 0;
+}
+
 found_file measure(reader& r)
 {
     static constexpr stop_bytes tag_start{"<"};
-    static constexpr std::string_view close = "</html>";
-    for (uint64_t at = 0;; ++at) {
-        at = tag_start.next(r, at);
-        if (at == reader::npos)
-            return {};
-        uint8_t tag[close.size()];
-        if (r.has(at, sizeof tag) && r.bytes(at, tag, sizeof tag) && starts_with_nocase(tag, sizeof tag, close))
-            return {after_line_end(r, at + sizeof tag), "html"};
+    uint64_t at = 0;
+    for (;; ++at) {
+        const uint64_t tag = tag_start.next(r, at);
+        if (tag == reader::npos)
+            break;
+        at = tag;
+        if (const uint64_t end = closing_tag_end(r, at))
+            return {after_line_end(r, end), "html"};
     }
+    // A page without its closing tag ends with its text.
+    const uint64_t end = text_file_end(r, at);
+    return end == reader::npos ? found_file{} : found_file{end, "html"};
 }
 
 constexpr const char* extensions[] = {"html"};

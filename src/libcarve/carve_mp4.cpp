@@ -1,6 +1,8 @@
 // ISO base media files (mp4, mov, m4a, 3gp) and QuickTime: top-level boxes
 // of known types walked by their sizes; a movie needs its "moov" box. The
 // brand in "ftyp" names the kind.
+#include "libcarve/big_endian.h"
+#include "libcarve/box_walk.h"
 #include "libcarve/carver.h"
 
 #include <cstring>
@@ -8,19 +10,6 @@
 namespace libcarve {
 
 namespace {
-
-constexpr const char* top_level[] = {"ftyp", "moov", "mdat", "free", "skip", "wide", "uuid", "moof",
-                                     "mfra", "meta", "pdin", "styp", "sidx", "pnot", "junk", "prfl"};
-
-bool is_top_level(const uint8_t* type)
-{
-    for (const char* known : top_level)
-        if (std::memcmp(type, known, 4) == 0)
-            return true;
-    return false;
-}
-
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 bool header(const uint8_t* p, size_t n)
 {
@@ -32,7 +21,7 @@ bool header(const uint8_t* p, size_t n)
     // Old QuickTime movies start with their movie or data box.
     return (std::memcmp(p + 4, "moov", 4) == 0 || std::memcmp(p + 4, "mdat", 4) == 0 ||
             std::memcmp(p + 4, "wide", 4) == 0) &&
-           size >= 8 && is_top_level(p + 12);
+           size >= 8 && is_top_level_box(p + 12);
 }
 
 const char* kind_of(const uint8_t* brand)
@@ -46,8 +35,6 @@ const char* kind_of(const uint8_t* brand)
     return "mp4";
 }
 
-constexpr int max_boxes = 1 << 16;
-
 found_file measure(reader& r)
 {
     uint8_t brand[4];
@@ -57,24 +44,10 @@ found_file measure(reader& r)
         r.bytes(8, brand, 4);
         extension = kind_of(brand);
     }
-    bool movie = false, data = false;
-    uint64_t at = 0;
-    for (int i = 0; i < max_boxes; ++i) {
-        uint8_t type[4];
-        if (!r.has(at, 8) || !r.bytes(at + 4, type, 4) || !is_top_level(type))
-            break;
-        uint64_t size = r.be32(at);
-        if (size == 1)
-            size = r.be64(at + 8);
-        if (!r || size < 8 || !r.has(at, size))
-            break;
-        movie |= std::memcmp(type, "moov", 4) == 0;
-        data |= std::memcmp(type, "mdat", 4) == 0 || std::memcmp(type, "moof", 4) == 0;
-        at += size;
-    }
-    if (!movie || (!data && !typed) || !r)
+    const box_run boxes = walk_top_level_boxes(r);
+    if (!boxes.moov || (!boxes.mdat && !boxes.moof && !typed) || !r)
         return {};
-    return {at, extension, size_proof::claimed};
+    return {boxes.end, extension, size_proof::claimed};
 }
 
 constexpr const char* extensions[] = {"mp4", "mov", "m4a", "3gp"};

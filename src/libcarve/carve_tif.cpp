@@ -1,5 +1,7 @@
 // TIFF: every image file directory (the chain, sub-directories and the EXIF
 // ones) with the data its entries point at; the file ends at the farthest.
+// Camera raw files built on TIFF are named by their own marks: Canon's "CR"
+// after the header, the DNG version tag, or the maker in the Make tag.
 #include "libcarve/carver.h"
 
 #include <algorithm>
@@ -100,6 +102,8 @@ public:
             case 324: tiles = e; has[2] = true; break;
             case 325: tile_sizes = e; has[3] = true; break;
             case 513: thumb = e; has[4] = true; break;
+            case 271: r_.bytes(e.values_at, make, std::min<size_t>(e.count, sizeof make - 1)); break;
+            case 50706: dng = true; break;
             case 514: thumb_size = e; has[5] = true; break;
             case 330: case 34665: case 34853: case 40965: {
                 std::vector<uint64_t> subs;
@@ -124,11 +128,26 @@ public:
 
     uint64_t end = 8;
     bool images = false;
+    bool dng = false;
+    char make[8] = {};
 
 private:
     reader& r_;
     bool big_;
 };
+
+const char* kind_of(reader& r, const tiff_walk& walk)
+{
+    if (r.equals(8, "CR"))
+        return "cr2";
+    if (walk.dng)
+        return "dng";
+    if (std::strncmp(walk.make, "NIKON", 5) == 0)
+        return "nef";
+    if (std::strncmp(walk.make, "SONY", 4) == 0)
+        return "arw";
+    return "tif";
+}
 
 found_file measure(reader& r)
 {
@@ -144,10 +163,10 @@ found_file measure(reader& r)
             return {};
         seen.push_back(at);
     }
-    return walk.images && r.has(0, walk.end) ? found_file{walk.end, "tif"} : found_file{};
+    return walk.images && r.has(0, walk.end) ? found_file{walk.end, kind_of(r, walk)} : found_file{};
 }
 
-constexpr const char* extensions[] = {"tif"};
+constexpr const char* extensions[] = {"tif", "cr2", "dng", "nef", "arw"};
 
 } // namespace
 

@@ -46,6 +46,30 @@ private:
     std::array<uint8_t, 256> kind_{};
 };
 
+// Where the text from `at` on ends: at the first byte that is not text, or
+// where the device ends; npos when the walk's limit comes first.
+inline uint64_t text_end(reader& r, uint64_t at)
+{
+    for (;;) {
+        size_t got = 0;
+        const uint8_t* p = r.window(at, 1 << 16, got);
+        if (!p)
+            return at < r.limit() ? at : reader::npos;
+        for (size_t i = 0; i < got; ++i)
+            if (!is_text_byte(p[i]))
+                return at + i;
+        at += got;
+    }
+}
+
+// The end of a text file with no mark of its end, from offset 0 (walked as
+// text up to `at`): where its text ends, when zeros fill the rest of that
+// sector (a whole sector when it ends on a sector's end): the slack a file
+// system leaves. Other bytes after it may be old data whose first bytes
+// passed for text, so the end is not known then (npos), nor when the text
+// runs to the walk's limit. The device's end ends the text too.
+uint64_t text_file_end(reader& r, uint64_t at);
+
 // The end of the one line end ("\r\n", "\n" or "\r") that may follow `at`:
 // text files end with one, and what lies beyond is slack.
 inline uint64_t after_line_end(reader& r, uint64_t at)

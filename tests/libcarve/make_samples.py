@@ -15,6 +15,8 @@ import sqlite3
 import struct
 import subprocess
 import sys
+import tarfile
+import warnings
 import wave
 import zipfile
 import zlib
@@ -63,7 +65,8 @@ def from_tool(name, ext, *cmd):
 
 
 # ImageMagick images: baseline and progressive JPEG, PNG, GIF (still and
-# animated), BMP (two header versions), TIFF (plain and LZW), ICO, PSD, PDF.
+# animated), BMP (two header versions), TIFF (plain and LZW), ICO, PSD, HEIC,
+# AVIF, PDF.
 magick = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
 from_tool("photo.jpg", "jpg", magick, "-seed", str(seed), "-size", "96x64", "plasma:fractal", "-quality", "85", "@")
 from_tool("progressive.jpg", "jpg", magick, "-size", "80x60", "gradient:red-blue", "-interlace", "Plane", "@")
@@ -76,6 +79,46 @@ from_tool("plain.tif", "tif", magick, "-size", "40x30", "plasma:", "@")
 from_tool("lzw.tif", "tif", magick, "-size", "50x20", "gradient:", "-compress", "lzw", "@")
 from_tool("icon.ico", "ico", magick, "-size", "32x32", "plasma:", "-define", "icon:auto-resize=32,16", "@")
 from_tool("layers.psd", "psd", magick, "-size", "40x30", "plasma:", "@")
+from_tool("still.heic", "heic", magick, "-size", "40x30", "plasma:", "@")
+from_tool("still.avif", "avif", magick, "-size", "40x30", "plasma:", "@")
+
+# Camera raw files on TIFF, built after their marks (no tool here writes
+# them): one grey strip, and what names each kind.
+def tiff_raw(make=b"", dng=False, canon=False):
+    pixels = noise(64 * 48)
+    ifd_at = 16
+    entries = [(256, 3, 1, 64), (257, 3, 1, 48), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+               (273, 4, 1, None), (277, 3, 1, 1), (278, 3, 1, 48), (279, 4, 1, len(pixels))]
+    if make:
+        entries.append((271, 2, len(make) + 1, None))
+    if dng:
+        entries.append((50706, 1, 4, None))
+    entries.sort()
+    make_at = ifd_at + 2 + 12 * len(entries) + 4
+    strip_at = make_at + len(make) + 1 + (len(make) + 1) % 2
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        if tag == 273:
+            field = struct.pack("<I", strip_at)
+        elif tag == 271:
+            field = struct.pack("<I", make_at)
+        elif tag == 50706:
+            field = bytes([1, 4, 0, 0])
+        elif kind == 3:
+            field = struct.pack("<HH", value, 0)
+        else:
+            field = struct.pack("<I", value)
+        ifd += struct.pack("<HHI", tag, kind, count) + field
+    ifd += struct.pack("<I", 0)
+    head = b"II*\0" + struct.pack("<I", ifd_at) + (b"CR\x02\x00" + struct.pack("<I", 0) if canon else b"\0" * 8)
+    body = head + ifd + make + b"\0" + b"\0" * ((len(make) + 1) % 2)
+    return body + pixels
+
+
+add("canon.cr2", tiff_raw(b"Canon", canon=True), "cr2")
+add("nikon.nef", tiff_raw(b"NIKON CORPORATION"), "nef")
+add("sony.arw", tiff_raw(b"SONY"), "arw")
+add("negative.dng", tiff_raw(b"NIKON CORPORATION", dng=True), "dng")
 
 # PDF from Ghostscript, and one with an incremental update: two "%%EOF".
 ps = os.path.join(out, "page.ps")
@@ -345,6 +388,78 @@ avi_body += b"LIST" + struct.pack("<I", len(movi)) + movi
 add("clip.avi", b"RIFF" + struct.pack("<I", len(avi_body)) + avi_body, "avi")
 
 
+# AIFF, AIFF-C and Sun audio through Python's own modules (warned about as
+# old in recent Pythons, gone after 3.12: then left out).
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore", DeprecationWarning)
+    try:
+        import aifc
+        import sunau
+    except ImportError:
+        aifc = sunau = None
+if aifc:
+    for name, ext in [("tone.aiff", "aiff"), ("tone.aifc", "aifc")]:
+        w = aifc.open(os.path.join(out, name), "wb")
+        if ext == "aifc":
+            w.aifc()
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(11025)
+        w.writeframes(noise(2999 * 4))
+        w.close()
+        manifest.append((name, ext))
+if sunau:
+    w = sunau.open(os.path.join(out, "voice.au"), "wb")
+    w.setnchannels(1)
+    w.setsampwidth(2)
+    w.setframerate(8000)
+    w.writeframes(noise(4001 * 2))
+    w.close()
+    manifest.append(("voice.au", "au"))
+
+
+# ASF (wmv, wma) and Flash video, built after their structure.
+def guid(text):
+    import uuid
+    return uuid.UUID(text).bytes_le
+
+
+def asf_object(kind, body):
+    return guid(kind) + struct.pack("<Q", 24 + len(body)) + body
+
+
+def asf(stream_type, packets):
+    data = asf_object("75B22636-668E-11CF-A6D9-00AA0062CE6C", noise(16) + struct.pack("<Q", len(packets)) +
+                      b"\1\1" + b"".join(packets))
+    index = asf_object("33000890-E5B1-11CF-89F4-00A0C90349CB", noise(56))
+    stream = asf_object("B7DC0791-A9B7-11CF-8EE6-00C00C205365",
+                        guid(stream_type) + guid("20FB5700-5B55-11CF-A8FD-00805F5C442B") +
+                        struct.pack("<QIIHI", 0, 18, 0, 1, 0) + noise(18))
+
+    def properties(file_size):
+        return asf_object("8CABDCA1-A947-11CF-8EE4-00C00C205365",
+                          noise(16) + struct.pack("<QQQQQQIIII", file_size, 0, len(packets), 0, 0, 0, 2, 512,
+                                                  512, 64000))
+    header_size = 30 + len(properties(0)) + len(stream)
+    size = header_size + len(data) + len(index)
+    header = guid("75B22630-668E-11CF-A6D9-00AA0062CE6C") + struct.pack("<QIBB", header_size, 2, 1, 2)
+    return header + properties(size) + stream + data + index
+
+
+add("clip.wmv", asf("BC19EFC0-5B4D-11CF-A8FD-00805F5C442B", [noise(512) for _ in range(6)]), "wmv")
+add("song.wma", asf("F8699E40-5B4D-11CF-A8FD-00805F5C442B", [noise(512) for _ in range(5)]), "wma")
+
+
+def flv_tag(kind, timestamp, data):
+    tag = bytes([kind]) + struct.pack(">I", len(data))[1:] + struct.pack(">I", timestamp)[1:] + b"\0\0\0\0" + data
+    return tag + struct.pack(">I", len(tag))
+
+
+flv = b"FLV\x01\x05" + struct.pack(">I", 9) + struct.pack(">I", 0) + flv_tag(18, 0, b"\x02\0\x0AonMetaData" + noise(40))
+for i in range(8):
+    flv += flv_tag(9, i * 40, b"\x17" + noise(700 + i)) + flv_tag(8, i * 40, b"\xAF" + noise(200))
+add("clip.flv", flv, "flv")
+
 def mp3_frames(count):
     frames = b""
     for i in range(count):
@@ -463,9 +578,210 @@ for i in range(4):
     mpg += pack_header() + pes(0xE0, noise(1500)) + pes(0xC0, noise(400))
 add("film.mpg", mpg + b"\0\0\1\xB9", "mpg")
 
+# tar: GNU tar's own, and Python's pax archive with a long name, a folder
+# and a link; both padded to the 10 KiB record. The members fill most of it,
+# so a cut at 80% falls among them.
+tar_tree = os.path.join(out, "tartree")
+os.makedirs(tar_tree, exist_ok=True)
+open(os.path.join(tar_tree, "notes.txt"), "wb").write(text_blob(4000))
+open(os.path.join(tar_tree, "data.bin"), "wb").write(noise(3000))
+from_tool("gnu.tar", "tar", "tar", "--format=gnu", "-cf", "@", "-C", tar_tree, "notes.txt", "data.bin")
+pax = io.BytesIO()
+with tarfile.open(fileobj=pax, mode="w", format=tarfile.PAX_FORMAT) as t:
+    for name, data in [("d" * 120 + ".txt", text_blob(9500)), ("short.bin", noise(2900))]:
+        info = tarfile.TarInfo(name)
+        info.size, info.mtime = len(data), 0
+        t.addfile(info, io.BytesIO(data))
+    for name, kind in [("folder", tarfile.DIRTYPE), ("link", tarfile.SYMTYPE)]:
+        info = tarfile.TarInfo(name)
+        info.type, info.linkname = kind, "short.bin" if kind == tarfile.SYMTYPE else ""
+        t.addfile(info)
+add("pax.tar", pax.getvalue(), "tar")
+
+
+# Fonts: a real TrueType font where fonts-dejavu-core is installed, and small
+# ones built from the table layout: OpenType, a collection, woff and woff2.
+from_tool("mono.ttf", "ttf", "cp", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf", "@")
+
+
+def sum32(data):
+    data += b"\0" * (-len(data) % 4)
+    return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
+
+
+def font_tables(outline):
+    head = bytearray(noise(54))
+    struct.pack_into(">IIII", head, 0, 0x00010000, 0x00010000, 0, 0x5F0F3CF5)
+    return {b"head": bytes(head), b"hhea": noise(36), b"maxp": noise(6), b"name": noise(301),
+            b"OS/2": noise(96), b"post": noise(32), b"cmap": noise(262), outline: noise(3001)}
+
+
+def sfnt_directory(flavor, tables, offsets):
+    n = len(tables)
+    power = 1 << (n.bit_length() - 1)
+    d = struct.pack(">IHHHH", flavor, n, power * 16, power.bit_length() - 1, n * 16 - power * 16)
+    for tag in sorted(tables):
+        data = tables[tag]
+        if tag == b"head":
+            data = data[:8] + b"\0\0\0\0" + data[12:]
+        d += tag + struct.pack(">III", sum32(data), offsets[tag], len(tables[tag]))
+    return d
+
+
+def table_block(tables, at):
+    """The tables laid out from `at`, each padded to 4; their offsets."""
+    blob, offsets = b"", {}
+    for tag in sorted(tables):
+        offsets[tag] = at + len(blob)
+        blob += tables[tag] + b"\0" * (-len(tables[tag]) % 4)
+    return blob, offsets
+
+
+def sfnt(flavor, tables):
+    blob, offsets = table_block(tables, 12 + 16 * len(tables))
+    font = bytearray(sfnt_directory(flavor, tables, offsets) + blob)
+    head = offsets[b"head"]
+    struct.pack_into(">I", font, head + 8, (0xB1B0AFBA - sum32(bytes(font))) & 0xFFFFFFFF)
+    return bytes(font)
+
+
+cff = font_tables(b"CFF ")
+add("face.otf", sfnt(0x4F54544F, cff), "otf")
+shared = font_tables(b"glyf")
+directory_size = 12 + 16 * len(shared)
+blob, offsets = table_block(shared, 12 + 8 + 2 * directory_size)
+add("pair.ttc", b"ttcf" + struct.pack(">III", 0x00010000, 2, 20) + struct.pack(">I", 20 + directory_size) +
+    sfnt_directory(0x00010000, shared, offsets) * 2 + blob, "ttc")
+
+
+def woff(font, tables):
+    xml = b'<?xml version="1.0"?><metadata version="1.0"/>'
+    metadata = zlib.compress(xml)
+    directory_end = 44 + 20 * len(tables)
+    body, entries = b"", b""
+    for tag in sorted(tables):
+        data = tables[tag]
+        packed = zlib.compress(data)
+        stored = packed if len(packed) < len(data) else data
+        entries += tag + struct.pack(">IIII", directory_end + len(body), len(stored), len(data), sum32(data))
+        body += stored + b"\0" * (-len(stored) % 4)
+    meta_at = directory_end + len(body)
+    length = meta_at + len(metadata)
+    head = b"wOFF" + struct.pack(">IIHHIHHIIIII", 0x00010000, length, len(tables), 0, len(font), 1, 0,
+                                 meta_at, len(metadata), len(xml), 0, 0)
+    return head + entries + body + metadata
+
+
+def vint_base128(n):
+    out = [n & 0x7F]
+    n >>= 7
+    while n:
+        out.append(0x80 | (n & 0x7F))
+        n >>= 7
+    return bytes(reversed(out))
+
+
+def woff2(tables):
+    # Table directory with known tags; the compressed stream is opaque here.
+    index = {b"cmap": 0, b"head": 1, b"hhea": 2, b"maxp": 4, b"name": 5, b"OS/2": 6, b"post": 7,
+             b"glyf": 10, b"loca": 11}
+    directory = b""
+    for tag, data in sorted(tables.items()):
+        if tag == b"glyf":
+            directory += bytes([0xC0 | 10]) + vint_base128(len(data))  # null transform
+        else:
+            directory += bytes([index[tag]]) + vint_base128(len(data))
+    directory += bytes([11]) + vint_base128(0) + vint_base128(0)  # transformed loca
+    stream = noise(2222)
+    length = 48 + len(directory) + len(stream)
+    length += -length % 4
+    head = b"wOF2" + struct.pack(">IIHHIIHHIIIII", 0x00010000, length, len(tables) + 1, 0, 4000,
+                                 len(stream), 1, 0, 0, 0, 0, 0, 0)
+    data = head + directory + stream
+    return data + b"\0" * (length - len(data))
+
+
+ttf_tables = font_tables(b"glyf")
+add("face.woff", woff(sfnt(0x00010000, ttf_tables), ttf_tables), "woff")
+add("face.woff2", woff2(ttf_tables), "woff2")
+
+# Windows records, built after their structure: an event log of two chunks,
+# a registry hive of two bins, a shortcut with each optional part.
+def evtx_chunk(number):
+    chunk = bytearray(65536)
+    chunk[0:8] = b"ElfChnk\0"
+    struct.pack_into("<QQQQIII", chunk, 8, number, number, number, number, 128, 512, 1024)
+    chunk[512:1024] = noise(512)
+    struct.pack_into("<I", chunk, 124, zlib.crc32(bytes(chunk[:120]) + bytes(chunk[128:512])))
+    return bytes(chunk)
+
+
+evtx_head = bytearray(4096)
+evtx_head[0:8] = b"ElfFile\0"
+struct.pack_into("<QQQIHHHH", evtx_head, 8, 0, 1, 3, 128, 1, 3, 4096, 2)
+struct.pack_into("<I", evtx_head, 124, zlib.crc32(bytes(evtx_head[:120])))
+add("system.evtx", bytes(evtx_head) + evtx_chunk(0) + evtx_chunk(1), "evtx")
+
+
+def hbin(offset, size):
+    return b"hbin" + struct.pack("<II", offset, size) + noise(size - 12)
+
+
+regf = bytearray(4096)
+regf[0:4] = b"regf"
+struct.pack_into("<IIQIIIIIII", regf, 4, 5, 5, 0, 1, 5, 0, 1, 32, 8192 + 4096, 1)
+regf_sum = 0
+for i in range(0, 508, 4):
+    regf_sum ^= struct.unpack_from("<I", regf, i)[0]
+struct.pack_into("<I", regf, 508, regf_sum or 1)
+add("user.regf", bytes(regf) + hbin(0, 8192) + hbin(8192, 4096), "regf")
+
+items = b"".join(struct.pack("<H", 2 + len(d)) + d for d in (noise(18), noise(40)))
+id_list = struct.pack("<H", len(items) + 2) + items + b"\0\0"
+link_info = struct.pack("<IIIIIII", 0x1C + 12, 0x1C, 1, 0x1C, 0, 0x1C + 12, 0) + b"C:\\x.txt\0\0\0\0"
+strings = b"".join(struct.pack("<H", len(t)) + t.encode("utf-16-le") for t in ("notes", "C:\\work"))
+extra = struct.pack("<II", 0x10 + 8, 0xA0000003) + noise(16) + struct.pack("<I", 0)
+lnk_head = struct.pack("<I", 0x4C) + bytes.fromhex("0114020000000000C000000000000046") + \
+    struct.pack("<II", 0x1 | 0x2 | 0x4 | 0x10 | 0x80, 0x20) + noise(0x4C - 28)
+add("notes.lnk", lnk_head + id_list + link_info + strings + extra, "lnk")
+
 # Text formats.
 add("page.html", b"<!DOCTYPE html>\n<html><head><title>t</title></head><body>" + text_blob(3000) +
     b"</body></HTML>\n", "html")
+# Pages whose closing tag a plain search misses, or that have none.
+add("spaced.html", b"<html><body>" + text_blob(2500) + b"</body></html\n>\n", "html")
+add("unclosed.html", b"<!doctype html>\n<title>t</title>\n<p>" + text_blob(2000) + b"\n<p>" + text_blob(1500) +
+    b"\n", "html")
+# PostScript with an embedded EPS (its own "%%EOF" first), and an EPS behind
+# the DOS binary header with a TIFF preview after it.
+eps_body = b"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 20 10\n" + text_blob(900) + b"\nshowpage\n%%EOF\n"
+add("doc.ps", b"%!PS-Adobe-3.0\n%%Pages: 1\n" + text_blob(1200) + b"\n%%BeginDocument: a.eps\n" + eps_body +
+    b"%%EndDocument\n" + text_blob(800) + b"\nshowpage\n%%Trailer\n%%EOF\n", "ps")
+preview = open(os.path.join(out, "plain.tif"), "rb").read() if os.path.exists(os.path.join(out, "plain.tif")) \
+    else noise(700)
+add("preview.eps", bytes([0xC5, 0xD0, 0xD3, 0xC6]) + struct.pack("<IIIIIIH", 30, len(eps_body), 0, 0,
+    30 + len(eps_body), len(preview), 0xFFFF) + eps_body + preview, "eps")
+# Mail through Python's email and mailbox modules: one message, and a
+# mailbox of two.
+def message(number):
+    import email.message
+    m = email.message.EmailMessage()
+    m["From"] = "Lost Files <lost@example.org>"
+    m["To"] = "found@example.org"
+    m["Subject"] = "Recovered part %d" % number
+    m["Date"] = "Sun, 13 Dec 2026 10:00:00 +0000"
+    m.set_content(text_blob(1500 + 300 * number).decode() + "\n")
+    return m
+
+
+add("letter.eml", b"Return-Path: <lost@example.org>\n" + bytes(message(0)), "eml")
+box_path = os.path.join(out, "inbox.mbox")
+import mailbox
+box = mailbox.mbox(box_path)
+for number in (1, 2):
+    box.add(message(number))
+box.close()
+manifest.append(("inbox.mbox", "mbox"))
 add("data.xml", b'<?xml version="1.0" encoding="UTF-8"?>\n<!-- c -->\n<!DOCTYPE r [<!ENTITY a "b">]>\n<root a="x>y">'
     b"<item/><![CDATA[<not a tag>]]>" + text_blob(2000) + b"<i>v</i></root>\n", "xml")
 add("drawing.svg", b'<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg"><rect width="1"/></svg>\n', "svg")

@@ -75,6 +75,19 @@ std::vector<uint8_t> with_junk_behind(const std::vector<uint8_t>& bytes)
     return out;
 }
 
+// A file as it lies on a volume: junk right behind it, but behind a text file
+// without an end mark the zeros of its last sector first, as only they tell
+// where it ends.
+std::vector<uint8_t> as_on_a_volume(const sample& s)
+{
+    static const std::set<std::string> unmarked = {"unclosed.html", "letter.eml", "inbox.mbox"};
+    if (!unmarked.count(s.name))
+        return with_junk_behind(s.bytes);
+    std::vector<uint8_t> bytes = s.bytes;
+    bytes.resize((bytes.size() / 512 + 1) * 512, 0);
+    return with_junk_behind(bytes);
+}
+
 } // namespace
 
 TEST(walkers, every_real_file_measures_to_its_size_and_type)
@@ -84,7 +97,7 @@ TEST(walkers, every_real_file_measures_to_its_size_and_type)
     std::set<std::string> extensions;
     for (const sample& s : samples()) {
         SCOPED_TRACE(s.name);
-        const found_file file = walk(with_junk_behind(s.bytes));
+        const found_file file = walk(as_on_a_volume(s));
         EXPECT_EQ(file.size, s.bytes.size());
         ASSERT_NE(file.extension, nullptr);
         EXPECT_STREQ(file.extension, s.extension.c_str());
@@ -103,7 +116,8 @@ TEST(walkers, tell_a_size_a_header_claims_from_one_the_content_proves)
     // samples, a bitmap's pixels, a database's pages); a live webm's segment
     // of unknown size is walked to its last element instead.
     const std::set<std::string> claimed = {"wav", "avi", "webp", "mp4", "mov", "m4a", "3gp",
-                                           "bmp", "sqlite", "psd", "mkv"};
+                                           "bmp", "sqlite", "psd", "mkv", "aiff", "aifc", "au",
+                                           "heic", "avif"};
     // Checksums, or a walk of every byte up to the end.
     const std::set<std::string> proven = {"jpg", "png",  "gif",  "gz",  "bz2",  "xz",  "7z",
                                           "rar", "ogg",  "flac", "zip", "docx", "xlsx", "pptx",
@@ -123,7 +137,7 @@ TEST(walkers, a_file_read_partly_in_place_measures_the_same)
         GTEST_SKIP() << "python3 is needed to make the samples";
     for (const sample& s : samples()) {
         SCOPED_TRACE(s.name);
-        const std::vector<uint8_t> bytes = with_junk_behind(s.bytes);
+        const std::vector<uint8_t> bytes = as_on_a_volume(s);
         patchy_source patchy(bytes);
         EXPECT_EQ(walk_through(patchy, bytes).size, s.bytes.size());
     }
@@ -135,7 +149,7 @@ TEST(walkers, a_device_that_does_not_tell_its_length_measures_the_same)
         GTEST_SKIP() << "python3 is needed to make the samples";
     for (const sample& s : samples()) {
         SCOPED_TRACE(s.name);
-        const std::vector<uint8_t> bytes = with_junk_behind(s.bytes);
+        const std::vector<uint8_t> bytes = as_on_a_volume(s);
         const carver* c = carver_for(bytes);
         ASSERT_NE(c, nullptr);
         // The walk may run past the device's end, as a scan's does when the
@@ -157,9 +171,11 @@ TEST(walkers, a_file_cut_short_is_not_a_file)
         GTEST_SKIP() << "python3 is needed to make the samples";
     // Streams of frames or pages are whole up to any frame; they end where the
     // device does. A gzip file's first member is a gzip file by itself.
-    const std::set<std::string> streams = {"mp3", "mpg", "ogg", "webm"};
+    const std::set<std::string> streams = {"mp3", "mpg", "ogg", "webm", "flv"};
     for (const sample& s : samples()) {
-        if (streams.count(s.extension) || s.name == "members.gz")
+        // A page without a closing tag, and mail, end where their text does.
+        if (streams.count(s.extension) || s.extension == "eml" || s.extension == "mbox" || s.name == "members.gz" ||
+            s.name == "unclosed.html")
             continue;
         SCOPED_TRACE(s.name);
         std::vector<uint8_t> cut(s.bytes.begin(), s.bytes.begin() + ptrdiff_t(s.bytes.size() * 8 / 10));
@@ -195,6 +211,28 @@ TEST(walkers, a_broken_structure_is_not_a_file)
         {"video.mkv", 4, "EBML header size"},
         {"sound.wav", 12, "first chunk id"},
         {"prog.elf", 0x3A, "section header size"},
+        {"gnu.tar", 4608 + 100, "second header's checksum"},
+        {"gnu.tar", 8192 + 5, "end-of-archive block"},
+        {"mono.ttf", 12 + 16 * 17 + 15, "last table's length"},
+        {"face.otf", 3150, "OS/2 table checksum"},
+        {"pair.ttc", 11, "font count"},
+        {"face.woff", 11, "length"},
+        {"face.woff2", 23, "compressed size"},
+        {"tone.aiff", 12, "first chunk id"},
+        {"tone.aifc", 7, "form size"},
+        {"voice.au", 11, "data size"},
+        {"still.heic", 31, "meta box size"},
+        {"still.avif", 31, "meta box size"},
+        {"nikon.nef", 16 + 2 + 12 * 6 + 8, "strip offset"},
+        {"clip.wmv", 30 + 40, "file size"},
+        {"song.wma", -60, "index object size"},
+        {"clip.flv", 13 + 11 + 53 + 3, "first tag's size after it"},
+        {"system.evtx", 4096 + 65536 + 60, "second chunk's header"},
+        {"user.regf", 4096 + 8192 + 9, "second bin's size"},
+        {"notes.lnk", 0x4C + 2, "first item id's size"},
+        {"doc.ps", -3, "last end comment"},
+        {"preview.eps", 24, "preview length"},
+        {"letter.eml", 36, "a field's colon"},
     };
     for (const damage& d : cases) {
         SCOPED_TRACE(std::string(d.file) + ": " + d.what);
@@ -242,4 +280,62 @@ TEST(walkers, a_zip_member_inside_a_larger_zip_is_walked_no_further_than_the_arc
     reader r(source, 0, device);
     EXPECT_EQ(carve_one(*carver_for(from_member), r).size, 0u);
     EXPECT_LT(source.read_so_far, 1u << 20);
+}
+
+TEST(walkers, a_tar_ends_at_its_zero_blocks_or_the_zero_record_padding_after_them)
+{
+    const sample* tar = named("pax.tar");
+    if (!tar)
+        GTEST_SKIP() << "python3 is needed to make the samples";
+    // The members and the two zero blocks, then the record's padding.
+    const size_t archive = 16896;
+    ASSERT_EQ(tar->bytes.size(), 20480u);
+    std::vector<uint8_t> bytes(tar->bytes.begin(), tar->bytes.begin() + archive);
+    EXPECT_EQ(walk(with_junk_behind(bytes)).size, archive);
+    bytes.resize(tar->bytes.size() + 512, 0);
+    EXPECT_EQ(walk(bytes).size, tar->bytes.size());
+}
+
+TEST(walkers, a_sun_audio_file_of_unknown_size_is_not_reported)
+{
+    const sample* au = named("voice.au");
+    if (!au)
+        GTEST_SKIP() << "python3 with its sunau module is needed to make the sample";
+    std::vector<uint8_t> bytes = au->bytes;
+    std::fill(bytes.begin() + 8, bytes.begin() + 12, 0xFF);
+    // A device and a configured limit large enough for the size it would read as.
+    const uint64_t device = 8ULL << 30;
+    libcarve_test::counting_source source(bytes, device);
+    reader r(source, 0, device);
+    EXPECT_EQ(carve_one(*carver_for(bytes), r).size, 0u);
+}
+
+TEST(walkers, a_page_without_its_closing_tag_ends_with_its_text)
+{
+    const sample* page = named("unclosed.html");
+    if (!page)
+        GTEST_SKIP() << "python3 is needed to make the samples";
+    struct after {
+        std::vector<uint8_t> bytes;
+        uint64_t size; // 0: where the page ends is not known
+        const char* what;
+    };
+    const after cases[] = {
+        {std::vector<uint8_t>(1024, 0), page->bytes.size(), "zeros"},
+        {{0x01, 'x', 'y'}, 0, "a byte that is not text"},
+        // Old data that reads as text up to a zero of its own.
+        {{'x', 'y', 0xC3, 0xA9, '\n', 'z', 0x00, 0x02}, 0, "a few text bytes of junk"},
+    };
+    for (const after& a : cases) {
+        SCOPED_TRACE(a.what);
+        std::vector<uint8_t> bytes = page->bytes;
+        bytes.insert(bytes.end(), a.bytes.begin(), a.bytes.end());
+        EXPECT_EQ(walk(bytes).size, a.size);
+    }
+    // Text that never ends within the type's limit is no page.
+    std::vector<uint8_t> endless = page->bytes;
+    endless.resize(endless.size() + 4096, 'a');
+    platform::memory_source source(endless);
+    reader r(source, 0, endless.size() - 100);
+    EXPECT_EQ(carve_one(*carver_for(endless), r).size, 0u);
 }
