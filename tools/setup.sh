@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (when missing),
-# then configures and builds into build/. Sourced by run.sh and test.sh.
+# then configures and builds into build/. Sourced by run.sh and test.sh;
+# tools/ci_faults.sh sources it with --packages-only, building in folders of its own.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
   # Arial and Verdana fall back on Noto Sans; Arabic and CJK texts need their own
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   desktop-file-utils appstream mandoc lintian dpkg-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
@@ -26,6 +28,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+[ "${1:-}" = --packages-only ] && return
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j "$(nproc)"

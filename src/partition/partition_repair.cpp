@@ -41,7 +41,10 @@ void partition_repair_c::stop()
 QList<partition_item_s> partition_repair_c::found() const
 {
     QMutexLocker lock(&found_mutex_);
-    return found_;
+    // A list of its own: with one shared, the worker's next append could move
+    // items out from under the reader, since QList tests for sharing with a
+    // relaxed load that orders nothing.
+    return QList<partition_item_s>(found_.cbegin(), found_.cend());
 }
 
 qsizetype partition_repair_c::found_count() const

@@ -28,6 +28,25 @@ using detail::read_number;
 
 namespace {
 
+bool is_octal(char c) { return c >= '0' && c <= '7'; }
+
+// A mountinfo path, where the kernel writes a blank or a backslash as \ooo;
+// a backslash without three octal digits stays as it is.
+std::string unescaped(const std::string& field)
+{
+    std::string text;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && is_octal(field[i + 1]) && is_octal(field[i + 2]) &&
+            is_octal(field[i + 3])) {
+            text += char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
 // mountinfo: mount points by "major:minor", in the order mounted.
 std::map<std::string, std::vector<std::string>> mount_points(const fs::path& mountinfo)
 {
@@ -39,18 +58,10 @@ std::map<std::string, std::vector<std::string>> mount_points(const fs::path& mou
         std::string id, parent, device, root, point;
         if (!(fields >> id >> parent >> device >> root >> point))
             continue;
-        std::string unescaped;
-        for (size_t i = 0; i < point.size(); ++i) {
-            if (point[i] == '\\' && i + 3 < point.size()) {
-                unescaped += char(std::stoi(point.substr(i + 1, 3), nullptr, 8));
-                i += 3;
-            } else {
-                unescaped += point[i];
-            }
-        }
+        const std::string path = unescaped(point);
         auto& list = points[device];
-        if (std::find(list.begin(), list.end(), unescaped) == list.end())
-            list.push_back(unescaped);
+        if (std::find(list.begin(), list.end(), path) == list.end())
+            list.push_back(path);
     }
     return points;
 }

@@ -21,6 +21,9 @@ struct table_reader {
     uint64_t disk_bytes;
     uint32_t sector_size;
     std::vector<partition_entry> found;
+    // Logical partitions count on from 5 across every extended partition, so
+    // that a table with two of them gives no number twice.
+    uint32_t next_logical = 5;
 
     void add(uint32_t number, uint64_t first_lba, uint64_t sectors)
     {
@@ -43,17 +46,20 @@ struct table_reader {
 
     void read_logical_chain(uint64_t extended_start)
     {
+        if (extended_start == 0)
+            return; // sector 0 is the MBR itself
         std::set<uint64_t> visited;
         uint64_t ebr = extended_start;
         uint8_t sector[512];
-        for (uint32_t number = 5; number < 5 + max_logical_partitions; ++number) {
+        for (unsigned count = 0; count < max_logical_partitions; ++count) {
             if (!visited.insert(ebr).second || !read_sector(ebr, sector) ||
                 !has_boot_signature(sector))
                 return;
             const uint8_t* logical = sector + 446;
             const uint8_t* next = sector + 462;
             if (logical[4] != 0)
-                add(number, ebr + le32(logical + 8), le32(logical + 12));
+                add(next_logical, ebr + le32(logical + 8), le32(logical + 12));
+            ++next_logical;
             if (!is_extended_type(next[4]) || le32(next + 8) == 0)
                 return;
             ebr = extended_start + le32(next + 8);

@@ -129,10 +129,11 @@ TEST_F(scan, finds_every_file_with_its_true_size_and_reads_it_back_exactly)
 
 namespace {
 
+// Past the eighth byte, zeros: a shift by 64 or more is undefined.
 void put_le(std::vector<uint8_t>& out, uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
+        out.push_back(i < 8 ? uint8_t(value >> (8 * i)) : 0);
 }
 
 // A zip of stored members (no checksums: the walk does not read them).

@@ -138,7 +138,9 @@ struct fake_linux : ::testing::Test {
                    "23 21 8:1 /home /home rw shared:3 - ext4 /dev/sda1 rw\n"
                    "24 21 8:1 / / rw shared:4 - ext4 /dev/sda1 rw\n"
                    "25 21 179:1 / " +
-                       dir.file("mnt/my\\040disk") + " rw shared:5 - vfat /dev/mmcblk0p1 rw");
+                       dir.file("mnt/my\\040disk") + " rw shared:5 - vfat /dev/mmcblk0p1 rw\n"
+                   // Backslashes that escape nothing, as a damaged file may hold.
+                   "26 21 259:4 / /media/a\\x\\12 rw - vfat /dev/loop0p1 rw");
         fs::remove(roots.dev / "loop5");
         ASSERT_EQ(test_support::run("mkfs.fat -C -n WHOLE " + (roots.dev / "loop5").string() +
                                     " 1024 >/dev/null"),
@@ -248,7 +250,7 @@ TEST_F(fake_linux, volumes_are_all_partitions_and_whole_disk_file_systems_with_t
         {3, 2, 206848, 1048576, node("sda2"), volumes::drive_fixed},
         {4, 1, 2048, 7862272, node("sdc1"), volumes::drive_removable},
         {6, 1, 8192, 31108096, {mounted_folder}, volumes::drive_removable},
-        {8, 1, 2048, 2048, node("loop0p1"), volumes::drive_fixed},
+        {8, 1, 2048, 2048, {"/media/a\\x\\12"}, volumes::drive_fixed},
         {10, 1, 0, 2048, node("loop5"), volumes::drive_fixed},
         {11, 1, 0, 8192, node("loop6"), volumes::drive_fixed},
     };

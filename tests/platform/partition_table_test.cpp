@@ -100,6 +100,13 @@ TEST(partition_table, crafted_tables_are_bounded)
     test_support::write_bytes(image, 100 * 512 + 510, signature);
     expect_table(table_of(image), {{5, 110, 20}});
 
+    // A second extended partition numbers on; one at sector 0 would read the MBR as its EBR.
+    test_support::write_bytes(image, 478, mbr_entry(0, 0x0F, 200, 100));
+    test_support::write_bytes(image, 494, mbr_entry(0, 0x05, 0, 100));
+    test_support::write_bytes(image, 200 * 512 + 446, mbr_entry(0, 0x0C, 10, 5));
+    test_support::write_bytes(image, 200 * 512 + 510, signature);
+    expect_table(table_of(image), {{5, 110, 20}, {6, 210, 5}});
+
     test_support::write_bytes(image, 100 * 512 + 462, mbr_entry(0, 0x05, 50, 10));
     test_support::write_bytes(image, 150 * 512 + 462, mbr_entry(0, 0x05, 0xFFFFFFFF, 10));
     test_support::write_bytes(image, 150 * 512 + 510, signature);
