@@ -2,7 +2,7 @@
 // home, start, a volume of the demo disk, scan, folders, previews, check
 // marks, recovery; a deep scan saved and loaded again after a restart; and
 // the page left while a scan runs.
-#include "i18n/language_table.h"
+#include "i18n/lang_fill.h"
 #include "pages/home_window.h"
 #include "pages/open_folder.h"
 #include "pages/recovery_views.h"
@@ -174,7 +174,7 @@ protected:
         const qsizetype shown = opened.size();
         press(recovery()->btn_recovery);
         EXPECT_TRUE(wait_until([&] { return opened.size() > shown; }));
-        EXPECT_EQ(asked.last(), "recovery_written_files 1 " + out + "\nrecovery_open_folder");
+        EXPECT_EQ(asked.last(), "recovery_written_files " + isolated("1") + ' ' + isolated(out) + "\nrecovery_open_folder");
         asked.removeLast();
         QFile file(out + '/' + name);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
