@@ -23,11 +23,12 @@ int command_volumes(const arguments& args)
             {"mount_path", v.mount_path},
             {"total_bytes", qint64(v.total_bytes)},
             {"free_bytes", qint64(v.free_bytes)},
+            {"partition_bytes", qint64(v.partition_bytes)},
             {"partition_number", v.partition_number},
             {"disk_number", v.disk_number},
         });
         rows.push_back({QString::number(row), v.mount_path, v.label, v.file_system,
-                        format_size(v.total_bytes), format_size(v.free_bytes),
+                        format_size(scanned_length(v)), format_size(v.free_bytes),
                         QString::number(v.disk_number), QString::number(v.partition_number),
                         v.volume_name});
     }

@@ -300,6 +300,11 @@ TEST_F(recovery_disk, volumes_lists_each_partition_with_its_file_system)
         EXPECT_EQ(volumes[i]["partition_number"].toInt(), i + 1);
         EXPECT_EQ(volumes[i]["mount_path"].toString(), QString::fromStdString(image) + "#" + QString::number(i + 1));
     }
+    // Without a file system nothing tells its free space, yet it has a size.
+    EXPECT_EQ(volumes[2]["total_bytes"].toInteger(), 0);
+    EXPECT_EQ(volumes[2]["partition_bytes"].toInteger(), 8 << 20);
+    const QString row = cli({"volumes"}).out.split(u'\n').value(3);
+    EXPECT_TRUE(row.contains(QStringLiteral("  8.00M  ")) && row.startsWith(u'3')) << row.toStdString();
 }
 
 namespace {
