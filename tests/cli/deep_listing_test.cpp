@@ -10,6 +10,9 @@
 
 TEST(deep_listing, twenty_thousand_nested_folders_are_listed_in_little_memory)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory makes the memory limit meaningless";
+#endif
     constexpr uint32_t depth = 20000;
     test_support::scratch_dir dir;
     const std::string image = dir.file("deep.img");

@@ -55,7 +55,7 @@ TEST(start_up, settings_and_language_file_decide_the_window_texts)
         {"malformed settings file", std::nullopt, true, std::string("\x01\xff[[[=\n=\n", 9), "Help", "Exit",
          "العربية", 11, "en"},
         {"no language file", std::nullopt, false, std::nullopt, "", "", "", 0, "en"},
-        {"malformed language file", std::string("[English\nmenu_help=\"Help\nmenu_exit=Exit\"\n\x00\xff[", 46), true,
+        {"malformed language file", std::string("[English\nmenu_help=\"Help\nmenu_exit=Exit\"\n\x00\xff[", 44), true,
          std::nullopt, "", "", "", 0, "en"},
         {"only a German section, German setting", "[Deutsch]\nmenu_help=\"Hilfe\"\nmenu_exit=\"Beenden\"\n", true,
          "[General]\nlanguage=Deutsch\n", "Hilfe", "Beenden", "Deutsch", 1, "de"},
