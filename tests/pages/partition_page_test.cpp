@@ -8,10 +8,10 @@
 #include "shell/warning_box.h"
 #include "test_support.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QListView>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -56,11 +56,14 @@ protected:
         return number + 1 < drives.size() ? drives[number + 1] : drive_item_s{};
     }
 
+    // Polls rather than spying on `finished`: a spy made after the start
+    // would be written by the worker while this thread still builds it.
     static void wait_for_end(partition_window_c& page)
     {
-        QSignalSpy finished(&page.worker(), &QThread::finished);
-        if (page.worker().isRunning()) {
-            ASSERT_TRUE(finished.wait(60000));
+        const QDeadlineTimer deadline(60000);
+        while (!page.worker().wait(QDeadlineTimer(10))) {
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(deadline.hasExpired());
         }
         QCoreApplication::processEvents();
     }
