@@ -61,8 +61,9 @@ protected:
     static void wait_for_end(partition_window_c& page)
     {
         const QDeadlineTimer deadline(60000);
-        while (!page.worker().wait(QDeadlineTimer(10))) {
+        while (page.worker().isRunning()) {
             QCoreApplication::processEvents();
+            QThread::msleep(10);
             ASSERT_FALSE(deadline.hasExpired());
         }
         QCoreApplication::processEvents();
