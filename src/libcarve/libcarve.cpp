@@ -30,9 +30,7 @@ int initialise(const char* config_path)
 
 int64_t scan(carve_control_s* control, const char* device_path)
 {
-    if (!control || !device_path)
-        return -1;
-    return scan_device(*control, device_path, current_config(), nullptr);
+    return scan(control, device_path, scan_scope{});
 }
 
 std::vector<std::string> known_types()
