@@ -24,7 +24,7 @@ namespace libcarve {
 class device_stream {
 public:
     static constexpr size_t block_size = 4u << 20;
-    static constexpr size_t blocks_in_hand = 6;
+    static constexpr size_t blocks_in_hand = 16;
     static constexpr uint64_t unknown_size = platform::byte_source::unknown_size;
 
     device_stream() = default;
