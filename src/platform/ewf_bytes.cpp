@@ -1,0 +1,54 @@
+#include "platform/ewf_bytes.h"
+
+#include "platform/libyal_bytes.h"
+
+#include <libewf.h>
+
+namespace platform {
+
+namespace {
+
+struct ewf_library {
+    using handle = libewf_handle_t;
+    using error = libewf_error_t;
+    static constexpr auto initialize = libewf_handle_initialize;
+    static constexpr auto free = libewf_handle_free;
+    static constexpr auto close = libewf_handle_close;
+    static constexpr auto get_media_size = libewf_handle_get_media_size;
+    static constexpr auto error_sprint = libewf_error_sprint;
+    static constexpr auto error_free = libewf_error_free;
+
+    // libewf gives a chunk it cannot read (cut from the image, or failing
+    // its checksum) as zeros and counts a checksum error: that read failed.
+    static ssize_t read_buffer_at_offset(handle* h, void* buffer, size_t size, off64_t offset, error** e)
+    {
+        uint32_t before = 0, after = 0;
+        if (libewf_handle_get_number_of_checksum_errors(h, &before, e) != 1)
+            return -1;
+        const ssize_t n = libewf_handle_read_random(h, buffer, size, offset, e);
+        if (n < 0 || libewf_handle_get_number_of_checksum_errors(h, &after, e) != 1 || after != before)
+            return -1;
+        return n;
+    }
+
+    // The segments (E01, E02, ...) are found from the first one's name.
+    static bool open(handle* h, const std::string& path, error** e)
+    {
+        char** segments = nullptr;
+        int count = 0;
+        if (libewf_glob(path.c_str(), path.size(), LIBEWF_FORMAT_UNKNOWN, &segments, &count, e) != 1)
+            return false;
+        const bool opened = libewf_handle_open(h, segments, count, LIBEWF_OPEN_READ, e) == 1;
+        libewf_glob_free(segments, count, nullptr);
+        return opened;
+    }
+};
+
+} // namespace
+
+opened_bytes open_ewf_bytes(const std::string& path, uint32_t sector_size)
+{
+    return libyal_bytes<ewf_library>::open(path, "an EnCase image", sector_size);
+}
+
+} // namespace platform
