@@ -19,15 +19,22 @@ struct ewf_library {
     static constexpr auto error_free = libewf_error_free;
 
     // libewf gives a chunk it cannot read (cut from the image, or failing
-    // its checksum) as zeros and counts a checksum error: that read failed.
+    // its checksum) as zeros and notes its sectors as a checksum error: a
+    // read over any noted sector failed.
     static ssize_t read_buffer_at_offset(handle* h, void* buffer, size_t size, off64_t offset, error** e)
     {
-        uint32_t before = 0, after = 0;
-        if (libewf_handle_get_number_of_checksum_errors(h, &before, e) != 1)
-            return -1;
         const ssize_t n = libewf_handle_read_random(h, buffer, size, offset, e);
-        if (n < 0 || libewf_handle_get_number_of_checksum_errors(h, &after, e) != 1 || after != before)
-            return -1;
+        uint32_t sector = 0, errors = 0;
+        if (n <= 0 || libewf_handle_get_bytes_per_sector(h, &sector, e) != 1 || sector == 0 ||
+            libewf_handle_get_number_of_checksum_errors(h, &errors, e) != 1)
+            return n <= 0 ? n : -1;
+        const uint64_t first = uint64_t(offset) / sector, end = (uint64_t(offset) + uint64_t(n) + sector - 1) / sector;
+        for (uint32_t i = 0; i < errors; ++i) {
+            uint64_t start = 0, count = 0;
+            if (libewf_handle_get_checksum_error(h, i, &start, &count, e) != 1 ||
+                (start < end && first < start + count))
+                return -1;
+        }
         return n;
     }
 
