@@ -9,3 +9,9 @@ QString isolated(const QString& text)
 {
     return QChar(0x2068) + text + QChar(0x2069);
 }
+
+QString lang_label(const std::string& key, const QString& value)
+{
+    const QString label = lang_text(key);
+    return label.endsWith(u' ') ? label + isolated(value) : label + u' ' + isolated(value);
+}

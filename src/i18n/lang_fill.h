@@ -21,3 +21,7 @@ QString lang_fill(const std::string& key, const Values&... values)
 {
     return lang_text(key).arg(isolated(values)...);
 }
+
+// The text under `key`, a label ending where its value begins ("Files
+// found:"), then `value`, isolated.
+QString lang_label(const std::string& key, const QString& value);

@@ -495,13 +495,13 @@ QString recovery_window_c::status_text() const
     const recovery_base_c& engine = scan.engine();
     if (scan.deep()) {
         const auto bytes = uint64_t(engine.progress() * double(scanned_length(scan.volume())));
-        return lang_text("raw_progress") + u' ' + format_size(bytes);
+        return lang_label("raw_progress", format_size(bytes));
     }
-    return lang_text("recovery_reading") + QString::number(engine.entries_read());
+    return lang_label("recovery_reading", QString::number(engine.entries_read()));
 }
 
 QString recovery_window_c::found_text() const
 {
     const int64_t found = scan.engine().files_found();
-    return found > 0 ? lang_text("recovery_total_files") + u' ' + QString::number(found) : QString();
+    return found > 0 ? lang_label("recovery_total_files", QString::number(found)) : QString();
 }

@@ -69,6 +69,17 @@ TEST_F(language_table, filled_in_values_are_isolated_and_filled_once)
     EXPECT_EQ(lang_fill("saved", QStringLiteral("/tmp/a b")), QStringLiteral("Saved in:\n\u2068/tmp/a b\u2069"));
 }
 
+// A label ends where its value begins: one space between, whether or not
+// the language's own text ends in one.
+TEST_F(language_table, labelled_values_are_isolated_after_one_space)
+{
+    lang_text("recovery_total_files") = QStringLiteral("الملفات التي عُثر عليها:");
+    EXPECT_EQ(lang_label("recovery_total_files", QStringLiteral("12")),
+              QStringLiteral("الملفات التي عُثر عليها: \u206812\u2069"));
+    lang_text("recovery_reading") = QStringLiteral("Entries read: ");
+    EXPECT_EQ(lang_label("recovery_reading", QStringLiteral("7")), QStringLiteral("Entries read: \u20687\u2069"));
+}
+
 TEST_F(language_table, arabic_alone_is_written_right_to_left)
 {
     lang_names = {"English", "العربية", "Deutsch"};
