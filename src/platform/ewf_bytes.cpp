@@ -9,14 +9,7 @@ namespace platform {
 namespace {
 
 struct ewf_library {
-    using handle = libewf_handle_t;
-    using error = libewf_error_t;
-    static constexpr auto initialize = libewf_handle_initialize;
-    static constexpr auto free = libewf_handle_free;
-    static constexpr auto close = libewf_handle_close;
-    static constexpr auto get_media_size = libewf_handle_get_media_size;
-    static constexpr auto error_sprint = libewf_error_sprint;
-    static constexpr auto error_free = libewf_error_free;
+    LIBYAL_CALLS(libewf, handle)
 
     // libewf gives a chunk it cannot read (cut from the image, or failing
     // its checksum) as zeros and notes its sectors as a checksum error: a

@@ -67,23 +67,10 @@ image_kind image_kind_of(const std::string& path)
 
 std::string image_kind_name(image_kind kind)
 {
-    switch (kind) {
-    case image_kind::raw:
-        break;
-    case image_kind::split_raw:
-        return "split raw image";
-    case image_kind::ewf:
-        return "EnCase image";
-    case image_kind::vhd:
-        return "VHD image";
-    case image_kind::vhdx:
-        return "VHDX image";
-    case image_kind::qcow:
-        return "QCOW image";
-    case image_kind::vmdk:
-        return "VMDK image";
-    }
-    return {};
+    // In the order of image_kind.
+    static constexpr std::array<const char*, 7> names{
+        "", "split raw image", "EnCase image", "VHD image", "VHDX image", "QCOW image", "VMDK image"};
+    return names[size_t(kind)];
 }
 
 } // namespace platform

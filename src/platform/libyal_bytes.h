@@ -3,11 +3,11 @@
 // open, media size, read at an offset, close, and errors as text. Their
 // handles are not made to be read from several threads at once, so reads
 // take turns. Included only by the file of each library, which names its
-// calls in a `library` struct:
-//   handle, error                          the library's types
-//   bool open(handle*, path, error**)      opens the image for reading
-//   initialize, free, close, get_media_size, read_buffer_at_offset,
-//   error_sprint, error_free               its functions of those names
+// calls in a `library` struct: LIBYAL_CALLS(libqcow, file) names the types
+// `handle` and `error` and the functions initialize, free, close,
+// get_media_size, error_sprint and error_free; the struct adds
+// read_buffer_at_offset and `bool open(handle*, path, error**)`, which opens
+// the image for reading.
 #pragma once
 
 #include "platform/device_bytes.h"
@@ -16,6 +16,16 @@
 #include <cerrno>
 #include <mutex>
 #include <string>
+
+#define LIBYAL_CALLS(prefix, object)                                                     \
+    using handle = prefix##_##object##_t;                                                \
+    using error = prefix##_error_t;                                                      \
+    static constexpr auto initialize = prefix##_##object##_initialize;                   \
+    static constexpr auto free = prefix##_##object##_free;                               \
+    static constexpr auto close = prefix##_##object##_close;                             \
+    static constexpr auto get_media_size = prefix##_##object##_get_media_size;           \
+    static constexpr auto error_sprint = prefix##_error_sprint;                          \
+    static constexpr auto error_free = prefix##_error_free;
 
 namespace platform {
 

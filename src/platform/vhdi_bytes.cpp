@@ -9,15 +9,8 @@ namespace platform {
 namespace {
 
 struct vhdi_library {
-    using handle = libvhdi_file_t;
-    using error = libvhdi_error_t;
-    static constexpr auto initialize = libvhdi_file_initialize;
-    static constexpr auto free = libvhdi_file_free;
-    static constexpr auto close = libvhdi_file_close;
-    static constexpr auto get_media_size = libvhdi_file_get_media_size;
+    LIBYAL_CALLS(libvhdi, file)
     static constexpr auto read_buffer_at_offset = libvhdi_file_read_buffer_at_offset;
-    static constexpr auto error_sprint = libvhdi_error_sprint;
-    static constexpr auto error_free = libvhdi_error_free;
 
     static bool open(handle* h, const std::string& path, error** e)
     {
