@@ -14,12 +14,10 @@ supp="$root/tools/sanitizers"
 
 # The tests of the engines, workers, pages, scan session, partition search,
 # the carver's scanner and the FAT disk layer's media watcher: every test of
-# these suites runs threads. The recovery page's tests are left out until the
-# race between a scan thread and the page's tree model going away, which
-# ThreadSanitizer reports inside QtCore, is understood.
+# these suites runs threads.
 tsan_targets=(recovery_tests raw_tests partition_tests libcarve_tests disk_pages_tests recovery_page_tests
     fat_disk_layer_test)
-tsan_tests='^(engine_base|fat_engine|ntfs_engine|raw_engine_control|raw_engine_records|raw_scan|raw_recover_file|recovery_file_export|session_fixture|scan_session_load|partition_scan|partition_repair|partition_page|scan|mark_index|disk_table)\.'
+tsan_tests='^(engine_base|fat_engine|ntfs_engine|raw_engine_control|raw_engine_records|raw_scan|raw_recover_file|recovery_file_export|session_fixture|scan_session_load|partition_scan|partition_repair|partition_page|recovery_page|scan|mark_index|disk_table)\.'
 
 configure() { # folder, cmake options...
     local dir=$1
@@ -61,7 +59,12 @@ run_asan() {
 run_tsan() {
     configure build-tsan -DZORVANE_SANITIZE=thread || return 1
     cmake --build "$root/build-tsan" -j "$jobs" --target "${tsan_targets[@]}" || return 1
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp" \
+    # Qt and the C library are not built with the sanitizer: their locks are
+    # futexes it cannot see, so the copies and frees they make for our threads
+    # (posted events, pictures painted in slices by Qt's thread pool) would
+    # look unordered. Only our own code's accesses are judged; every lock and
+    # thread end still orders them.
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp" \
         ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" --timeout 1200 \
         --no-tests=error -R "$tsan_tests"
 }

@@ -7,7 +7,7 @@ extern const carver jpg_carver, png_carver, gif_carver, bmp_carver, tif_carver, 
     bz2_carver, xz_carver, sevenzip_carver, rar_carver, elf_carver, exe_carver, riff_carver, mp3_carver,
     ogg_carver, flac_carver, mp4_carver, mkv_carver, mpg_carver;
 extern const carver tar_carver, sfnt_carver, woff_carver, aiff_carver, au_carver, heif_carver,
-    asf_carver, flv_carver, evtx_carver, regf_carver, lnk_carver, ps_carver, eml_carver;
+    asf_carver, flv_carver, evtx_carver, regf_carver, pst_carver, lnk_carver, ps_carver, eml_carver;
 
 std::span<const carver* const> all_carvers()
 {
@@ -18,7 +18,7 @@ std::span<const carver* const> all_carvers()
         &sevenzip_carver, &rar_carver, &elf_carver, &exe_carver,    &riff_carver, &ogg_carver,
         &flac_carver, &heif_carver, &mp4_carver,  &mkv_carver,  &mpg_carver,      &ico_carver, &bmp_carver,
         &sfnt_carver, &woff_carver, &aiff_carver, &au_carver, &asf_carver, &flv_carver, &evtx_carver,
-        &regf_carver, &lnk_carver, &tar_carver,
+        &regf_carver, &pst_carver, &lnk_carver, &tar_carver,
         &ps_carver,   &rtf_carver,  &xml_carver,  &html_carver, &eml_carver,
         &mp3_carver,
     };

@@ -10,6 +10,11 @@ namespace libcarve {
 uint32_t crc32(uint32_t crc, const uint8_t* data, size_t length);
 inline uint32_t crc32(const uint8_t* data, size_t length) { return crc32(0, data, length); }
 
+// The same CRC started at 0 and not inverted at the end, as Outlook's stores
+// sum their headers and pages: crc32 inverts on the way in and out, so one
+// started at all ones and inverted again is exactly that.
+inline uint32_t crc32_plain(const uint8_t* data, size_t length) { return ~crc32(0xFFFFFFFFu, data, length); }
+
 // CRC-32 of Ogg pages and bzip2 blocks (0x04C11DB7, not reflected, no final xor).
 uint32_t crc32_msb(uint32_t crc, const uint8_t* data, size_t length);
 

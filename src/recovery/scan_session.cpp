@@ -111,6 +111,9 @@ scan_end scan_session::finish()
 {
     if (!recovery_busy)
         return {engine_->stop_code(), !tree_.empty(), engine_->unreadable_sectors()};
+    // The finished signal comes from the engine's thread before it has
+    // ended: what it wrote is ours once it has.
+    engine_->wait();
     scan_end end;
     end.unreadable_sectors = engine_->unreadable_sectors();
     end.stop_code = requested_stop_ != stop_none ? requested_stop_ : engine_->stop_code();

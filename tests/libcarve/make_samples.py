@@ -788,6 +788,56 @@ add("drawing.svg", b'<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/s
 add("memo.rtf", b"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello \\{brace\\} " + text_blob(1500) +
     b"{\\*\\blip\\bin4 }}}}}\\par}\r\n", "rtf")
 
+# Outlook stores, built after their structure: the header summed with
+# Outlook's CRC (started at 0, never inverted), its root naming the file's
+# end and its last allocation map, and the map pages, one every 248 KiB from
+# 0x4400, with their trailers. A Unicode pst of two maps, an ANSI ost of one,
+# and an ost of 4 KiB pages, whose maps lie elsewhere.
+def outlook_crc(data):
+    c = 0
+    for b in data:
+        c ^= b
+        for _ in range(8):
+            c = (c >> 1) ^ (0xEDB88320 if c & 1 else 0)
+    return c
+
+
+def outlook_store(client, version, maps, size=None):
+    wide = version >= 23
+    span = 496 * 8 * 64
+    last_map = 0x4400 + (maps - 1) * span
+    size = size or last_map + span
+    data = bytearray(noise(size))
+    head = bytearray(564 if wide else 512)
+    head[0:4] = b"!BDN"
+    head[8:10] = client
+    struct.pack_into("<HHBB", head, 10, version, 19, 1, 1)
+    root = 180 if wide else 164
+    struct.pack_into("<IQQ" if wide else "<III", head, root, 0, size, last_map)
+    head[root + (68 if wide else 36)] = 2  # the maps are valid
+    head[256 if wide else 204:512 if wide else 460] = b"\xFF" * 256
+    head[512 if wide else 460] = 0x80
+    struct.pack_into("<I", head, 4, outlook_crc(head[8:8 + 471]))
+    if wide:
+        struct.pack_into("<I", head, 524, outlook_crc(head[8:8 + 516]))
+    data[0:0x4400] = bytes(0x4400)
+    data[0:len(head)] = head
+    if version == 36:
+        return bytes(data)
+    body = 496 if wide else 500
+    for at in range(0x4400, last_map + 1, span):
+        page = data[at:at + body]
+        trailer = struct.pack("<BBHIQ", 0x84, 0x84, 0, outlook_crc(page), at) if wide else \
+            struct.pack("<BBHII", 0x84, 0x84, 0, at, outlook_crc(page))
+        data[at + body:at + 512] = trailer
+    return bytes(data)
+
+
+add("mail.pst", outlook_store(b"SM", 23, 2), "pst")
+add("offline.ost", outlook_store(b"SO", 14, 1), "ost")
+add("cached.ost", outlook_store(b"SO", 36, 1, 0x6000), "ost")
+
+
 with open(os.path.join(out, "manifest.txt"), "w") as f:
     for name, ext in manifest:
         f.write("%s %s\n" % (name, ext))

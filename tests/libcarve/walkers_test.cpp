@@ -122,9 +122,11 @@ TEST(walkers, tell_a_size_a_header_claims_from_one_the_content_proves)
     const std::set<std::string> proven = {"jpg", "png",  "gif",  "gz",  "bz2",  "xz",  "7z",
                                           "rar", "ogg",  "flac", "zip", "docx", "xlsx", "pptx",
                                           "odt", "ods",  "odp",  "epub", "jar", "apk"};
+    // An Outlook store of 4 KiB pages: its header alone, its maps unwalked.
+    const std::set<std::string> claimed_files = {"cached.ost"};
     for (const sample& s : samples()) {
         SCOPED_TRACE(s.name);
-        const size_proof expected = claimed.count(s.extension) ? size_proof::claimed
+        const size_proof expected = claimed.count(s.extension) || claimed_files.count(s.name) ? size_proof::claimed
                                     : proven.count(s.extension) ? size_proof::proven
                                                                 : size_proof::walked;
         EXPECT_EQ(int(walk(with_junk_behind(s.bytes)).proof), int(expected));
@@ -230,6 +232,10 @@ TEST(walkers, a_broken_structure_is_not_a_file)
         {"system.evtx", 4096 + 65536 + 60, "second chunk's header"},
         {"user.regf", 4096 + 8192 + 9, "second bin's size"},
         {"notes.lnk", 0x4C + 2, "first item id's size"},
+        {"mail.pst", 0xB8, "file end"},
+        {"mail.pst", 500, "a byte only the full header checksum covers"},
+        {"mail.pst", 0x4400 + 253952 + 100, "second allocation map's bits"},
+        {"offline.ost", 0x4400 + 505, "allocation map's own offset"},
         {"doc.ps", -3, "last end comment"},
         {"preview.eps", 24, "preview length"},
         {"letter.eml", 36, "a field's colon"},
@@ -246,6 +252,21 @@ TEST(walkers, a_broken_structure_is_not_a_file)
         EXPECT_NE(walk(with_junk_behind(bytes)).size, s->bytes.size());
         EXPECT_EQ(walk(bytes).size, 0u);
     }
+}
+
+TEST(walkers, an_outlook_store_is_walked_by_its_header_and_maps_alone)
+{
+    const sample* pst = named("mail.pst");
+    if (!pst)
+        GTEST_SKIP() << "python3 is needed to make the samples";
+    // The header and two maps 248 KiB apart: a few KiB read, not the half
+    // MiB around them.
+    libcarve_test::counting_source source(pst->bytes, pst->bytes.size());
+    reader r(source, 0, pst->bytes.size());
+    const carver* c = carver_for(pst->bytes);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(carve_one(*c, r).size, pst->bytes.size());
+    EXPECT_LE(source.read_so_far, 16u << 10);
 }
 
 TEST(walkers, reader_finds_text_across_its_window_edge)
