@@ -13,6 +13,8 @@ packages=(
   # Arial and Verdana fall back on Noto Sans; Arabic and CJK texts need their own
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   desktop-file-utils appstream mandoc lintian dpkg-dev
+  # disk images in container formats, and the tools that make them for the tests
+  libewf-dev libvhdi-dev libqcow-dev libvmdk-dev qemu-utils ewf-tools
   clang libclang-rt-14-dev
 )
 

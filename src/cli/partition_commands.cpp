@@ -161,6 +161,8 @@ int command_repair(const arguments& args)
     const drive_item_s* drive = readable_disk(args, status);
     if (!drive)
         return status;
+    if (const QString refusal = read_only_image_refusal(*drive); !refusal.isEmpty())
+        return fail(refusal);
     if (!has_512_byte_sectors(*drive))
         return fail(QStringLiteral("%1 has %2-byte logical sectors; repair writes a table of 512-byte "
                                    "sectors only; sector 0 left as it was")

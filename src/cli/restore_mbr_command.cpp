@@ -14,6 +14,8 @@ int command_restore_mbr(const arguments& args)
     const drive_item_s* drive = find_readable_disk(args.positional[0], error);
     if (!drive)
         return fail(error);
+    if (const QString refusal = read_only_image_refusal(*drive); !refusal.isEmpty())
+        return fail(refusal);
     const QString& file = args.positional[1];
     const std::optional<sector_0_bytes> saved = load_mbr_backup(file, error);
     if (!saved)

@@ -3,6 +3,7 @@
 #include "cli/disk_argument.h"
 #include "disk/format_size.h"
 #include "partition/mbr_backup.h"
+#include "partition/sector_0.h"
 
 QString entry_text(const mbr_entry& entry)
 {
@@ -22,6 +23,15 @@ QJsonObject entry_json(const mbr_entry& entry)
                        {"gpt", entry.protective()},
                        {"start_sector", qint64(entry.start)},
                        {"sectors", qint64(entry.sectors)}};
+}
+
+QString read_only_image_refusal(const drive_item_s& drive)
+{
+    if (!is_read_only_image(drive))
+        return {};
+    return QStringLiteral("%1 is a read-only container image (%2): it is only ever read; sector 0 left "
+                          "as it was")
+        .arg(drive.path, drive.container);
 }
 
 QString write_failure(const drive_item_s& drive, const QString& backup_path)

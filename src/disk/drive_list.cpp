@@ -58,6 +58,7 @@ int enumerate_drives()
         item.geometry = std::move(geometry);
         const QString known = QString::fromStdString(disks[n].description);
         item.description = (known.isEmpty() ? QString() : known + ", ") + format_size(item.size);
+        item.container = QString::fromStdString(disks[n].container);
         list.append(item);
     }
     return 0;

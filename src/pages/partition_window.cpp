@@ -120,6 +120,10 @@ void partition_window_c::on_repair_clicked()
 {
     if (worker_.isRunning())
         return;
+    if (worker_.read_only_image()) {
+        warning_box(this, "partition_read_only_image");
+        return;
+    }
     if (table_partitions(worker_.found()).isEmpty()) {
         warning_box(this, "partition_nothing_to_write");
         return;

@@ -32,9 +32,11 @@ public:
     // Writes sector 0 of the drive from the found list, after saving its old
     // content to the backup folder. Returns 0 when all 512 bytes were written,
     // -1 when nothing or not all was (also while running, without a drive, on
-    // a disk without 512-byte sectors, or when no found partition gets a
-    // slot: see table_partitions()).
+    // a disk without 512-byte sectors or a read-only image, or when no found
+    // partition gets a slot: see table_partitions()).
     int repair();
+    // The drive is a read-only container image: repair() writes nothing.
+    bool read_only_image() const { return drive_ && is_read_only_image(*drive_); }
     // Where the last repair saved the old sector 0; empty when it saved none.
     const QString& backup_path() const { return last_write_.backup_path; }
     // What the system made of the table the last repair wrote.

@@ -38,6 +38,11 @@ bool has_512_byte_sectors(const drive_item_s& drive)
     return drive.geometry && drive.geometry->bytes_per_sector == sector_bytes;
 }
 
+bool is_read_only_image(const drive_item_s& drive)
+{
+    return !drive.container.isEmpty();
+}
+
 std::optional<sector_0_bytes> read_sector_0(const drive_item_s& drive)
 {
     handle* disk = open_disk(drive, platform::device::generic_read);
@@ -57,7 +62,7 @@ sector_0_write replace_sector_0(const drive_item_s& drive,
                                 const std::function<void(uint8_t* sector)>& rewrite)
 {
     sector_0_write result;
-    if (!has_512_byte_sectors(drive))
+    if (!has_512_byte_sectors(drive) || is_read_only_image(drive))
         return result;
     handle* disk = open_disk(drive, platform::device::generic_read | platform::device::generic_write);
     if (!disk)

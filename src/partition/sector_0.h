@@ -28,9 +28,14 @@ struct sector_0_write {
     platform::table_reread reread; // what the system made of the new table, once written
 };
 
+// A container image (EnCase, VHD, ...) is only ever read: no sector 0 of it
+// is written.
+bool is_read_only_image(const drive_item_s& drive);
+
 // Reads sector 0 of the drive, saves it to the backup folder, lets `rewrite`
 // turn it into the new sector in place and writes that, then has the system
 // read the table again. Nothing is written on a disk without 512-byte
-// sectors, nor when the old sector cannot be read or saved.
+// sectors or a read-only image, nor when the old sector cannot be read or
+// saved.
 sector_0_write replace_sector_0(const drive_item_s& drive,
                                 const std::function<void(uint8_t* sector)>& rewrite);

@@ -22,6 +22,9 @@ struct disk_entry {
     // What the user knows the disk by: "/dev/sdb, SanDisk Ultra", an image's
     // file name.
     std::string description;
+    // The format of a container image ("EnCase image"), which is only ever
+    // read; empty for a disk of plain bytes.
+    std::string container;
 };
 
 struct volume_entry {

@@ -1,7 +1,12 @@
 #include "platform/image_backend.h"
 
+#include "platform/ewf_bytes.h"
 #include "platform/file_bytes.h"
+#include "platform/qcow_bytes.h"
 #include "platform/rescued_bytes.h"
+#include "platform/split_bytes.h"
+#include "platform/vhdi_bytes.h"
+#include "platform/vmdk_bytes.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -30,6 +35,33 @@ std::string absolute_path(const std::string& path)
     return ec ? path : absolute.lexically_normal().string();
 }
 
+// The bytes of an image as its kind lays them out.
+opened_bytes open_image_bytes(const std::string& path, image_kind kind, unsigned desired_access,
+                              unsigned flags, uint32_t sector_size)
+{
+    switch (kind) {
+    case image_kind::raw:
+        break;
+    case image_kind::split_raw:
+        return split_bytes::open(path, desired_access, flags, sector_size);
+    case image_kind::ewf:
+        return open_ewf_bytes(path, sector_size);
+    case image_kind::vhd:
+    case image_kind::vhdx:
+        return open_vhdi_bytes(path, sector_size);
+    case image_kind::qcow:
+        return open_qcow_bytes(path, sector_size);
+    case image_kind::vmdk:
+        return open_vmdk_bytes(path, sector_size);
+    }
+    return file_bytes::open_disk(path, desired_access, flags, sector_size);
+}
+
+bool is_container(image_kind kind)
+{
+    return kind != image_kind::raw && kind != image_kind::split_raw;
+}
+
 } // namespace
 
 // "path", then any of "@4096" (the logical sector size) and "@map=disk.map"
@@ -47,9 +79,15 @@ image_backend::image image_backend::parse_entry(const std::string& text)
             break;
         disk.backing.resize(at);
     }
-    if (!disk.backing.empty())
+    if (!disk.backing.empty()) {
         disk.backing = absolute_path(disk.backing);
+        result.kind = image_kind_of(disk.backing);
+    }
     disk.description = std::filesystem::path(disk.backing).filename().string();
+    if (result.kind != image_kind::raw)
+        disk.description += ", " + image_kind_name(result.kind);
+    if (is_container(result.kind))
+        disk.container = image_kind_name(result.kind);
     return result;
 }
 
@@ -80,12 +118,22 @@ std::vector<disk_entry> image_backend::disks() const
     return disks;
 }
 
+// A container's disk is the media it holds, as big as the container says.
+// One that cannot be read is still listed, at its file's size, so that each
+// open of it says why.
 bool image_backend::disk_size(const disk_entry& disk, uint64_t& size) const
 {
     struct stat st;
-    if (disk.backing.empty() || ::stat(disk.backing.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    const image* i = image_of(disk);
+    if (!i || disk.backing.empty() || ::stat(disk.backing.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     size = uint64_t(st.st_size);
+    if (i->kind == image_kind::raw)
+        return true;
+    const opened_bytes opened =
+        open_image_bytes(disk.backing, i->kind, device::generic_read, device::normal, disk.sector_size);
+    if (opened.bytes)
+        size = opened.bytes->size();
     return true;
 }
 
@@ -97,15 +145,20 @@ bool image_backend::check_verify(const disk_entry& disk) const
 
 bool image_backend::is_writable(const disk_entry& disk) const
 {
-    return ::access(disk.backing.c_str(), W_OK) == 0;
+    return disk.container.empty() && ::access(disk.backing.c_str(), W_OK) == 0;
 }
 
 // The map is read at each open, so a rescue still running shows what it has
-// rescued since.
+// rescued since. It lies over the image's bytes whatever their kind.
 opened_bytes image_backend::open(const disk_entry& disk, unsigned desired_access, unsigned flags) const
 {
-    opened_bytes opened = file_bytes::open_disk(disk.backing, desired_access, flags, disk.sector_size);
-    const std::string map = map_of(disk);
+    const image* i = image_of(disk);
+    if (!i)
+        return {nullptr, ENOENT, disk.backing + ": no such image"};
+    if (!disk.container.empty() && (desired_access & device::generic_write))
+        return {nullptr, EROFS, disk.backing + " is a read-only container image (" + disk.container + ")"};
+    opened_bytes opened = open_image_bytes(disk.backing, i->kind, desired_access, flags, disk.sector_size);
+    const std::string map = map_of(*i);
     if (!opened.bytes || map.empty())
         return opened;
     ddrescue_map_reading reading = read_ddrescue_map(map);
@@ -115,18 +168,21 @@ opened_bytes image_backend::open(const disk_entry& disk, unsigned desired_access
     return opened;
 }
 
-std::string image_backend::map_of(const disk_entry& disk) const
+const image_backend::image* image_backend::image_of(const disk_entry& disk) const
 {
-    for (const image& i : images_) {
-        if (i.disk.backing != disk.backing)
-            continue;
-        if (!i.map.empty())
-            return i.map;
-        std::error_code ec;
-        return std::filesystem::is_regular_file(disk.backing + ".map", ec) ? disk.backing + ".map"
-                                                                            : std::string();
-    }
-    return {};
+    for (const image& i : images_)
+        if (i.disk.backing == disk.backing)
+            return &i;
+    return nullptr;
+}
+
+std::string image_backend::map_of(const image& i) const
+{
+    if (!i.map.empty())
+        return i.map;
+    std::error_code ec;
+    const std::string beside = i.disk.backing + ".map";
+    return std::filesystem::is_regular_file(beside, ec) ? beside : std::string();
 }
 
 } // namespace platform

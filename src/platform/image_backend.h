@@ -1,10 +1,14 @@
 // Disks that are disk image files, each entry "path" or "path@4096" (an image
 // of 4096-byte logical sectors), with "@map=disk.map" naming the GNU ddrescue
 // mapfile of a rescued image ("path.map" beside it is taken without): what
-// the map does not mark rescued reads as bad sectors. Their volumes are the
-// partitions the images' partition tables hold.
+// the map does not mark rescued reads as bad sectors. An image is raw bytes,
+// a split raw image named by its first part ("disk.001"), or a container
+// (EnCase, VHD, VHDX, QCOW, VMDK) told by its content, whose media is the
+// disk and which is only ever read. Their volumes are the partitions the
+// images' partition tables hold.
 #pragma once
 
+#include "platform/image_kind.h"
 #include "platform/table_backend.h"
 
 namespace platform {
@@ -26,10 +30,13 @@ private:
     struct image {
         disk_entry disk;
         std::string map; // empty: "path.map" if there is one
+        image_kind kind = image_kind::raw;
     };
     static image parse_entry(const std::string& text);
+    // The image the disk was listed from; null for a disk not of this backend.
+    const image* image_of(const disk_entry& disk) const;
     // The mapfile of the disk's image, or empty when it has none.
-    std::string map_of(const disk_entry& disk) const;
+    std::string map_of(const image& i) const;
 
     std::vector<image> images_;
 };

@@ -15,7 +15,7 @@ const std::set<std::string> program_keys = {
     "drive_size", "drive_number",
     "partition_number", "partition_fs", "partition_ss", "partition_es", "partition_text1",
     "partition_query", "partition_finished", "partition_failed", "partition_incomplete",
-    "partition_query_dropped", "partition_nothing_to_write", "partition_backup",
+    "partition_query_dropped", "partition_nothing_to_write", "partition_read_only_image", "partition_backup",
     "btn_repair", "btn_start", "btn_stop",
     "volume_logical_drives", "local_disk", "recovery_free", "scan_nosel_warning",
     "recovery_name", "recovery_date1", "recovery_date2", "checkbox",

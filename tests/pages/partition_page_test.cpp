@@ -102,6 +102,7 @@ protected:
         {"partition_finished", "Written."},
         {"partition_failed", "Not written."},
         {"partition_backup", "Old sector 0 in %1"},
+        {"partition_read_only_image", "A read-only image."},
     };
 
     test_support::scratch_dir data_home_;
@@ -292,6 +293,29 @@ std::string ntfs_disk(const test_support::scratch_dir& dir, const std::vector<ui
 }
 
 } // namespace
+
+// A container image is only read: the repair says so before it asks anything.
+TEST_F(partition_page, a_container_image_is_never_repaired)
+{
+    if (!test_support::have_program("qemu-img"))
+        GTEST_SKIP() << "qemu-img missing";
+    test_support::scratch_dir dir;
+    const std::string image = dir.file("ntfs.qcow2");
+    ASSERT_EQ(test_support::run("qemu-img convert -O qcow2 '" + ntfs_disk(dir, std::vector<uint8_t>(512, 0)) +
+                                "' '" + image + "'"),
+              0);
+    const std::vector<uint8_t> before = test_support::read_file(image);
+    recording_owner owner;
+    partition_window_c page(&owner);
+    search(page, image);
+    ASSERT_EQ(listed(page).size(), 1);
+
+    answer_ = QMessageBox::Yes;
+    QTest::mouseClick(page.btn_repair, Qt::LeftButton);
+    EXPECT_EQ(boxes_, QStringList{"A read-only image."});
+    EXPECT_EQ(test_support::read_file(image), before);
+    EXPECT_TRUE(backups().isEmpty());
+}
 
 // The current table's partition at 2048 is the one found; its Linux partition
 // and the GPT would be lost, and the question says so before anything is written.

@@ -119,7 +119,7 @@ TEST_P(text_fit, on_the_home_drive_and_volume_pages)
     expect_widgets_fit(home);
 
     QList<drive_item_s> drives{drive_item_s{}, {QStringLiteral("\\\\.\\PhysicalDrive0"), 1023ull << 30,
-                                                std::make_shared<platform::disk_geometry>(), {}}};
+                                                std::make_shared<platform::disk_geometry>(), {}, {}}};
     drive_window_c drive(&owner_);
     drive.set_drive_list(drives);
     paint(drive);

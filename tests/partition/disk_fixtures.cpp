@@ -55,7 +55,7 @@ drive_item_s image_drive(int n, uint64_t size)
     geometry->sectors_per_track = 63;
     geometry->bytes_per_sector = 512;
     geometry->cylinders = int64_t(size / (255 * 63 * 512));
-    return drive_item_s{QStringLiteral("\\\\.\\PhysicalDrive%1").arg(n), size, geometry, {}};
+    return drive_item_s{QStringLiteral("\\\\.\\PhysicalDrive%1").arg(n), size, geometry, {}, {}};
 }
 
 drive_item_s only_disk(const std::string& path)
