@@ -503,5 +503,7 @@ QString recovery_window_c::status_text() const
 QString recovery_window_c::found_text() const
 {
     const int64_t found = scan.engine().files_found();
-    return found > 0 ? lang_label("recovery_total_files", QString::number(found)) : QString();
+    // Not isolated: a count alone keeps its place, and Qt drew an isolated one
+    // over the Arabic label before it.
+    return found > 0 ? lang_text("recovery_total_files") + u' ' + QString::number(found) : QString();
 }

@@ -223,7 +223,7 @@ TEST_F(recovery_page, fat_volume_from_scan_to_recovered_bytes)
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(page->current_engine_type(), engine_fat);
     // The deleted files, those of the deleted folder tree among them; no folder.
-    EXPECT_EQ(page->found_text(), "recovery_total_files \u20685\u2069");
+    EXPECT_EQ(page->found_text(), "recovery_total_files 5");
 
     // Folders that lead to deleted files, the deleted ones included. A deleted
     // folder's long name comes back whole; a short name loses its first
@@ -335,7 +335,7 @@ TEST_F(recovery_page, ntfs_volume_deleted_file_recovered)
     scan(disks->ntfs);
     EXPECT_EQ(page->current_engine_type(), engine_ntfs);
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(page->found_text(), "recovery_total_files \u20682\u2069"); // test/1.txt and desktop.ini
+    EXPECT_EQ(page->found_text(), "recovery_total_files 2"); // test/1.txt and desktop.ini
     const QModelIndex test_folder = folder({"test"});
     ASSERT_TRUE(test_folder.isValid()) << child_names(tree().index(0, 0)).join(',').toStdString();
     // Records 0 to 11 never appear, though the root lists itself.
@@ -456,7 +456,7 @@ TEST_F(recovery_page, volume_without_file_system_deep_scanned_on_offer)
     EXPECT_EQ(page->current_engine_type(), engine_raw);
     ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
     EXPECT_EQ(page->status_text(), "raw_progress \u20688.00M\u2069"); // the partition's 16384 sectors
-    EXPECT_EQ(page->found_text(), "recovery_total_files \u20685\u2069"); // png, jpg, gif, bmp, zip
+    EXPECT_EQ(page->found_text(), "recovery_total_files 5"); // png, jpg, gif, bmp, zip
     EXPECT_EQ(asked.size(), 1);
 }
 
@@ -476,7 +476,7 @@ TEST_F(recovery_page, deep_scan_counts_as_it_goes)
         EXPECT_LT(engine.progress(), 1.0);
         EXPECT_NE(page->status_text(), "raw_progress \u20680B\u2069");
         seen = engine.files_found();
-        EXPECT_EQ(page->found_text(), "recovery_total_files \u2068" + QString::number(seen) + "\u2069");
+        EXPECT_EQ(page->found_text(), "recovery_total_files " + QString::number(seen));
         click(page->btn_pause);
     }
     ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
