@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 using test_support::scratch_dir;
@@ -260,12 +262,18 @@ TEST(partition_scan, readers_see_a_consistent_list_while_the_worker_appends)
 
     partition_repair_c worker;
     ASSERT_EQ(worker.set_drive(image_drive(0, content.size())), 0);
+    // The end is told by a flag the worker's thread sets last: QThread's own
+    // handshake runs under locks a thread sanitizer cannot see.
+    std::atomic<bool> ended{false};
+    QObject::connect(&worker, &QThread::finished, &worker, [&] { ended.store(true, std::memory_order_release); },
+                     Qt::DirectConnection);
     worker.start();
-    while (!worker.wait(0)) {
+    while (!ended.load(std::memory_order_acquire)) {
         const QList<partition_item_s> seen = worker.found();
         ASSERT_LE(seen.size(), expected.size());
         ASSERT_EQ(seen, expected.first(seen.size()));
     }
+    worker.wait();
     EXPECT_EQ(worker.found(), expected);
     EXPECT_EQ(worker.found_count(), expected.size());
 }
