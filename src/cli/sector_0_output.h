@@ -14,9 +14,9 @@
 QString entry_text(const mbr_entry& entry);
 QJsonObject entry_json(const mbr_entry& entry);
 
-// "\\.\PhysicalDrive0 is a read-only container image (EnCase image); sector
-// 0 left as it was" for such an image, refused before anything is read or
-// written; empty for any other disk.
+// "\\.\PhysicalDrive0 is a read-only container image (EnCase image): it is
+// only ever read; sector 0 left as it was" for such an image, refused before
+// anything is read or written; empty for any other disk.
 QString read_only_image_refusal(const drive_item_s& drive);
 
 // Why nothing, or not all, of sector 0 was written; `backup_path` is where

@@ -13,5 +13,5 @@ QString isolated(const QString& text)
 QString lang_label(const std::string& key, const QString& value)
 {
     const QString label = lang_text(key);
-    return label.endsWith(u' ') ? label + isolated(value) : label + u' ' + isolated(value);
+    return (label.endsWith(u' ') ? label : label + u' ') + isolated(value);
 }

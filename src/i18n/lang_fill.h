@@ -22,6 +22,6 @@ QString lang_fill(const std::string& key, const Values&... values)
     return lang_text(key).arg(isolated(values)...);
 }
 
-// The text under `key`, a label ending where its value begins ("Files
-// found:"), then `value`, isolated.
+// The text under `key`, a label ending where its value begins ("Scanned:"),
+// then `value`, isolated.
 QString lang_label(const std::string& key, const QString& value);

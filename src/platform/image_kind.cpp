@@ -1,10 +1,11 @@
 #include "platform/image_kind.h"
 
+#include "platform/device.h"
+#include "platform/file_bytes.h"
 #include "platform/split_bytes.h"
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -50,17 +51,16 @@ image_kind container_kind(std::span<const uint8_t> head, std::span<const uint8_t
 
 image_kind image_kind_of(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> head(64), tail(footer_bytes);
-    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
-    head.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
-    in.clear();
-    std::streamsize tail_read = 0;
-    if (in.seekg(-std::streamoff(footer_bytes), std::ios::end)) {
-        in.read(reinterpret_cast<char*>(tail.data()), std::streamsize(tail.size()));
-        tail_read = in.gcount();
+    size_t head_read = 0, tail_read = 0;
+    if (const opened_bytes file = file_bytes::open_disk(path, device::generic_read, device::normal, 512); file.bytes) {
+        const uint64_t size = file.bytes->size();
+        file.bytes->read_some(0, head.data(), head.size(), head_read);
+        if (size >= footer_bytes)
+            file.bytes->read_some(size - footer_bytes, tail.data(), tail.size(), tail_read);
     }
-    tail.resize(size_t(tail_read));
+    head.resize(head_read);
+    tail.resize(tail_read);
     const image_kind kind = container_kind(head, tail);
     return kind == image_kind::raw && is_first_split_part(path) ? image_kind::split_raw : kind;
 }

@@ -59,8 +59,9 @@ public:
     bool toggle_pause();
     // Handles the current engine's end once: judges its stop code and builds
     // the tree, after waiting for the engine's thread to end. Called on the
-    // engine's finished signal, or by a caller that waited itself. Without a busy scan it changes nothing and
-    // tells how the results in hand stand (a load's, say).
+    // engine's finished signal, or by a caller that waited itself. Without a
+    // busy scan it changes nothing and tells how the results in hand stand (a
+    // load's, say).
     scan_end finish();
     // Empties the results, unless a scan or `exporting` still uses them.
     void clear(bool exporting);
