@@ -21,7 +21,8 @@ struct ewf_library {
         if (n <= 0 || libewf_handle_get_bytes_per_sector(h, &sector, e) != 1 || sector == 0 ||
             libewf_handle_get_number_of_checksum_errors(h, &errors, e) != 1)
             return n <= 0 ? n : -1;
-        const uint64_t first = uint64_t(offset) / sector, end = (uint64_t(offset) + uint64_t(n) + sector - 1) / sector;
+        const uint64_t first = uint64_t(offset) / sector,
+                       end = (uint64_t(offset) + uint64_t(n) + sector - 1) / sector;
         for (uint32_t i = 0; i < errors; ++i) {
             uint64_t start = 0, count = 0;
             if (libewf_handle_get_checksum_error(h, i, &start, &count, e) != 1 ||

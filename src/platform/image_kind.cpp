@@ -30,9 +30,8 @@ constexpr std::array<signature, 7> head_signatures{{
 
 bool starts_with(std::span<const uint8_t> bytes, std::string_view prefix)
 {
-    return bytes.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), bytes.begin(),
-                      [](char a, uint8_t b) { return uint8_t(a) == b; });
+    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+                                                       [](char a, uint8_t b) { return uint8_t(a) == b; });
 }
 
 constexpr size_t footer_bytes = 512;
@@ -53,7 +52,8 @@ image_kind image_kind_of(const std::string& path)
 {
     std::vector<uint8_t> head(64), tail(footer_bytes);
     size_t head_read = 0, tail_read = 0;
-    if (const opened_bytes file = file_bytes::open_disk(path, device::generic_read, device::normal, 512); file.bytes) {
+    if (const opened_bytes file = file_bytes::open_disk(path, device::generic_read, device::normal, 512);
+        file.bytes) {
         const uint64_t size = file.bytes->size();
         file.bytes->read_some(0, head.data(), head.size(), head_read);
         if (size >= footer_bytes)

@@ -20,8 +20,10 @@ std::string number_suffix(const std::string& path)
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
         return {};
     const std::string digits = path.substr(dot + 1);
-    return digits.size() >= 3 && digits.size() <= 9 && digits.find_first_not_of("0123456789") == std::string::npos ? digits
-                                                                                            : std::string();
+    return digits.size() >= 3 && digits.size() <= 9 &&
+                   digits.find_first_not_of("0123456789") == std::string::npos
+               ? digits
+               : std::string();
 }
 
 // "disk." + `number` written as wide as `width`.
