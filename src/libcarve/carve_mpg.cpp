@@ -29,6 +29,8 @@ found_file measure(reader& r)
         }
         uint64_t length;
         if (code == 0xBA) {
+            if (!r.passes(at))
+                return {};
             const uint8_t mark = r.u8(at + 4);
             if ((mark & 0xC4) == 0x44)
                 length = 14 + (r.u8(at + 13) & 7); // MPEG-2

@@ -89,7 +89,7 @@ found_file measure(reader& r)
 {
     uint8_t h[block];
     for (uint64_t at = 0;;) {
-        if (!r.has(at, block) || !r.bytes(at, h, block))
+        if (!r.passes(at) || !r.has(at, block) || !r.bytes(at, h, block))
             return {};
         if (all_zero(h, block)) {
             if (at == 0 || !r.has(at + block, block) || !zeros_at(r, at + block, block))

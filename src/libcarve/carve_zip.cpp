@@ -144,6 +144,8 @@ uint64_t after_local_entries(reader& r)
 {
     uint64_t at = 0;
     for (int i = 0; i < max_entries; ++i) {
+        if (!r.passes(at))
+            return reader::npos;
         if (!r.equals(at, "PK\3\4"))
             return r.equals(at, "PK\1\2") || r.equals(at, "PK\5\6") || r.equals(at, "PK\6\6") ? at
                                                                                             : reader::npos;

@@ -15,7 +15,7 @@ namespace libcarve {
 namespace {
 
 constexpr size_t far_chunk = 1u << 20;
-constexpr size_t far_first_read = 64u << 10;
+constexpr size_t far_first_read = 4u << 10;
 
 constexpr size_t huge_page = 2u << 20;
 
@@ -226,7 +226,7 @@ device_stream::slot* device_stream::free_slot()
 
 bool device_stream::coming(uint64_t index) const
 {
-    return index >= current_ && index < current_ + blocks_in_hand && index < end_;
+    return index >= current_ && index < current_ + blocks_ahead && index < end_;
 }
 
 void device_stream::read_ahead()
@@ -376,13 +376,17 @@ bool stream_reader::read(uint64_t offset, void* out, size_t length)
             break;
         done += got;
     }
+    reached(offset + done);
     return done == length;
 }
 
 const uint8_t* stream_reader::view(uint64_t offset, size_t& length)
 {
     bool at_end = false;
-    return stream_.in_hand(offset, length, at_end, pinned_);
+    const uint8_t* bytes = stream_.in_hand(offset, length, at_end, pinned_);
+    if (bytes)
+        reached(offset + length);
+    return bytes;
 }
 
 size_t stream_reader::read_far(uint64_t offset, void* out, size_t length)
@@ -417,3 +421,4 @@ size_t stream_reader::read_far(uint64_t offset, void* out, size_t length)
 }
 
 } // namespace libcarve
+

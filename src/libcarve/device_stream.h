@@ -25,6 +25,10 @@ class device_stream {
 public:
     static constexpr size_t block_size = 4u << 20;
     static constexpr size_t blocks_in_hand = 16;
+    // Read ahead of the scan at most; the other blocks in hand keep what
+    // the scan has passed for the walks that lag behind it.
+    static constexpr size_t blocks_ahead = 8;
+    static constexpr uint64_t walk_window = (blocks_in_hand - blocks_ahead) * block_size;
     static constexpr uint64_t unknown_size = platform::byte_source::unknown_size;
 
     device_stream() = default;
@@ -110,9 +114,22 @@ public:
     // Blocks in hand only, pinned until `end_walk`.
     const uint8_t* view(uint64_t offset, size_t& length) override;
     // The walk reading through this reader has ended.
-    void end_walk() { stream_.unpin(pinned_); }
+    void end_walk()
+    {
+        stream_.unpin(pinned_);
+        reach_.store(0, std::memory_order_relaxed);
+    }
+    // The end of the farthest bytes the current walk has read; read by the
+    // scanning thread while it waits for the walk.
+    uint64_t reach() const { return reach_.load(std::memory_order_relaxed); }
 
 private:
+    void reached(uint64_t end)
+    {
+        if (end > reach_.load(std::memory_order_relaxed))
+            reach_.store(end, std::memory_order_relaxed);
+    }
+
     size_t read_far(uint64_t offset, void* out, size_t length);
 
     device_stream& stream_;
@@ -122,6 +139,7 @@ private:
     uint64_t far_at_ = 0;
     size_t far_length_ = 0;
     size_t far_size_ = 0; // of the next far read
+    std::atomic<uint64_t> reach_{0};
 };
 
 } // namespace libcarve

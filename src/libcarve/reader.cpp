@@ -1,5 +1,6 @@
 #include "libcarve/reader.h"
 
+#include "libcarve/chain_links.h"
 #include "libcarve/libcarve.h"
 #include "libcarve/mark_index.h"
 #include "platform/little_endian.h"
@@ -212,6 +213,17 @@ uint64_t reader::find(uint64_t from, std::string_view needle, uint64_t to)
         }
     }
     return npos;
+}
+
+bool reader::passes(uint64_t at)
+{
+    // Candidates lie at sector starts only.
+    constexpr uint64_t sector = 512;
+    if (!links_)
+        return true;
+    if (at != 0 && (start_ + at) % sector == 0)
+        links_->add(*chain_, start_ + at);
+    return !links_->holds(*chain_, start_);
 }
 
 uint64_t reader::find_mark(uint64_t from, std::string_view needle)

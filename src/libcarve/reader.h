@@ -13,7 +13,9 @@
 
 namespace libcarve {
 
+class chain_links;
 class mark_index;
+struct carver;
 
 class reader {
 public:
@@ -84,6 +86,18 @@ public:
         return window_through(at, wanted, got);
     }
 
+    // The links of the scan's chains; this walk is one of type `c`.
+    void use_links(chain_links* links, const carver* c)
+    {
+        links_ = links;
+        chain_ = c;
+    }
+    // The walk of a chained format passes a link at `at` (a member's
+    // header), where no file of its type starts. False when the walk's own
+    // start was passed so by an earlier walk: it follows the same chain,
+    // and ends.
+    bool passes(uint64_t at);
+
     static constexpr uint64_t npos = UINT64_MAX;
 
 private:
@@ -111,6 +125,8 @@ private:
     int32_t* paused_ = nullptr;
     int32_t* stop_ = nullptr;
     mark_index* marks_ = nullptr;
+    chain_links* links_ = nullptr;
+    const carver* chain_ = nullptr;
     std::unique_ptr<uint8_t[]> cache_; // made at the first copy
     const uint8_t* data_ = nullptr;    // the bytes from cache_at_ on: in place or cache_
     uint64_t cache_at_ = 0;

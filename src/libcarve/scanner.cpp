@@ -1,6 +1,7 @@
 #include "libcarve/scanner.h"
 
 #include "libcarve/carver.h"
+#include "libcarve/chain_links.h"
 #include "libcarve/device_stream.h"
 #include "libcarve/file_reports.h"
 #include "libcarve/mark_index.h"
@@ -93,9 +94,15 @@ bool any_header(const dispatch& carvers, const uint8_t* bytes, size_t available)
 // it is walked, so the walk looks at them again, in place when it can.
 constexpr size_t header_window = 4096;
 
+// What every walk of a scan shares.
+struct shared_walks {
+    mark_index marks;
+    chain_links links;
+};
+
 // Tries every carver whose header matches at `offset`: the first file wanted.
 found_file carve_at(carve_control_s& control, platform::byte_source& device, const dispatch& carvers,
-                    mark_index& marks, uint64_t offset)
+                    shared_walks& shared, uint64_t offset)
 {
     const uint64_t size = device.size();
     const uint64_t room = size == platform::byte_source::unknown_size ? UINT64_MAX : size - offset;
@@ -112,11 +119,12 @@ found_file carve_at(carve_control_s& control, platform::byte_source& device, con
     if (available == 0)
         return {};
     for (const active_carver& a : carvers.candidates(head[0])) {
-        if (!a.c->header(head, available))
+        if (!a.c->header(head, available) || shared.links.holds(*a.c, offset))
             continue;
         reader r(device, offset, std::min(a.walk_limit, room));
         r.watch(&control.paused, &control.stop);
-        r.use_marks(&marks);
+        r.use_marks(&shared.marks);
+        r.use_links(&shared.links, a.c);
         const found_file file = carve_one(*a.c, r);
         if (carvers.wanted(*a.c, file))
             return file;
@@ -124,7 +132,9 @@ found_file carve_at(carve_control_s& control, platform::byte_source& device, con
     return {};
 }
 
-constexpr uint64_t max_walk_lag = 256u << 20;
+// Walks lag behind no farther than the blocks kept for them: past those,
+// each walk would read its bytes from the device again.
+constexpr uint64_t max_walk_lag = device_stream::walk_window;
 
 uint64_t sector_start_from(uint64_t offset) { return (offset + sector - 1) / sector * sector; }
 
@@ -170,21 +180,37 @@ int64_t scan_device(carve_control_s& control, const std::string& path, const con
         return -1;
     const dispatch carvers(settings);
     const uint64_t size = stream.size();
-    mark_index marks;
+    shared_walks shared;
     walk_queue walks(stream, [&](uint64_t offset, platform::byte_source& device) -> std::optional<found_file> {
-        const found_file file = carve_at(control, device, carvers, marks, offset);
+        const found_file file = carve_at(control, device, carvers, shared, offset);
         if (stop_requested(control))
             return std::nullopt; // a failed walk may only have been stopped
         return file;
     });
     file_reports reports(control);
     scan_runs starts(runs);
+    // Progress follows the bytes read: the blocks scanned, or the farther
+    // bytes a walk the scan waits for has read. It never goes back.
+    uint64_t shown = 0;
+    const auto show = [&](uint64_t done) {
+        if (size == device_stream::unknown_size || done <= shown)
+            return;
+        shown = std::min(done, size);
+        set_progress(control, double(shown) / double(size));
+    };
     // Hands walked candidates to the reports in offset order; waits for
     // walks while the oldest lies before `wait_before`. Ends at a walk a
     // stop cut short.
     const auto settle = [&](uint64_t wait_before) {
         walked w;
-        while (walks.take(w, walks.oldest() < wait_before)) {
+        for (;;) {
+            const bool wait = walks.oldest() < wait_before;
+            if (!walks.take(w, wait)) {
+                if (!wait)
+                    return;
+                show(walks.oldest_reach());
+                continue;
+            }
             if (!w.file)
                 return;
             reports.take(w.offset, *w.file);
@@ -199,8 +225,7 @@ int64_t scan_device(carve_control_s& control, const std::string& path, const con
             return int64_t(stream.unreadable_sectors());
         }
         const uint64_t block_start = index * device_stream::block_size;
-        if (size != device_stream::unknown_size)
-            set_progress(control, double(block_start) / double(size));
+        show(block_start);
         // Walks may lag behind; not so far that the scan reads much of a
         // file whose walk would have let it jump over it.
         settle(block_start > max_walk_lag ? block_start - max_walk_lag : 0);

@@ -1,5 +1,6 @@
 #include "libcarve/walk_queue.h"
 
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -78,15 +79,23 @@ uint64_t walk_queue::oldest() const
 
 bool walk_queue::take(walked& out, bool wait)
 {
+    // Waits no longer than the taker may let its progress stand still.
+    constexpr auto longest_wait = std::chrono::milliseconds(100);
     std::unique_lock lock(mutex_);
     if (wait)
-        finished_.wait(lock, [&] { return entries_.empty() || entries_.front().done; });
+        finished_.wait_for(lock, longest_wait, [&] { return entries_.empty() || entries_.front().done; });
     if (entries_.empty() || !entries_.front().done)
         return false;
     out = {entries_.front().offset, entries_.front().file};
     entries_.pop_front();
     ++taken_back_;
     return true;
+}
+
+uint64_t walk_queue::oldest_reach() const
+{
+    std::lock_guard lock(mutex_);
+    return !entries_.empty() && entries_.front().walker ? entries_.front().walker->reach() : 0;
 }
 
 void walk_queue::skip_below(uint64_t offset)
@@ -109,6 +118,7 @@ void walk_queue::run_walker(device_stream& stream)
         const uint64_t offset = entries_[index - taken_back_].offset;
         std::optional<found_file> file = found_file{};
         if (offset >= skip_below_) {
+            entries_[index - taken_back_].walker = &device;
             lock.unlock();
             file = walk_(offset, device);
             device.end_walk();
@@ -118,6 +128,7 @@ void walk_queue::run_walker(device_stream& stream)
         entry& e = entries_[index - taken_back_];
         e.file = file;
         e.done = true;
+        e.walker = nullptr;
         finished_.notify_all();
     }
 }

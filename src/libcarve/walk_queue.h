@@ -37,8 +37,12 @@ public:
     void push(uint64_t offset);
     // Offset of the oldest candidate not yet taken back.
     uint64_t oldest() const;
-    // The oldest candidate, when its walk has finished (`wait`: once it has).
+    // The oldest candidate, when its walk has finished; `wait`: waits for
+    // that a while first.
     bool take(walked& out, bool wait);
+    // How far the walk of the oldest candidate has read, while it runs; 0
+    // when it is not being walked.
+    uint64_t oldest_reach() const;
     // Candidates below `offset` lie inside a reported file: not walked.
     void skip_below(uint64_t offset);
 
@@ -47,6 +51,7 @@ private:
         uint64_t offset;
         std::optional<found_file> file;
         bool done = false;
+        const stream_reader* walker = nullptr; // while it is walked
     };
     void run_walker(device_stream& stream);
 

@@ -2,6 +2,8 @@
 
 #include "test_support.h"
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -50,6 +52,30 @@ std::vector<uint8_t> junk(size_t length, uint32_t seed)
     for (auto& b : bytes)
         b = uint8_t(random());
     return bytes;
+}
+
+std::vector<uint8_t> ustar(const tar_members& members)
+{
+    std::vector<uint8_t> tar;
+    for (const auto& [name, data] : members) {
+        uint8_t h[512] = {};
+        std::snprintf(reinterpret_cast<char*>(h), 100, "%s", name.c_str());
+        std::snprintf(reinterpret_cast<char*>(h + 100), 8, "%07o", 0644);
+        std::snprintf(reinterpret_cast<char*>(h + 124), 12, "%011lo", static_cast<unsigned long>(data.size()));
+        std::snprintf(reinterpret_cast<char*>(h + 136), 12, "%011o", 0);
+        h[156] = '0';
+        std::memcpy(h + 257, "ustar\0" "00", 8);
+        std::memset(h + 148, ' ', 8);
+        unsigned sum = 0;
+        for (const uint8_t b : h)
+            sum += b;
+        std::snprintf(reinterpret_cast<char*>(h + 148), 8, "%06o", sum);
+        tar.insert(tar.end(), h, h + 512);
+        tar.insert(tar.end(), data.begin(), data.end());
+        tar.resize((tar.size() + 511) / 512 * 512, 0);
+    }
+    tar.resize(tar.size() + 1024, 0);
+    return tar;
 }
 
 std::vector<uint8_t> layout(const std::vector<const sample*>& files, std::vector<placed>& where,

@@ -29,6 +29,10 @@ const libcarve::carver* carver_for(const std::vector<uint8_t>& bytes);
 // Random bytes, the same for the same seed.
 std::vector<uint8_t> junk(size_t length, uint32_t seed);
 
+// A ustar archive of (name, data) members, with its end-of-archive blocks.
+using tar_members = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+std::vector<uint8_t> ustar(const tar_members& members);
+
 struct placed {
     const sample* file;
     uint64_t offset;

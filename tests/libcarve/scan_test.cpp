@@ -212,6 +212,42 @@ TEST_F(scan, files_across_block_edges_are_found_and_files_inside_them_are_not)
     EXPECT_EQ(deep_scan(path), expected(where));
 }
 
+// An archive of many members, one of them a picture and one an archive of
+// its own: found whole, once; cut short, it is no file, and the files inside
+// it are found as they lie.
+TEST_F(scan, an_archive_is_found_whole_and_a_cut_one_gives_the_files_inside_it)
+{
+    const sample* picture = named("picture.png");
+    ASSERT_NE(picture, nullptr);
+    const std::vector<uint8_t> inner = ustar({{"a.bin", junk(5000, 7)}, {"b.bin", junk(100, 8)}});
+    tar_members members;
+    for (int i = 0; i < 300; ++i)
+        members.push_back({"member" + std::to_string(i), junk(3000, uint32_t(100 + i))});
+    members[100] = {"inner.tar", inner};
+    members[150] = {"picture.png", picture->bytes};
+    std::vector<uint64_t> data_at; // of each member
+    for (uint64_t at = 0; const auto& [name, data] : members) {
+        data_at.push_back(at + 512);
+        at += 512 + (data.size() + 511) / 512 * 512;
+    }
+    const uint64_t inner_at = data_at[100], picture_at = data_at[150], cut_at = data_at[200];
+    const std::vector<uint8_t> tar = ustar(members);
+    const int64_t start = 64 * 1024;
+    auto image_of = [&](size_t length) {
+        std::vector<uint8_t> image(size_t(start), 0);
+        image.insert(image.end(), tar.begin(), tar.begin() + ptrdiff_t(length));
+        const std::vector<uint8_t> after = junk(64 * 1024, 9);
+        image.insert(image.end(), after.begin(), after.end());
+        return image;
+    };
+    write_image(dir.file("whole.img"), image_of(tar.size()));
+    EXPECT_EQ(deep_scan(dir.file("whole.img")), (std::vector<found>{{"tar", start, int64_t(tar.size())}}));
+    write_image(dir.file("cut.img"), image_of(size_t(cut_at + 1000)));
+    EXPECT_EQ(deep_scan(dir.file("cut.img")),
+              (std::vector<found>{{"tar", start + int64_t(inner_at), int64_t(inner.size())},
+                                  {"png", start + int64_t(picture_at), int64_t(picture->bytes.size())}}));
+}
+
 // Bad sectors, as a disk's ddrescue map marks them: the block holding them
 // is narrowed down to them and the rest of it scanned; a file over one is
 // found with its true extent, while a read over the sector itself fails; the
