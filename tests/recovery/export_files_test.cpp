@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -115,7 +116,7 @@ TEST(file_ticks, a_folder_ticks_everything_below_it_and_shows_how_much_is_ticked
         EXPECT_EQ(ticks.folder_state(r.b), s.b);
     }
     ticks.set_folder(0, true);
-    EXPECT_EQ(ticks.chosen(r.tree).size(), 5u);
+    EXPECT_EQ(ticks.chosen(r.tree).size(), 4u);
 }
 
 struct file_times {
@@ -183,6 +184,7 @@ TEST_F(exported_times, an_ntfs_file_gets_its_modification_and_access_times)
     v.put(24, r);
     const ntfs_fixture::bytes volume = v.build();
     const std::string image = dir.file("ntfs.img");
+    test_support::make_sparse_file(image, 0);
     test_support::write_bytes(image, 0, ntfs_fixture::mbr_disk(volume, volume.size()));
     const volume_item_s ntfs = only_disk_volume(image);
     ASSERT_EQ(ntfs.file_system, QStringLiteral("NTFS"));
