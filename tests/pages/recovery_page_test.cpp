@@ -628,6 +628,8 @@ TEST_F(recovery_page, load_right_after_leaving_a_scan)
     chosen[file_dialog_request::save_file] = saved;
     click(page->btn_filter);
     ASSERT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(asked, QStringList{"recovery_saved " + isolated(saved)});
+    asked.clear();
 
     ASSERT_EQ(page->scan_volume(disks->unformatted, true), 0);
     page->abort_if_busy();
