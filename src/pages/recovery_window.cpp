@@ -315,7 +315,7 @@ void recovery_window_c::show_tree()
     }
     ticks_ = file_ticks(scan.tree());
     auto* model = new TreeModel(&ticks_);
-    connect(model, &TreeModel::ticks_changed, this, &recovery_window_c::on_folder_ticked);
+    connect(model, &TreeModel::ticks_changed, this, &recovery_window_c::show_row_ticks);
     add_folders(*model, scan.tree());
     set_tree_model(model);
     tv_dirtree->expandToDepth(0);
@@ -352,11 +352,6 @@ void recovery_window_c::tick_row(int row, bool on)
     ticks_.set_file(rows[size_t(row)].id, on);
     show_row_ticks();
     tree_model->refresh_ticks();
-}
-
-void recovery_window_c::on_folder_ticked()
-{
-    show_row_ticks();
 }
 
 void recovery_window_c::on_list_clicked(const QModelIndex& index)

@@ -79,7 +79,6 @@ private slots:
     void on_tree_clicked(const QModelIndex& index);
     void on_list_clicked(const QModelIndex& index);
     void on_current_row(int row);
-    void on_folder_ticked();
     void on_recovery_clicked();
     void on_stop_clicked();
     void on_pause_clicked();
