@@ -103,7 +103,8 @@ std::vector<chosen_file> file_ticks::chosen(const result_tree& tree) const
     std::vector<chosen_file> files;
     std::vector<char> taken(ids_.size(), 0);
     for (size_t f = 0; f < parent_.size(); ++f) {
-        const auto first = list_.begin() + ptrdiff_t(list_start_[f]), last = list_.begin() + ptrdiff_t(list_start_[f + 1]);
+        const auto first = list_.begin() + ptrdiff_t(list_start_[f]),
+                   last = list_.begin() + ptrdiff_t(list_start_[f + 1]);
         if (std::none_of(first, last, [&](size_t file) { return on_[file] && !taken[file]; }))
             continue;
         for (const recovery_item_s& row : tree.rows(f)) {

@@ -40,14 +40,14 @@ private:
     int64_t ordinal(int64_t id) const;
     void set_ordinal(size_t file, bool on);
 
-    std::vector<int> parent_;        // by folder
-    std::vector<int64_t> ids_;       // sorted; a file's place here is its ordinal
-    std::vector<char> on_;           // by ordinal
-    std::vector<size_t> list_start_; // by folder, + 1: its files in list_
-    std::vector<size_t> list_;       // ordinals, folder by folder
+    std::vector<int> parent_;         // by folder
+    std::vector<int64_t> ids_;        // sorted; a file's place here is its ordinal
+    std::vector<char> on_;            // by ordinal
+    std::vector<size_t> list_start_;  // by folder, + 1: its files in list_
+    std::vector<size_t> list_;        // ordinals, folder by folder
     std::vector<size_t> where_start_; // by ordinal, + 1: the folders listing it in where_
     std::vector<int> where_;
-    std::vector<size_t> below_;   // by folder: files listed in it and in the folders below
+    std::vector<size_t> below_;    // by folder: files listed in it and in the folders below
     std::vector<size_t> on_count_; // of those, the ticked ones
-    std::vector<size_t> end_;     // by folder: the first folder after those below it
+    std::vector<size_t> end_;      // by folder: the first folder after those below it
 };

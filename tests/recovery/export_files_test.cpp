@@ -25,7 +25,8 @@ using test_support::scratch_dir;
 
 namespace {
 
-void add_entry(entry_hash<fat_entry_s>& entries, uint32_t key, uint32_t parent, bool folder, const char16_t* name)
+void add_entry(entry_hash<fat_entry_s>& entries, uint32_t key, uint32_t parent, bool folder,
+               const char16_t* name)
 {
     fat_entry_s e;
     e.start_cluster = key;
@@ -62,7 +63,8 @@ struct nested_results {
     }
 };
 
-std::vector<std::pair<QString, int64_t>> listed(const result_tree& tree, const std::vector<chosen_file>& files)
+std::vector<std::pair<QString, int64_t>> listed(const result_tree& tree,
+                                                const std::vector<chosen_file>& files)
 {
     std::vector<std::pair<QString, int64_t>> out;
     for (const chosen_file& file : files)
@@ -106,7 +108,8 @@ TEST(file_ticks, a_folder_ticks_everything_below_it_and_shows_how_much_is_ticked
          Qt::PartiallyChecked},
         {"folder b off", [&](file_ticks& t) { t.set_folder(r.b, false); }, Qt::PartiallyChecked,
          Qt::PartiallyChecked, Qt::Unchecked},
-        {"all off", [](file_ticks& t) { t.set_folder(0, false); }, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked},
+        {"all off", [](file_ticks& t) { t.set_folder(0, false); }, Qt::Unchecked, Qt::Unchecked,
+         Qt::Unchecked},
     };
     for (const step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -163,15 +166,19 @@ TEST_F(exported_times, a_fat_file_goes_into_its_folder_with_its_times)
     put_short_entry(image.root_entry(0), "SUB        ", 0x10, 2, 0);
     image.set_fat(2, 0xFFFF);
     uint8_t* file = image.cluster(2);
-    put_short_entry(file, "\xE5" "ILE    TXT", 0x20, 3, 5); // written 2025-03-15 12:00:00
-    file[18] = uint8_t((45 << 9) | (3 << 5) | 20);         // read 2025-03-20
+    put_short_entry(file,
+                    "\xE5"
+                    "ILE    TXT",
+                    0x20, 3, 5);                   // written 2025-03-15 12:00:00
+    file[18] = uint8_t((45 << 9) | (3 << 5) | 20); // read 2025-03-20
     file[19] = uint8_t(((45 << 9) | (3 << 5) | 20) >> 8);
     std::memcpy(image.cluster(3), "hello", 5);
     const export_report report = export_all(fat_only_disk(image, dir.file("fat.img")), out);
     EXPECT_TRUE(report.failed.empty() && report.damaged.empty());
     // Before it is read, which may set its access time.
     EXPECT_EQ(times_of(out + "/SUB/#ILE.TXT"), (file_times{1742040000, 1742428800}));
-    EXPECT_EQ(test_support::read_file(dir.file("out/SUB/#ILE.TXT")), (std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(test_support::read_file(dir.file("out/SUB/#ILE.TXT")),
+              (std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
 }
 
 TEST_F(exported_times, an_ntfs_file_gets_its_modification_and_access_times)
