@@ -5,14 +5,13 @@
 #include "cli/result_json.h"
 #include "cli/volume_argument.h"
 #include "disk/format_size.h"
-#include "recovery/export_folders.h"
-#include "recovery/export_item.h"
+#include "recovery/export_files.h"
+#include "recovery/file_ticks.h"
 #include "recovery/fat_disks.h"
 #include "recovery/folder_on_volume.h"
 #include "recovery/scan_session.h"
 
 #include <QDir>
-#include <QSet>
 
 namespace {
 
@@ -75,16 +74,12 @@ void print_results(scan_session& session, const arguments& args)
         print_scan(session);
 }
 
-// A chosen file and the folder of the results that lists it.
-struct chosen_file {
-    size_t folder;
-    recovery_item_s item;
-};
-
 // The files --all or the --id values choose; unknown ids are reported.
 std::vector<chosen_file> chosen_files(const result_tree& tree, const arguments& args, int& status)
 {
-    QSet<qint64> wanted;
+    file_ticks ticks(tree);
+    if (args.has("--all"))
+        ticks.set_folder(0, true);
     for (const QString& text : args.ids) {
         bool ok = false;
         const qint64 id = text.toLongLong(&ok);
@@ -92,36 +87,17 @@ std::vector<chosen_file> chosen_files(const result_tree& tree, const arguments& 
             status = fail(QStringLiteral("'%1' is not an id").arg(text), exit_usage);
             return {};
         }
-        wanted.insert(id);
-    }
-    std::vector<chosen_file> files;
-    QSet<qint64> seen;
-    for (size_t i = 0; i < tree.folders().size(); ++i) {
-        for (const recovery_item_s& item : tree.rows(i)) {
-            if ((args.has("--all") || wanted.contains(item.id)) && !seen.contains(item.id)) {
-                seen.insert(item.id);
-                files.push_back({i, item});
-            }
-        }
-    }
-    // In the order given: a set's own order changes from run to run.
-    for (const QString& text : args.ids) {
-        const qint64 id = text.toLongLong();
-        if (!seen.contains(id)) {
-            seen.insert(id);
+        if (!ticks.knows(id))
             status = fail(QStringLiteral("no file with id %1 in the results").arg(id));
-        }
+        ticks.set_file(id, true);
     }
-    return files;
+    return ticks.chosen(tree);
 }
 
 // Where the results list the file: "/Documents/#etter.txt (id 12)".
 QString listed_name(const result_tree& tree, const chosen_file& file)
 {
-    QString folder = tree.path(file.folder);
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return QStringLiteral("%1%2 (id %3)").arg(folder, file.item.name).arg(file.item.id);
+    return QStringLiteral("%1 (id %2)").arg(listed_path(tree, file)).arg(file.item.id);
 }
 
 int recover_rows(scan_session& session, const arguments& args)
@@ -137,41 +113,33 @@ int recover_rows(scan_session& session, const arguments& args)
                         .arg(to, session.volume().mount_path));
     if (!QDir().mkpath(to))
         return fail(QStringLiteral("cannot create the folder %1").arg(to));
-    export_folders folders(session.tree(), to);
     uint64_t total = 0;
     for (const chosen_file& file : files)
         total += file.item.size;
     progress_line line(!args.has("--quiet"));
     uint64_t done = 0;
-    QStringList failed;
-    QStringList damaged;
-    for (size_t i = 0; i < files.size(); ++i) {
-        const chosen_file& file = files[i];
-        line.show(QStringLiteral("recovering"), done, total, QStringLiteral("%1 of %2 files").arg(i).arg(files.size()));
-        const QString folder = args.has("--flat") ? to : folders.folder(file.folder);
-        const int result =
-            folder.isEmpty() ? -1 : export_item(session.kind(), session.engine(), QDir(folder), file.item);
-        if (result < 0)
-            failed << listed_name(session.tree(), file);
-        else if (result == recovered_damaged)
-            damaged << listed_name(session.tree(), file);
-        done += file.item.size;
-    }
+    const export_report report =
+        export_files(session.kind(), session.engine(), session.tree(), files, to, args.has("--flat"), [&](size_t i) {
+            line.show(QStringLiteral("recovering"), done, total,
+                      QStringLiteral("%1 of %2 files").arg(i).arg(files.size()));
+            done += files[i].item.size;
+        });
     print_line(QStringLiteral("recovered %1 of %2 files into %3")
-                   .arg(files.size() - size_t(failed.size()))
+                   .arg(files.size() - report.failed.size())
                    .arg(files.size())
                    .arg(QDir(to).absolutePath()));
-    for (const QString& name : damaged)
-        print_line(QStringLiteral("damaged: %1: zeros stand where the volume could not be read").arg(name));
-    if (!failed.isEmpty()) {
+    for (const size_t i : report.damaged)
+        print_line(QStringLiteral("damaged: %1: zeros stand where the volume could not be read")
+                       .arg(listed_name(session.tree(), files[i])));
+    if (!report.failed.empty()) {
         print_line(QStringLiteral("not recovered:"));
-        for (const QString& name : failed)
-            print_line(QStringLiteral("  ") + name);
-        fail(QStringLiteral("%1 of %2 files could not be recovered").arg(failed.size()).arg(files.size()));
+        for (const size_t i : report.failed)
+            print_line(QStringLiteral("  ") + listed_name(session.tree(), files[i]));
+        fail(QStringLiteral("%1 of %2 files could not be recovered").arg(report.failed.size()).arg(files.size()));
     }
-    if (status != exit_ok || (!files.empty() && size_t(failed.size()) == files.size()))
+    if (status != exit_ok || (!files.empty() && report.failed.size() == files.size()))
         return exit_failure;
-    return failed.isEmpty() && damaged.isEmpty() ? exit_ok : exit_partly;
+    return report.failed.empty() && report.damaged.empty() ? exit_ok : exit_partly;
 }
 
 // Loads a scan-result file on the volume it names among those present now.

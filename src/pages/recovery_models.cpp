@@ -30,8 +30,8 @@ tree_node_s* tree_node_s::add_child(const QString& child_name, int child_folder)
     return child;
 }
 
-TreeModel::TreeModel(QObject* parent)
-    : QAbstractItemModel(parent), root(QStringLiteral("Title"), nullptr, -1)
+TreeModel::TreeModel(file_ticks* ticks, QObject* parent)
+    : QAbstractItemModel(parent), root(QStringLiteral("Title"), nullptr, -1), ticks_(ticks)
 {
 }
 
@@ -95,7 +95,35 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const
         return QIcon(QStringLiteral(":/images/recovery/folder.png"));
     if (role == Qt::DisplayRole)
         return node_of(index)->name;
+    if (role == Qt::CheckStateRole && ticks_ && node_of(index)->folder >= 0)
+        return ticks_->folder_state(size_t(node_of(index)->folder));
     return {};
+}
+
+bool TreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || !ticks_ || node_of(index)->folder < 0)
+        return false;
+    ticks_->set_folder(size_t(node_of(index)->folder), value.value<Qt::CheckState>() == Qt::Checked);
+    refresh_ticks();
+    emit ticks_changed();
+    return true;
+}
+
+// Every folder above and below the ticked one may change: one signal for
+// each node's children.
+void TreeModel::refresh_ticks()
+{
+    QList<QModelIndex> parents = {QModelIndex()};
+    while (!parents.isEmpty()) {
+        const QModelIndex parent = parents.takeLast();
+        const int count = rowCount(parent);
+        if (count == 0)
+            continue;
+        emit dataChanged(index(0, 0, parent), index(count - 1, 0, parent), {Qt::CheckStateRole});
+        for (int row = 0; row < count; ++row)
+            parents.append(index(row, 0, parent));
+    }
 }
 
 QVariant TreeModel::headerData(int, Qt::Orientation orientation, int role) const
@@ -109,6 +137,8 @@ Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    if (ticks_ && node_of(index)->folder >= 0)
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
@@ -154,6 +184,12 @@ void recovery_model_c::set_checked(int row, bool value)
         return;
     (*rows)[size_t(row)].checked = value;
     emit dataChanged(index(row, 0), index(row, 0));
+}
+
+void recovery_model_c::refresh_checks()
+{
+    if (!rows->empty())
+        emit dataChanged(index(0, 0), index(int(rows->size()) - 1, 0));
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // The two models of the recovery page: the folder tree built from a scan's
-// results, and the file table over the page's rows.
+// results, with a tick box on each folder, and the file table over the
+// page's rows.
 #pragma once
 
+#include "recovery/file_ticks.h"
 #include "recovery/recovery_item.h"
 #include "recovery/result_tree.h"
 
@@ -34,7 +36,9 @@ struct tree_node_s {
 class TreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    explicit TreeModel(QObject* parent = nullptr);
+    // With `ticks`, each folder shows a tick box: ticking it ticks every
+    // file below it, and it shows partly ticked when some of them are.
+    explicit TreeModel(file_ticks* ticks = nullptr, QObject* parent = nullptr);
     ~TreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -44,12 +48,20 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     tree_node_s* root_node() { return &root; }
     static const tree_node_s* node_of(const QModelIndex& index);
+    // Tells the views that the ticks changed, for every folder.
+    void refresh_ticks();
+
+signals:
+    // A folder's tick box changed the ticks.
+    void ticks_changed();
 
 private:
     tree_node_s root;
+    file_ticks* ticks_;
 };
 
 // A node for every folder of `tree` below the model's root, each below its
@@ -67,6 +79,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void set_checked(int row, bool value);
+    // Tells the view that the rows' check marks changed.
+    void refresh_checks();
     // Each request for a column flips its direction, the first one ascending.
     void sort_by_column(int column);
 

@@ -7,12 +7,20 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+void MyQTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.row() != previous.row())
+        emit current_row_changed(current.row());
+}
+
 void MyQTableView::keyPressEvent(QKeyEvent* event)
 {
-    const int row_before = currentIndex().row();
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+        emit tick_requested(currentIndex().row());
+        return;
+    }
     QTableView::keyPressEvent(event);
-    if (currentIndex().row() != row_before)
-        emit clicked(currentIndex());
 }
 
 MyHeaderView::MyHeaderView(Qt::Orientation orientation, QWidget* parent)

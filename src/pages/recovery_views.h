@@ -6,13 +6,21 @@
 #include <QPixmap>
 #include <QTableView>
 
+// The file table. The highlight moves by mouse or keyboard alike and is
+// told as such; only a click in the tick column or Space ticks a file.
 class MyQTableView : public QTableView {
     Q_OBJECT
 public:
     using QTableView::QTableView;
 
+signals:
+    // The highlight moved to another row (-1: none).
+    void current_row_changed(int row);
+    // Space on the highlighted row.
+    void tick_requested(int row);
+
 protected:
-    // Moving to another row with the keyboard acts as a click on the new cell.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
 

@@ -108,6 +108,11 @@ void recovery_window_c::connect_signals()
     connect(&scan, &scan_session::ended, this, &recovery_window_c::on_scan_end);
     connect(tv_dirtree, &QTreeView::clicked, this, &recovery_window_c::on_tree_clicked);
     connect(table, &QTableView::clicked, this, &recovery_window_c::on_list_clicked);
+    connect(table, &MyQTableView::current_row_changed, this, &recovery_window_c::on_current_row);
+    connect(table, &MyQTableView::tick_requested, this, [this](int row) {
+        if (row >= 0 && row < int(rows.size()))
+            tick_row(row, !rows[size_t(row)].checked);
+    });
     connect(btn_recovery, &QPushButton::clicked, this, &recovery_window_c::on_recovery_clicked);
     connect(btn_pause, &QPushButton::clicked, this, &recovery_window_c::on_pause_clicked);
     connect(btn_stop, &QPushButton::clicked, this, &recovery_window_c::on_stop_clicked);
@@ -161,6 +166,7 @@ int recovery_window_c::scan_volume(const volume_item_s& target, bool deep)
 
 void recovery_window_c::started_scan()
 {
+    found_nothing = false;
     timer.start(200);
     movie->start();
 }
@@ -240,6 +246,8 @@ void recovery_window_c::tell_load_error(const QString& file, const load_error& e
 void recovery_window_c::reset_tree()
 {
     set_tree_model(new TreeModel);
+    ticks_ = {};
+    found_nothing = false;
 }
 
 void recovery_window_c::set_tree_model(TreeModel* model)
@@ -281,9 +289,12 @@ void recovery_window_c::on_scan_end(scan_end end)
     btn_stop->hide();
     if (end.stop_code != stop_abandon) {
         show_tree();
+        found_nothing = !end.found;
         if (scan.kind() == engine_raw)
             btn_filter->show();
     }
+    // A loaded result comes complete, and the timer is not running for it.
+    progress_bar.set_value(scan.engine().progress());
     movie->stop();
     if (end.unreadable_sectors > 0 && end.stop_code != stop_abandon && isVisible())
         warning_text_box(this, lang_fill("recovery_unreadable_sectors", QString::number(end.unreadable_sectors),
@@ -302,7 +313,9 @@ void recovery_window_c::show_tree()
         reset_tree();
         return;
     }
-    auto* model = new TreeModel;
+    ticks_ = file_ticks(scan.tree());
+    auto* model = new TreeModel(&ticks_);
+    connect(model, &TreeModel::ticks_changed, this, &recovery_window_c::show_row_ticks);
     add_folders(*model, scan.tree());
     set_tree_model(model);
     tv_dirtree->expandToDepth(0);
@@ -320,18 +333,50 @@ void recovery_window_c::fill_rows(const tree_node_s* node)
 {
     rows = node->folder < 0 ? std::vector<recovery_item_s>() : scan.tree().rows(size_t(node->folder));
     set_table_model();
-    header->set_all_checked(false);
+    show_row_ticks();
+}
+
+// The ticks are the entries', whichever folder shows them; the rows mirror them.
+void recovery_window_c::show_row_ticks()
+{
+    for (recovery_item_s& row : rows)
+        row.checked = ticks_.ticked(row.id);
+    table_model->refresh_checks();
+    header->set_all_checked(!rows.empty() && std::all_of(rows.begin(), rows.end(),
+                                                         [](const recovery_item_s& r) { return r.checked; }));
+    header->viewport()->update();
+}
+
+void recovery_window_c::tick_row(int row, bool on)
+{
+    ticks_.set_file(rows[size_t(row)].id, on);
+    show_row_ticks();
+    tree_model->refresh_ticks();
 }
 
 void recovery_window_c::on_list_clicked(const QModelIndex& index)
 {
-    preview_ready = false;
     const int row = index.row();
     if (!index.isValid() || row >= int(rows.size()))
         return;
     if (index.column() == 0)
-        table_model->set_checked(row, !rows[size_t(row)].checked);
+        tick_row(row, !rows[size_t(row)].checked);
+    // Clicked again after a preview that could not be made then.
+    on_current_row(row);
+}
+
+// The preview shows the highlighted row, however the highlight got there.
+void recovery_window_c::on_current_row(int row)
+{
+    if (row < 0 || row >= int(rows.size())) {
+        remove_preview_copy();
+        update();
+        return;
+    }
     const recovery_item_s item = rows[size_t(row)];
+    if (preview_ready && preview_item.id == item.id)
+        return;
+    remove_preview_copy();
     // The engine writes for one caller at a time: no preview while an export runs.
     if (item.size <= largest_preview && !export_running())
         show_preview(item);
@@ -361,9 +406,9 @@ void recovery_window_c::remove_preview_copy()
 
 void recovery_window_c::on_recovery_clicked()
 {
-    if (rows.empty() || recovery_busy || export_running())
+    if (scan.tree().empty() || recovery_busy || export_running())
         return;
-    if (std::none_of(rows.begin(), rows.end(), [](const recovery_item_s& r) { return r.checked; })) {
+    if (!ticks_.any()) {
         warning_box(this, "recovery_check_warning");
         return;
     }
@@ -378,7 +423,7 @@ void recovery_window_c::on_recovery_clicked()
         export_thread = new recovery_file_c;
         connect(export_thread, &recovery_file_c::exported, this, &recovery_window_c::on_exported);
     }
-    export_thread->start_export(QDir(folder), rows, scan.kind(), scan.engine());
+    export_thread->start_export(QDir(folder), ticks_.chosen(scan.tree()), scan.tree(), scan.kind(), scan.engine());
 }
 
 // One message tells what was written, and where, so that the user finds the
@@ -413,6 +458,9 @@ void recovery_window_c::on_pause_clicked()
     }
     if (recovery_busy || export_running())
         return;
+    if (!scan.tree().empty() &&
+        warning_box(this, "recovery_discard_results", warning_buttons::yes_no_default_no) != QMessageBox::Yes)
+        return;
     reset_tree();
     clear_rows();
     preview_ready = false;
@@ -433,19 +481,30 @@ void recovery_window_c::on_save_result_clicked()
     // Resume lists *.sav files only.
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".sav");
-    scan.raw().save_results(QFile::encodeName(file));
+    const bool saved = scan.raw().save_results(QFile::encodeName(file)) == 0;
+    warning_text_box(this, lang_fill(saved ? "recovery_saved" : "recovery_save_failed", QDir::toNativeSeparators(file)));
 }
 
 void recovery_window_c::on_check_all(bool value)
 {
-    for (recovery_item_s& row : rows)
-        row.checked = value;
-    set_table_model();
+    for (const recovery_item_s& row : rows)
+        ticks_.set_file(row.id, value);
+    show_row_ticks();
+    tree_model->refresh_ticks();
 }
 
+// The highlight stays on its file, which the sort moves.
 void recovery_window_c::on_sort_column(int column)
 {
+    const QModelIndex current = table->currentIndex();
+    const int row = current.row();
+    const bool highlighted = current.isValid() && row < int(rows.size());
+    const int64_t id = highlighted ? rows[size_t(row)].id : 0;
     table_model->sort_by_column(column);
+    if (!highlighted)
+        return;
+    const auto at = std::find_if(rows.begin(), rows.end(), [id](const recovery_item_s& r) { return r.id == id; });
+    table->setCurrentIndex(table_model->index(int(at - rows.begin()), current.column()));
 }
 
 void recovery_window_c::resizeEvent(QResizeEvent* event)
@@ -478,10 +537,13 @@ void recovery_window_c::paintEvent(QPaintEvent*)
     painter.setFont(QFont(QStringLiteral("Verdana"), 10));
     painter.drawText(90, 30, status_text());
 
-    if (preview_ready)
+    if (preview_ready) {
         draw_preview(painter, size(), preview);
-    else
-        painter.fillRect(QRect(213, 80, w - 223, int(a * 0.4 - 1)), Qt::white);
+    } else {
+        const QRect area(213, 80, w - 223, int(a * 0.4 - 1));
+        painter.fillRect(area, Qt::white);
+        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, nothing_found_text());
+    }
 
     const QString found = found_text();
     if (!found.isEmpty()) {
@@ -498,6 +560,11 @@ QString recovery_window_c::status_text() const
         return lang_label("raw_progress", format_size(bytes));
     }
     return lang_label("recovery_reading", QString::number(engine.entries_read()));
+}
+
+QString recovery_window_c::nothing_found_text() const
+{
+    return found_nothing ? lang_text("recovery_found_nothing") : QString();
 }
 
 QString recovery_window_c::found_text() const

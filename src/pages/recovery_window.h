@@ -1,6 +1,7 @@
 // The recovery page: scans one volume for lost files with the engine that
 // fits it, shows the results as a folder tree and a file table with a
-// preview, and copies the checked files into a folder.
+// preview, and copies the ticked files of every folder into a folder, each
+// in its folder of the results.
 #pragma once
 
 #include "disk/volume_list.h"
@@ -8,6 +9,7 @@
 #include "pages/progress_bar.h"
 #include "pages/recovery_form.h"
 #include "pages/recovery_preview.h"
+#include "recovery/file_ticks.h"
 #include "recovery/recovery_item.h"
 #include "recovery/scan_session.h"
 
@@ -51,6 +53,8 @@ public:
     engine_kind current_engine_type() const { return scan.kind(); }
     recovery_base_c& current_engine() const { return scan.engine(); }
     const std::vector<recovery_item_s>& table_rows() const { return rows; }
+    const file_ticks& ticks() const { return ticks_; }
+    const progress_bar_c& progress() const { return progress_bar; }
     bool has_preview() const { return preview_ready; }
     const recovery_item_s& previewed_item() const { return preview_item; }
     const QString& preview_file() const { return preview_copy; }
@@ -62,6 +66,8 @@ public:
     // files found, empty while there is none.
     QString status_text() const;
     QString found_text() const;
+    // Said in the preview area when a scan ended without finding a file.
+    QString nothing_found_text() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +78,7 @@ private slots:
     void on_scan_end(scan_end end);
     void on_tree_clicked(const QModelIndex& index);
     void on_list_clicked(const QModelIndex& index);
+    void on_current_row(int row);
     void on_recovery_clicked();
     void on_stop_clicked();
     void on_pause_clicked();
@@ -98,6 +105,8 @@ private:
     void set_table_model();
     void set_tree_model(TreeModel* model);
     void show_preview(const recovery_item_s& item);
+    void tick_row(int row, bool on);
+    void show_row_ticks();
     void remove_preview_copy();
 
     page_owner* owner_;
@@ -113,6 +122,8 @@ private:
     MyHeaderView* header = nullptr;
     QMovie* movie = nullptr;
     bool preview_ready = false;
+    bool found_nothing = false;
+    file_ticks ticks_;
     recovery_file_c* export_thread = nullptr;
     // The preview's copy in the temporary folder, removed when replaced and
     // when the page goes; and what it draws, read once.

@@ -16,6 +16,7 @@ struct exfat_entry_s {
     uint64_t valid_size = 0;   // bytes written; zeros follow up to size
     int64_t modified = 0;      // seconds since 1970-01-01 UTC
     int64_t created = 0;
+    int64_t accessed = 0;
     uint8_t attributes = 0;    // the file's attributes; 0x10 directory, 0x40 deleted as in fat_entry_s
     uint8_t in_deleted_dir = 0;
     bool overwritten = false;  // a deleted entry whose first cluster is in use again

@@ -121,6 +121,7 @@ exfat_recovery_c::keep(const pending_directory& dir, uint64_t position, const ex
     entry.valid_size = set.valid_length;
     entry.modified = set.modified.seconds();
     entry.created = set.created.seconds();
+    entry.accessed = set.accessed.seconds();
     entry.attributes = uint8_t(set.attributes & 0x37) | (deleted ? exfat_attribute_deleted : 0);
     entry.in_deleted_dir = dir.in_deleted_dir;
     entry.overwritten = deleted && fs_->in_use(set.first_cluster);

@@ -14,6 +14,7 @@
 // recover_result when the file was written, with the path written in
 // `written` when given; -1, leaving nothing behind, when the file could not
 // be written. An NTFS row without the deleted flag is a live file, copied
-// from the mounted volume.
+// from the mounted volume. The file gets the entry's modification and access
+// times where the scan knows them.
 int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder, const recovery_item_s& item,
                 QString* written = nullptr);

@@ -13,6 +13,7 @@ struct fat_entry_s {
     uint32_t size = 0;
     int64_t modified = 0; // seconds since 1970-01-01 UTC
     int64_t created = 0;
+    int64_t accessed = 0; // a day, as FAT keeps it; 0 when it names none
     uint8_t attributes = 0; // 0x10 directory, 0x40 deleted
     uint8_t in_deleted_dir = 0;
     bool overwritten = false; // a deleted file whose start cluster a live file holds now

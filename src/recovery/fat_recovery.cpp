@@ -87,6 +87,8 @@ void fat_recovery_c::reset()
 
 int64_t fat_recovery_c::fat_time(uint16_t date, uint16_t time)
 {
+    if (date == 0) // never set: not a day in 1979
+        return 0;
     std::tm calendar{};
     calendar.tm_year = (date >> 9) + 80;
     calendar.tm_mon = ((date >> 5) & 15) - 1;
@@ -193,6 +195,7 @@ void fat_recovery_c::walk_volume()
         entry.parent_cluster = frame.cluster;
         entry.modified = fat_time(info.write_date, info.write_time);
         entry.created = fat_time(info.creation_date, info.creation_time);
+        entry.accessed = fat_time(info.access_date, 0);
         if (long_name[0]) {
             copy_name(entry.name, long_name);
         } else {

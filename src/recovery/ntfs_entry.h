@@ -14,7 +14,7 @@ struct ntfs_entry_s {
     int64_t parent = 0; // the root's parent is 5
     int64_t size = 0;
     int64_t date2 = 0; // seconds since 1970-01-01 UTC
-    int64_t unused_32 = 0;
+    int64_t accessed = 0;
     int64_t date1 = 0;
     uint32_t flags = 0; // bit 0 directory, bit 1 file, bit 7 deleted
     uint32_t unused_52 = 0;

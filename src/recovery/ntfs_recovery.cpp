@@ -20,6 +20,7 @@ ntfs_entry_s to_entry(const ntscan::ntfs_entry_s& record)
     entry.size = record.size;
     entry.date2 = record.date2;
     entry.date1 = record.date1;
+    entry.accessed = record.accessed;
     entry.flags = record.flags;
     std::copy(std::begin(record.name), std::end(record.name), entry.name);
     entry.name[259] = 0;

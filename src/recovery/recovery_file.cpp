@@ -1,22 +1,21 @@
 #include "recovery/recovery_file.h"
 
-#include "recovery/export_item.h"
+#include "recovery/export_files.h"
 
 recovery_file_c::~recovery_file_c()
 {
     wait();
 }
 
-bool recovery_file_c::start_export(const QDir& folder, const std::vector<recovery_item_s>& rows,
-                                   engine_kind kind_of_engine, recovery_base_c& current_engine)
+bool recovery_file_c::start_export(const QDir& folder, const std::vector<chosen_file>& chosen,
+                                   const result_tree& results, engine_kind kind_of_engine,
+                                   recovery_base_c& current_engine)
 {
     if (isRunning())
         return false;
     destination = folder;
-    items.clear();
-    for (const recovery_item_s& row : rows)
-        if (row.checked)
-            items.push_back(row);
+    files = chosen;
+    tree = results;
     kind = kind_of_engine;
     engine = &current_engine;
     start(QThread::InheritPriority);
@@ -25,15 +24,10 @@ bool recovery_file_c::start_export(const QDir& folder, const std::vector<recover
 
 void recovery_file_c::run()
 {
-    // A row that cannot be written is counted; the others still go.
-    int failed = 0;
+    const export_report report = export_files(kind, *engine, tree, files, destination.path());
     QStringList damaged;
-    for (const recovery_item_s& item : items) {
-        const int result = export_item(kind, *engine, destination, item);
-        if (result < 0)
-            ++failed;
-        else if (result == recovered_damaged)
-            damaged << item.name;
-    }
-    emit exported(destination.path(), int(items.size()) - failed, failed, damaged);
+    for (const size_t i : report.damaged)
+        damaged << listed_path(tree, files[i]);
+    const auto failed = int(report.failed.size());
+    emit exported(destination.path(), int(files.size()) - failed, failed, damaged);
 }

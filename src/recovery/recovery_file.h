@@ -1,11 +1,12 @@
-// The export thread: writes the checked rows of the file table into the
-// destination folder, then tells how many it wrote.
+// The export thread: writes the ticked files into the destination folder,
+// each in its folder of the results, then tells how many it wrote.
 #pragma once
 
 #include "recovery/engine_kind.h"
 #include "recovery/recovery_base.h"
-#include "recovery/recovery_item.h"
+#include "recovery/file_ticks.h"
 #include "recovery/recovery_thread.h"
+#include "recovery/result_tree.h"
 
 #include <QDir>
 #include <QString>
@@ -19,17 +20,17 @@ public:
     using recovery_thread_c::recovery_thread_c;
     ~recovery_file_c() override;
 
-    // Takes its own copy of the checked rows, so that the page may rebuild its
-    // table meanwhile, and starts writing them into `folder` with `engine`.
-    // False, starting nothing, while an export runs.
-    bool start_export(const QDir& folder, const std::vector<recovery_item_s>& rows,
+    // Takes its own copy of the files and of the tree that lists them, so
+    // that the page may rebuild its views meanwhile, and starts writing them
+    // under `folder` with `engine`. False, starting nothing, while an export runs.
+    bool start_export(const QDir& folder, const std::vector<chosen_file>& files, const result_tree& tree,
                       engine_kind kind_of_engine, recovery_base_c& current_engine);
 
 signals:
-    // Emitted from the export thread once every row was tried, with the
-    // number of rows written (damaged ones included), of those that could not
-    // be, and the names of those written with zeros where the volume could not
-    // be read; the page tells all three and offers to open the folder.
+    // Emitted from the export thread once every file was tried, with the
+    // number written (damaged ones included), of those that could not be, and
+    // where the results list those written with zeros where the volume could
+    // not be read; the page tells all three and offers to open the folder.
     void exported(const QString& path, int written, int failed, const QStringList& damaged);
 
 protected:
@@ -37,7 +38,8 @@ protected:
 
 private:
     QDir destination;
-    std::vector<recovery_item_s> items;
+    std::vector<chosen_file> files;
+    result_tree tree;
     engine_kind kind = engine_none;
     recovery_base_c* engine = nullptr;
 };

@@ -15,6 +15,7 @@ recovery_item_s directory_entry_row(const Entry& entry)
     item.size = entry.size;
     item.date1 = entry.modified;
     item.date2 = entry.created;
+    item.accessed = entry.accessed;
     item.id = int64_t(entry_traits<Entry>::key(entry));
     item.attributes = entry.attributes;
     return item;
@@ -40,6 +41,7 @@ recovery_item_s to_recovery_item(const ntfs_entry_s& entry)
     item.size = uint64_t(entry.size);
     item.date1 = entry.date1;
     item.date2 = entry.date2;
+    item.accessed = entry.accessed;
     item.id = entry.id;
     item.attributes = entry.flags;
     return item;

@@ -17,8 +17,9 @@
 struct recovery_item_s {
     QString name; // as shown, and as recovery writes it
     uint64_t size = 0;
-    int64_t date1 = 0; // seconds since 1970-01-01 UTC
+    int64_t date1 = 0; // modified, seconds since 1970-01-01 UTC; 0 where unknown
     int64_t date2 = 0;
+    int64_t accessed = 0; // 0 where the scan does not know it
     int64_t id = 0; // the entry's key in its engine
     uint32_t attributes = 0;
     bool checked = false;

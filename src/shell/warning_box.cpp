@@ -28,8 +28,9 @@ int warning_text_box(QWidget* parent, const QString& text, warning_buttons butto
     box.setWindowTitle(title);
     box.setText(text);
     box.setLayoutDirection(lang_direction());
-    box.setStandardButtons(buttons == warning_buttons::yes_no ? QMessageBox::Yes | QMessageBox::No
-                                                             : QMessageBox::Ok);
+    box.setStandardButtons(buttons == warning_buttons::ok ? QMessageBox::Ok : QMessageBox::Yes | QMessageBox::No);
+    if (buttons == warning_buttons::yes_no_default_no)
+        box.setDefaultButton(QMessageBox::No);
     if (answerer())
         return answerer()(box);
     return box.exec();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -177,6 +179,33 @@ TEST_F(recovery_disk, recovered_files_match_what_the_sleuth_kit_reads)
         const cli_result r = cli({"recover", volume, "--all", "--to", QString::fromStdString(out.path().string())});
         ASSERT_EQ(r.status, 0) << r.err.constData();
         EXPECT_EQ(folder_contents(out.path().string()), deleted_contents(sector)) << "volume " << volume;
+    }
+}
+
+// Each file goes into its folder of the results, with the modification
+// time the listing shows.
+TEST_F(recovery_disk, recovered_files_keep_their_folders_and_times)
+{
+    for (const char* volume : {"1", "2"}) {
+        SCOPED_TRACE(volume);
+        const cli_result listing = cli({"scan", volume, "--json"});
+        ASSERT_EQ(listing.status, 0) << listing.err.constData();
+        scratch_dir out;
+        const cli_result r = cli({"recover", volume, "--all", "--to", QString::fromStdString(out.path().string())});
+        ASSERT_EQ(r.status, 0) << r.err.constData();
+        int files = 0;
+        for (const QJsonValue& f : listing.json()["folders"].toArray()) {
+            for (const QJsonValue& row : f["files"].toArray()) {
+                const std::filesystem::path path =
+                    out.path() / (f["path"].toString() + '/' + row["name"].toString()).mid(1).toStdString();
+                ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
+                struct stat st {};
+                ASSERT_EQ(::stat(path.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mtim.tv_sec, row["date1"].toInteger()) << path;
+                ++files;
+            }
+        }
+        EXPECT_GT(files, 0);
     }
 }
 

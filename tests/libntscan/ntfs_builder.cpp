@@ -152,11 +152,16 @@ record& record::non_resident(uint32_t type, const runs& list, uint64_t data_size
 
 record& record::standard_information(int64_t created, int64_t modified)
 {
+    return standard_information(created, modified, modified);
+}
+
+record& record::standard_information(int64_t created, int64_t modified, int64_t accessed)
+{
     bytes v(48);
     put64(v, 0, filetime(created));
     put64(v, 8, filetime(modified));
     put64(v, 16, filetime(modified));
-    put64(v, 24, filetime(modified));
+    put64(v, 24, filetime(accessed));
     return resident(0x10, v);
 }
 

@@ -29,6 +29,7 @@ public:
     record& non_resident(uint32_t type, const runs& list, uint64_t data_size, uint64_t lowest_vcn = 0,
                          uint8_t compression_unit = 0, uint16_t flags = 0, const std::u16string& name = u"");
     record& standard_information(int64_t created, int64_t modified);
+    record& standard_information(int64_t created, int64_t modified, int64_t accessed);
     record& file_name(uint64_t parent, const std::u16string& name, uint8_t space = 1);
     // The record as stored: end marker and update-sequence fixups applied.
     bytes stored(uint32_t size) const;

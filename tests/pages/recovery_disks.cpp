@@ -95,10 +95,14 @@ std::unique_ptr<recovery_disks> make_disks()
                                "' ::/Big/ && mdel -i \"$IMG\" ::/Big/exact.bin ::/Big/over.bin"))
         return nullptr;
 
+    const std::string empty = folder.file("empty.img");
+    if (!make_stick(empty, "true"))
+        return nullptr;
+
     const std::string spread = folder.file("spread.img");
     make_spread_disk(spread, disks->picture);
 
-    test_support::use_disks({disks->demo_image, clean, sized, spread});
+    test_support::use_disks({disks->demo_image, clean, sized, spread, empty});
     enumerate_volumes();
     disks->fat = volume_at(disks->demo_image, 1);
     disks->ntfs = volume_at(disks->demo_image, 2);
@@ -106,6 +110,7 @@ std::unique_ptr<recovery_disks> make_disks()
     disks->clean = volume_at(clean, 1);
     disks->sized = volume_at(sized, 1);
     disks->spread = volume_at(spread, 1);
+    disks->empty = volume_at(empty, 1);
     return disks;
 }
 

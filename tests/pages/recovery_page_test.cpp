@@ -1,7 +1,7 @@
 // The recovery page driven through its widgets as a user would: scans of
-// FAT, NTFS and unformatted volumes, folder clicks, previews, check marks,
-// recovery into a folder, the deep-scan question, saved results, pause,
-// stop, restart, and leaving the page during a scan.
+// FAT, NTFS and unformatted volumes, folder clicks, previews, ticks on files
+// and folders, recovery into a folder, the deep-scan question, saved
+// results, pause, stop, restart, and leaving the page during a scan.
 #include "disk/format_size.h"
 #include "i18n/lang_fill.h"
 #include "pages/open_folder.h"
@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QThread>
 #include <QTreeView>
@@ -67,20 +68,23 @@ protected:
         if (!disks)
             GTEST_SKIP() << "mkfs.fat, mtools, sfdisk, ImageMagick, python3 or gzip missing";
         static const int fat_disks = disk_startup(); // as the program does at start
-        ASSERT_EQ(fat_disks, 4);
+        ASSERT_EQ(fat_disks, 5);
         // Each text is its own key, so that the boxes and buttons tell which one they show.
         for (const char* key : {"deep_scan_query", "deep_scan_offer", "recovery_check_warning",
                                 "recovery_same_volume_warning", "recovery_select", "btn_start",
                                 "btn_pause", "btn_resume", "btn_stop", "raw_progress",
-                                "recovery_total_files", "recovery_open_folder"})
+                                "recovery_total_files", "recovery_open_folder", "recovery_discard_results",
+                                "recovery_found_nothing"})
             lang_text(key) = QString::fromLatin1(key);
-        for (const char* key : {"recovery_failed_files", "recovery_load_unreadable", "recovery_load_not_result"})
+        for (const char* key : {"recovery_failed_files", "recovery_load_unreadable", "recovery_load_not_result",
+                                "recovery_saved", "preview_file_kind"})
             lang_text(key) = QString::fromLatin1(key) + " %1";
         for (const char* key : {"recovery_written_files", "recovery_load_volume_absent"})
             lang_text(key) = QString::fromLatin1(key) + " %1 %2";
         // A box is answered by its last line: the question, after what it tells.
         set_warning_answerer([this](QMessageBox& box) {
             asked << box.text();
+            default_no[box.text()] = box.defaultButton() == box.button(QMessageBox::No);
             const auto answer = answers.find(box.text().section(u'\n', -1));
             return answer == answers.end() ? int(QMessageBox::No) : answer->second;
         });
@@ -180,6 +184,31 @@ protected:
 
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
+    Qt::CheckState tick_of(const QModelIndex& folder_index)
+    {
+        return folder_index.data(Qt::CheckStateRole).value<Qt::CheckState>();
+    }
+
+    // A click on the folder's tick box, where the style draws it.
+    void click_folder_tick(const QModelIndex& index)
+    {
+        ASSERT_TRUE(index.isValid());
+        QTreeView* view = page->tv_dirtree;
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            view->expand(up);
+        view->scrollTo(index);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = view->visualRect(index);
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay |
+                          QStyleOptionViewItem::HasDecoration;
+        option.checkState = tick_of(index);
+        const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+    }
+
+    QByteArray recovered(const QString& path) const { return file_bytes(out + '/' + path); }
+
     // Recovers the checked rows into `out` and waits for the message that
     // tells how many were written, then for the folder it opens.
     void recover_checked()
@@ -203,6 +232,7 @@ protected:
     recording_owner owner;
     std::unique_ptr<recovery_window_c> page;
     QStringList asked;
+    std::map<QString, bool> default_no; // by the text of each box
     QStringList opened;
     std::map<QString, int> answers;
     std::map<int, QString> chosen;
@@ -262,9 +292,10 @@ TEST_F(recovery_page, fat_volume_from_scan_to_recovered_bytes)
 
     recover_checked();
     EXPECT_EQ(asked.last(), summary(1)); // how many, where, and the offer to open it
+    // In its folder of the results, as the command line writes it.
     const QString name = page->table_rows()[size_t(letter)].name;
-    EXPECT_EQ(file_bytes(out + '/' + name), letter_text);
-    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(recovered("Documents/" + name), letter_text);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Documents"});
 
     const QString letter_copy = page->preview_file();
     EXPECT_TRUE(QFile::exists(letter_copy));
@@ -285,11 +316,14 @@ TEST_F(recovery_page, preview_limit_keys_and_check_all)
     click_cell(over, 1);
     EXPECT_FALSE(page->has_preview());
 
-    // Down in the check column checks each row the cursor enters.
+    // Keys move the highlight, and the preview with it; Space ticks.
     MyQTableView* table = page->file_table();
     table->setFocus();
     table->setCurrentIndex(table->model()->index(0, 0));
     QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_FALSE(page->table_rows()[0].checked || page->table_rows()[1].checked);
+    EXPECT_EQ(page->has_preview(), page->table_rows()[1].size <= 5242880);
+    QTest::keyClick(table, Qt::Key_Space);
     EXPECT_FALSE(page->table_rows()[0].checked);
     EXPECT_TRUE(page->table_rows()[1].checked);
 
@@ -298,8 +332,9 @@ TEST_F(recovery_page, preview_limit_keys_and_check_all)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(page->table_rows()[0].checked && page->table_rows()[1].checked);
     recover_checked();
-    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
-    EXPECT_EQ(QFileInfo(out + '/' + page->table_rows()[size_t(over)].name).size(), 5242881);
+    const QString big = out + "/Big";
+    EXPECT_EQ(QDir(big).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QFileInfo(big + '/' + page->table_rows()[size_t(over)].name).size(), 5242881);
     // Again, onto a disk that takes one of them only: nothing is replaced, and
     // the user is told how many could not be written.
     {
@@ -307,7 +342,7 @@ TEST_F(recovery_page, preview_limit_keys_and_check_all)
         recover_checked();
     }
     EXPECT_EQ(asked, (QStringList{summary(2), summary(1, "recovery_failed_files " + isolated("1"))}));
-    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(big).entryList(QDir::Files).size(), 3);
     // Onto a disk that takes neither: told so, with no folder to open.
     {
         const test_support::file_size_limit full_disk(4096);
@@ -317,11 +352,12 @@ TEST_F(recovery_page, preview_limit_keys_and_check_all)
     EXPECT_EQ(asked.last(), "recovery_written_files " + isolated("0") + ' ' + isolated(out) +
                                 "\nrecovery_failed_files " + isolated("2"));
     EXPECT_EQ(opened.size(), 2);
-    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3);
-    EXPECT_EQ(QFileInfo(out + '/' + page->table_rows()[size_t(over)].name).size(), 5242881);
+    EXPECT_EQ(QDir(big).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QFileInfo(big + '/' + page->table_rows()[size_t(over)].name).size(), 5242881);
+    // The ticks stay with the files when the folder is shown again.
     click_folder(folder({"Big"}));
-    EXPECT_FALSE(page->table_rows()[0].checked || page->table_rows()[1].checked);
-    EXPECT_FALSE(page->table_header()->is_all_checked());
+    EXPECT_TRUE(page->table_rows()[0].checked && page->table_rows()[1].checked);
+    EXPECT_TRUE(page->table_header()->is_all_checked());
 
     // The name column's header sorts: ascending, then descending.
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(100, 5));
@@ -347,7 +383,7 @@ TEST_F(recovery_page, ntfs_volume_deleted_file_recovered)
     EXPECT_TRUE(page->has_preview());
     recover_checked();
     const recovery_item_s& row = page->table_rows()[size_t(text)];
-    const QByteArray recovered = file_bytes(out + '/' + row.name);
+    const QByteArray recovered = file_bytes(out + "/test/" + row.name);
     EXPECT_EQ(uint64_t(recovered.size()), row.size);
     EXPECT_EQ(page->preview_shown().text, QString::fromLatin1(recovered.left(8192)).section(QChar(0), 0, 0));
     if (test_support::have_program("icat")) {
@@ -363,14 +399,15 @@ TEST_F(recovery_page, warnings_before_recovery)
     volume_item_s fat = disks->fat;
     fat.mount_path = QString::fromStdString(scratch.path().string()); // out lies under it
     scan(fat);
-    click(page->btn_recovery); // no rows: nothing at all
-    EXPECT_TRUE(asked.isEmpty());
+    click(page->btn_recovery); // nothing ticked in any folder
+    EXPECT_EQ(asked, QStringList{"recovery_check_warning"});
     EXPECT_TRUE(requests.empty());
 
     click_folder(folder({"Documents"}));
     click(page->btn_recovery);
-    EXPECT_EQ(asked, QStringList{"recovery_check_warning"});
+    EXPECT_EQ(asked, (QStringList{"recovery_check_warning", "recovery_check_warning"}));
     EXPECT_TRUE(requests.empty());
+    asked.removeFirst();
 
     click_cell(row_named("#etter.txt"), 0);
     chosen[file_dialog_request::existing_directory] = QString(); // Cancel
@@ -388,7 +425,7 @@ TEST_F(recovery_page, warnings_before_recovery)
 
     answers["recovery_same_volume_warning"] = QMessageBox::Yes;
     recover_checked();
-    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(out + "/Documents").entryList(QDir::Files).size(), 1);
 
     click(page->btn_back);
     EXPECT_EQ(owner.calls, QStringList{"recovery_back"});
@@ -423,6 +460,7 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].filter, "Zorvane Scan files (*.sav);;All files (*.*)");
     EXPECT_EQ(requests[0].selected_filter, "Zorvane Scan files (*.sav)");
+    EXPECT_EQ(asked.last(), "recovery_saved " + isolated(saved)); // where it went
     const qint64 saved_size = QFileInfo(saved).size();
     EXPECT_GE(saved_size, 256 + 32);
     EXPECT_EQ((saved_size - 256) % 32, 0);
@@ -432,6 +470,7 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
     make_page();
     chosen[file_dialog_request::open_file] = saved;
     ASSERT_EQ(page->load_results(), 0);
+    EXPECT_EQ(page->progress().value(), 1.0); // beside all it scanned
     EXPECT_FALSE(page->btn_pause->isVisibleTo(page.get()));
     EXPECT_FALSE(page->btn_stop->isVisibleTo(page.get()));
     EXPECT_FALSE(page->btn_filter->isVisibleTo(page.get()));
@@ -442,7 +481,7 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
     click_cell(picture, 0);
     EXPECT_EQ(page->preview_shown().image.size(), QSize(96, 64));
     recover_checked();
-    EXPECT_EQ(file_bytes(out + "/00000000.png"), disks->picture);
+    EXPECT_EQ(recovered("png/00000000.png"), disks->picture);
 }
 
 // A volume without a file system: the deep scan is offered, and its status
@@ -458,6 +497,13 @@ TEST_F(recovery_page, volume_without_file_system_deep_scanned_on_offer)
     EXPECT_EQ(page->status_text(), "raw_progress \u20688.00M\u2069"); // the partition's 16384 sectors
     EXPECT_EQ(page->found_text(), "recovery_total_files 5"); // png, jpg, gif, bmp, zip
     EXPECT_EQ(asked.size(), 1);
+
+    // An archive is named by its kind, never shown as text.
+    click_folder(folder({"zip"}));
+    click_cell(0, 1);
+    ASSERT_TRUE(page->has_preview());
+    EXPECT_EQ(page->preview_shown().text, QString());
+    EXPECT_EQ(page->preview_shown().kind, "preview_file_kind " + isolated("ZIP"));
 }
 
 // Mid-scan, paused each time it has found more: both lines say how far it
@@ -541,7 +587,9 @@ TEST_F(recovery_page, pause_stop_and_start_again)
     EXPECT_EQ(page->btn_pause->text(), "btn_start");
     EXPECT_TRUE(page->btn_filter->isVisibleTo(page.get()));
 
+    answers["recovery_discard_results"] = QMessageBox::Yes; // asked when it found something
     click(page->btn_pause); // Start: the same volume again, from nothing
+    asked.removeAll("recovery_discard_results");
     EXPECT_TRUE(recovery_busy);
     EXPECT_EQ(tree().rowCount(), 0);
     EXPECT_TRUE(page->table_rows().empty());
@@ -580,6 +628,8 @@ TEST_F(recovery_page, load_right_after_leaving_a_scan)
     chosen[file_dialog_request::save_file] = saved;
     click(page->btn_filter);
     ASSERT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(asked, QStringList{"recovery_saved " + isolated(saved)});
+    asked.clear();
 
     ASSERT_EQ(page->scan_volume(disks->unformatted, true), 0);
     page->abort_if_busy();
@@ -594,5 +644,131 @@ TEST_F(recovery_page, load_right_after_leaving_a_scan)
     EXPECT_TRUE(asked.isEmpty());
 }
 
-} // namespace
+// Files ticked in different folders are all recovered, each into its folder;
+// a folder's tick box ticks everything below it.
+TEST_F(recovery_page, ticks_kept_across_folders_and_on_folders)
+{
+    scan(disks->fat);
+    click_folder(folder({"Documents"}));
+    click_cell(row_named("#etter.txt"), 0);
+    click_folder(folder({"Photos", "Holiday", "Beach"}));
+    click_cell(row_named("#each.png"), 0);
+    click_folder(folder({"Documents"}));
+    EXPECT_TRUE(page->table_rows()[size_t(row_named("#etter.txt"))].checked);
 
+    EXPECT_EQ(tick_of(folder({"Photos", "Holiday", "Beach"})), Qt::Checked);
+    EXPECT_EQ(tick_of(folder({"Photos", "Holiday"})), Qt::PartiallyChecked); // #unset.jpg is not
+    EXPECT_EQ(tick_of(folder({"Documents"})), Qt::PartiallyChecked);        // nor Reports/2025/#eport.txt
+    EXPECT_EQ(tick_of(folder({"Documents", "Reports", "2025"})), Qt::Unchecked);
+    EXPECT_EQ(tick_of(tree().index(0, 0)), Qt::PartiallyChecked);
+    recover_checked();
+    EXPECT_EQ(asked.last(), summary(2));
+    EXPECT_FALSE(recovered("Documents/#etter.txt").isEmpty());
+    EXPECT_FALSE(recovered("Photos/Holiday/Beach/#each.png").isEmpty());
+
+    // Photos' box ticks its files and its folders' files; the table shown follows.
+    click_folder(folder({"Photos"}));
+    EXPECT_FALSE(page->table_rows()[size_t(row_named("#con.gif"))].checked);
+    click_folder_tick(folder({"Photos"}));
+    EXPECT_EQ(tick_of(folder({"Photos"})), Qt::Checked);
+    EXPECT_EQ(tick_of(folder({"Photos", "Holiday"})), Qt::Checked);
+    EXPECT_TRUE(page->table_rows()[size_t(row_named("#con.gif"))].checked);
+    // Unticking a file leaves its folders partly ticked.
+    click_cell(row_named("#con.gif"), 0);
+    EXPECT_EQ(tick_of(folder({"Photos"})), Qt::PartiallyChecked);
+    EXPECT_EQ(tick_of(folder({"Photos", "Holiday"})), Qt::Checked);
+    // Space on a highlighted folder ticks it whole.
+    page->tv_dirtree->setFocus();
+    page->tv_dirtree->setCurrentIndex(folder({"Documents"}));
+    QTest::keyClick(page->tv_dirtree, Qt::Key_Space);
+    EXPECT_EQ(tick_of(folder({"Documents", "Reports", "2025"})), Qt::Checked);
+
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    recover_checked();
+    EXPECT_EQ(asked.last(), summary(4)); // letter, report, sunset, beach
+    for (const char* path : {"Documents/#etter.txt", "Documents/Reports/2025/#eport.txt",
+                             "Photos/Holiday/#unset.jpg", "Photos/Holiday/Beach/#each.png"})
+        EXPECT_FALSE(recovered(path).isEmpty()) << path;
+    EXPECT_FALSE(QFile::exists(out + "/Photos/#con.gif"));
+}
+
+// Home and Ctrl+Home move the highlight, never a tick; the preview follows
+// the highlighted row, and its kind where it is neither picture nor text.
+TEST_F(recovery_page, home_keys_move_the_highlight_only)
+{
+    scan(disks->sized);
+    click_folder(folder({"Big"}));
+    MyQTableView* table = page->file_table();
+    const auto& rows = page->table_rows();
+    click_cell(1, 1);
+    table->setFocus();
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Home, Qt::ControlModifier},
+                                         std::pair{Qt::Key_End, Qt::ControlModifier},
+                                         std::pair{Qt::Key_Home, Qt::NoModifier},
+                                         std::pair{Qt::Key_Home, Qt::ControlModifier}}) {
+        QTest::keyClick(table, key, modifiers);
+        SCOPED_TRACE(table->currentIndex().row());
+        EXPECT_FALSE(rows[0].checked || rows[1].checked);
+        const recovery_item_s& highlighted = rows[size_t(table->currentIndex().row())];
+        EXPECT_EQ(page->has_preview(), highlighted.size <= 5242880);
+        if (page->has_preview())
+            EXPECT_EQ(page->previewed_item().id, highlighted.id);
+    }
+    ASSERT_EQ(table->currentIndex().row(), 0);
+    EXPECT_FALSE(page->ticks().any());
+    // A sort keeps the highlight on its file.
+    const int64_t id = rows[0].id;
+    QTest::mouseClick(page->table_header()->viewport(), Qt::LeftButton, {}, QPoint(100, 5));
+    QTest::mouseClick(page->table_header()->viewport(), Qt::LeftButton, {}, QPoint(100, 5));
+    EXPECT_EQ(rows[size_t(table->currentIndex().row())].id, id);
+
+    const int exact = row_named("#xact.bin");
+    click_cell(exact, 1);
+    EXPECT_EQ(page->preview_shown().text, QString()); // random bytes
+    EXPECT_EQ(page->preview_shown().kind, "preview_file_kind " + isolated("BIN"));
+}
+
+// Start after a scan stopped with findings asks before it discards them;
+// the question's default is No, which keeps them.
+TEST_F(recovery_page, start_asks_before_discarding_results)
+{
+    ASSERT_EQ(page->scan_volume(disks->spread, true), 0);
+    ASSERT_TRUE(wait_for([&] { return page->current_engine().files_found() > 0 || !recovery_busy; }));
+    click(page->btn_stop);
+    ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+    ASSERT_GT(tree().rowCount(), 0);
+    click_folder(folder({"png"}));
+    click_cell(0, 0);
+
+    click(page->btn_pause); // Start; the answer is No
+    EXPECT_EQ(asked, QStringList{"recovery_discard_results"});
+    EXPECT_TRUE(default_no["recovery_discard_results"]);
+    EXPECT_FALSE(recovery_busy);
+    EXPECT_TRUE(folder({"png"}).isValid());
+    EXPECT_TRUE(page->ticks().any());
+
+    answers["recovery_discard_results"] = QMessageBox::Yes;
+    click(page->btn_pause);
+    EXPECT_TRUE(recovery_busy);
+    EXPECT_EQ(tree().rowCount(), 0);
+    EXPECT_FALSE(page->ticks().any());
+}
+
+// A deep scan that finds nothing says so, where the preview goes.
+TEST_F(recovery_page, a_deep_scan_that_finds_nothing_says_so)
+{
+    answers["deep_scan_query"] = QMessageBox::Yes;
+    ASSERT_EQ(page->scan_volume(disks->empty, false), 0);
+    ASSERT_TRUE(wait_for([&] { return !asked.isEmpty(); }));
+    EXPECT_EQ(page->nothing_found_text(), QString()); // the deep scan runs
+    ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+    EXPECT_EQ(page->current_engine_type(), engine_raw);
+    EXPECT_EQ(tree().rowCount(), 0);
+    EXPECT_EQ(page->nothing_found_text(), "recovery_found_nothing");
+    EXPECT_FALSE(page->grab().isNull());
+    scan(disks->fat);
+    EXPECT_EQ(page->nothing_found_text(), QString());
+}
+
+} // namespace

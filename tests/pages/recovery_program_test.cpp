@@ -168,15 +168,16 @@ protected:
         return -1;
     }
 
-    // Recovers the checked rows; the message says how many went where.
-    QByteArray recover_checked(const QString& name)
+    // Recovers the ticked files; the message says how many went where. The
+    // file's `path` is the one the results list it under.
+    QByteArray recover_checked(const QString& path)
     {
         const qsizetype shown = opened.size();
         press(recovery()->btn_recovery);
         EXPECT_TRUE(wait_until([&] { return opened.size() > shown; }));
         EXPECT_EQ(asked.last(), "recovery_written_files " + isolated("1") + ' ' + isolated(out) + "\nrecovery_open_folder");
         asked.removeLast();
-        QFile file(out + '/' + name);
+        QFile file(out + '/' + path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
@@ -203,7 +204,7 @@ TEST_F(recovery_program, fat_then_ntfs_volume_of_the_demo_disk)
     click_row("#etter.txt", 1);
     EXPECT_EQ(recovery()->preview_shown().text, "Dear Anna,\nthe photos are in the Holiday folder.\n");
     click_row("#etter.txt", 0);
-    EXPECT_EQ(recover_checked("#etter.txt"), "Dear Anna,\nthe photos are in the Holiday folder.\n");
+    EXPECT_EQ(recover_checked("Documents/#etter.txt"), "Dear Anna,\nthe photos are in the Holiday folder.\n");
 
     press(recovery()->btn_back); // no scan runs: no question
     EXPECT_EQ(window->shown_page(), volumes());
@@ -213,7 +214,7 @@ TEST_F(recovery_program, fat_then_ntfs_volume_of_the_demo_disk)
     const int text = click_row("1.txt", 0);
     ASSERT_GE(text, 0);
     const recovery_item_s row = recovery()->table_rows()[size_t(text)];
-    const QByteArray recovered = recover_checked("1.txt");
+    const QByteArray recovered = recover_checked("test/1.txt");
     EXPECT_EQ(uint64_t(recovered.size()), row.size);
     if (test_support::have_program("icat")) {
         const std::string oracle = test_support::output_of(
@@ -243,7 +244,7 @@ TEST_F(recovery_program, deep_scan_saved_then_loaded_after_a_restart)
     ASSERT_EQ(window->shown_page(), recovery());
     click_folder({"png"});
     click_row("00000000.png", 0);
-    EXPECT_EQ(recover_checked("00000000.png"), disks->picture);
+    EXPECT_EQ(recover_checked("png/00000000.png"), disks->picture);
 }
 
 TEST_F(recovery_program, leaving_the_page_while_a_scan_runs)

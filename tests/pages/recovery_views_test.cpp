@@ -1,5 +1,6 @@
 // The file table's header zones, the cell dates, the preview's decoding and
 // where a destination folder counts as the scanned volume.
+#include "i18n/lang_fill.h"
 #include "pages/recovery_delegate.h"
 #include "recovery/folder_on_volume.h"
 #include "pages/recovery_models.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <cstdlib>
 #include <ctime>
 
@@ -162,22 +164,31 @@ TEST(preview, picture_names_by_their_last_four_characters)
         EXPECT_FALSE(is_picture_name(name)) << name;
 }
 
-TEST(preview, text_decoding)
+TEST(preview, only_text_is_shown_as_text)
 {
+    const QString cafe = QString::fromUtf8("caf\xC3\xA9");
     struct {
         QByteArray bytes;
-        QString text;
+        std::optional<QString> text;
     } cases[] = {
         {QByteArray("\xFF\xFEH\0i\0", 6), "Hi"},
-        {QByteArray("\xFF\xFE" "A\0\0\0B\0", 8), "A"},
-        {QByteArray("\xFF\xFE", 2), QString::fromLatin1("\xFF\xFE")},
-        {QByteArray("H\0i\0", 4), "H"}, // UTF-16 without a mark: Latin-1 up to the zero
-        {QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9", 8), QString::fromUtf8("caf\xC3\xA9")},
-        {QByteArray("\xEF\xBB\xBF", 3), QString::fromLatin1("\xEF\xBB\xBF")},
-        {QByteArray("caf\xE9\0rest", 9), QString::fromLatin1("caf\xE9")},
+        {QByteArray("\xFE\xFF\0H\0i", 6), "Hi"},
+        {QByteArray("\xFF\xFE" "A\0\0\0B\0", 8), std::nullopt}, // a zero
+        {QByteArray("H\0i\0", 4), std::nullopt},                  // UTF-16 without a mark
+        {QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9", 8), cafe},
+        {QByteArray("caf\xC3\xA9", 5), cafe},
+        {QByteArray("caf\xC3", 4), "caf"}, // cut off where the 8192 bytes end
+        {QByteArray("caf\xE9 au lait", 12), std::nullopt}, // not UTF-8
+        {QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10), std::nullopt},
+        {QByteArray("a\tb\r\nc\fd\n"), "a\tb\r\nc\fd\n"},
+        {QByteArray("one\x01two\x02three"), std::nullopt}, // control characters
+        {QByteArray(), ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(preview_text(c.bytes), c.text) << c.bytes.toHex().constData();
+    // One control character in a hundred is still text.
+    EXPECT_TRUE(preview_text(QByteArray(99, 'x') + '\x1b').has_value());
+    EXPECT_FALSE(preview_text(QByteArray(98, 'x') + "\x1b\x1b").has_value());
 }
 
 TEST(preview, reads_at_most_the_first_8192_bytes_and_survives_bad_pictures)
@@ -189,12 +200,28 @@ TEST(preview, reads_at_most_the_first_8192_bytes_and_survives_bad_pictures)
     file.write(QByteArray(10000, 'a'));
     file.close();
     EXPECT_EQ(load_preview(text_file, "long.txt").text.size(), 8192);
-    // Not a picture inside: loads as nothing, draws nothing.
-    const preview_content bad = load_preview(text_file, "long.JPEG");
-    EXPECT_TRUE(bad.picture);
-    EXPECT_TRUE(bad.image.isNull());
-    EXPECT_TRUE(load_preview(QString::fromStdString(dir.file("missing.txt")), "missing.txt")
-                    .text.isEmpty());
+    // Not a picture inside: shown as the text it is.
+    const preview_content text_named_picture = load_preview(text_file, "long.JPEG");
+    EXPECT_FALSE(text_named_picture.picture);
+    EXPECT_EQ(text_named_picture.text.size(), 8192);
+    // Neither picture nor text: its kind, by its name.
+    lang_text("preview_file_kind") = "%1 file";
+    lang_text("preview_data_file") = "data";
+    const QString binary = QString::fromStdString(dir.file("binary"));
+    QFile binary_file(binary);
+    ASSERT_TRUE(binary_file.open(QIODevice::WriteOnly));
+    binary_file.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)); // a picture cut short
+    binary_file.close();
+    for (const auto& [name, kind] : {std::pair{"a.png", "PNG"}, std::pair{"notes.zip", "ZIP"}}) {
+        const preview_content content = load_preview(binary, name);
+        EXPECT_FALSE(content.picture);
+        EXPECT_EQ(content.text, QString());
+        EXPECT_EQ(content.kind, isolated(kind) + " file");
+    }
+    EXPECT_EQ(load_preview(binary, "README").kind, "data");
+    // A file that cannot be read draws nothing.
+    const preview_content bad = load_preview(QString::fromStdString(dir.file("missing.png")), "missing.png");
+    EXPECT_TRUE(bad.text.isEmpty() && bad.kind.isEmpty() && bad.image.isNull());
 
     QImage canvas(583, 438, QImage::Format_RGB32);
     canvas.fill(Qt::white);

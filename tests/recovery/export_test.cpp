@@ -1,6 +1,7 @@
 #include "recovery/copy_file.h"
 #include "recovery/export_item.h"
 #include "recovery/recovery_file.h"
+#include "recovery/result_tree.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -67,13 +68,12 @@ protected:
     void run() override {}
 };
 
-recovery_item_s row(const QString& name, int64_t id, uint32_t attributes = 0, bool checked = false)
+recovery_item_s row(const QString& name, int64_t id, uint32_t attributes = 0)
 {
     recovery_item_s item;
     item.name = name;
     item.id = id;
     item.attributes = attributes;
-    item.checked = checked;
     return item;
 }
 
@@ -293,15 +293,17 @@ TEST(copy_file, reports_every_failure)
     EXPECT_EQ(read_file(source), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 }
 
-TEST(recovery_file_export, writes_the_checked_rows_of_its_own_copy_and_counts_failures)
+TEST(recovery_file_export, writes_its_own_copy_of_the_files_into_their_folders_and_counts_failures)
 {
     scratch_dir dir;
     const QDir folder = folder_of(dir);
     scripted_engine engine;
     engine.failing = {2};
     engine.damaged = {3};
-    std::vector<recovery_item_s> rows = {
-        row("one", 1, 0, true), row("two", 2, 0, true), row("skipped", 4), row("three", 3, 0, true)};
+    const std::vector<raw_file_s> records(4);
+    result_tree tree = result_tree::of_carved(records, {{"bin", {1, 2}}});
+    ASSERT_EQ(tree.folders().size(), 2u); // "/" and "bin"
+    std::vector<chosen_file> files = {{1, row("one", 1)}, {1, row("two", 2)}, {0, row("three", 3)}};
 
     recovery_file_c exporter;
     std::vector<std::tuple<QString, int, int, QStringList>> reports;
@@ -309,19 +311,19 @@ TEST(recovery_file_export, writes_the_checked_rows_of_its_own_copy_and_counts_fa
                      [&](const QString& path, int written, int failed, const QStringList& damaged) {
                          reports.push_back({path, written, failed, damaged});
     });
-    ASSERT_TRUE(exporter.start_export(folder, rows, engine_raw, engine));
-    rows.clear(); // the page rebuilding its table meanwhile
+    ASSERT_TRUE(exporter.start_export(folder, files, tree, engine_raw, engine));
+    files.clear(); // the page rebuilding its views meanwhile
+    tree = {};
     ASSERT_TRUE(exporter.wait(10000));
 
     ASSERT_EQ(engine.recovered.size(), 3u);
     EXPECT_EQ(engine.recovered[0].first, 1);
     EXPECT_EQ(engine.recovered[1].first, 2);
     EXPECT_EQ(engine.recovered[2].first, 3);
-    EXPECT_EQ(text_of(folder.filePath("one")), "content 1");
+    EXPECT_EQ(text_of(folder.filePath("bin/one")), "content 1");
     EXPECT_EQ(text_of(folder.filePath("three")), "content 3");
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath("two")));
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath("skipped")));
-    EXPECT_EQ(reports, (std::vector<std::tuple<QString, int, int, QStringList>>{{folder.path(), 2, 1, {"three"}}}));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("bin/two")));
+    EXPECT_EQ(reports, (std::vector<std::tuple<QString, int, int, QStringList>>{{folder.path(), 2, 1, {"/three"}}}));
 }
 
 TEST(recovery_file_export, a_press_while_running_starts_nothing)
@@ -330,11 +332,13 @@ TEST(recovery_file_export, a_press_while_running_starts_nothing)
     QSemaphore hold;
     scripted_engine engine;
     engine.hold = &hold;
-    const std::vector<recovery_item_s> rows = {row("one", 1, 0, true)};
+    const std::vector<chosen_file> files = {{0, row("one", 1)}};
+    const std::vector<raw_file_s> records(2);
+    const result_tree tree = result_tree::of_carved(records, {{"bin", {1}}});
 
     recovery_file_c exporter;
-    ASSERT_TRUE(exporter.start_export(folder_of(dir), rows, engine_fat, engine));
-    EXPECT_FALSE(exporter.start_export(folder_of(dir), rows, engine_fat, engine));
+    ASSERT_TRUE(exporter.start_export(folder_of(dir), files, tree, engine_fat, engine));
+    EXPECT_FALSE(exporter.start_export(folder_of(dir), files, tree, engine_fat, engine));
     hold.release();
     ASSERT_TRUE(exporter.wait(10000));
     EXPECT_EQ(engine.recovered.size(), 1u);

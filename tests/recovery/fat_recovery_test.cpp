@@ -369,4 +369,5 @@ TEST(fat_time, converts_the_date_and_time_fields_as_local_time)
     EXPECT_EQ(fat_recovery_c::fat_time((40 << 9) | (1 << 5) | 2, (3 << 11) | (4 << 5) | 3), 1577934246);
     // 1980-01-01 00:00:00, the earliest a FAT date holds.
     EXPECT_EQ(fat_recovery_c::fat_time((0 << 9) | (1 << 5) | 1, 0), 315532800);
+    EXPECT_EQ(fat_recovery_c::fat_time(0, 0), 0); // a field never set names no date
 }

@@ -103,6 +103,7 @@ size_t parse_entry_set(const uint8_t* entries, size_t available, const upcase_ta
     set.attributes = le16(file + 4);
     set.created = {le32(file + 8), file[20], file[22]};
     set.modified = {le32(file + 12), file[21], file[23]};
+    set.accessed = {le32(file + 16), 0, file[24]};
     set.no_fat_chain = (stream[1] & flag_no_fat_chain) != 0;
     set.valid_length = le64(stream + 8);
     set.first_cluster = le32(stream + 20);

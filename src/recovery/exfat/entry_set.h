@@ -40,6 +40,7 @@ struct entry_set {
     uint16_t attributes = 0; // 0x10 directory
     timestamp created;
     timestamp modified;
+    timestamp accessed;
     bool no_fat_chain = false; // its clusters are one run, not in the FAT
     uint32_t first_cluster = 0;
     uint64_t valid_length = 0; // bytes written; beyond them up to length, zeros

@@ -88,6 +88,7 @@ void fill_info(const fat_dir_s* dir, fat_info_s* info)
         info->write_time = platform::le16(e + 22);
         info->creation_date = platform::le16(e + 16);
         info->creation_time = platform::le16(e + 14);
+        info->access_date = platform::le16(e + 18);
     }
     info->short_name[n] = 0;
 

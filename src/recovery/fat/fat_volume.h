@@ -126,6 +126,7 @@ struct fat_info_s {
     uint16_t write_time = 0;
     uint16_t creation_date = 0;
     uint16_t creation_time = 0;
+    uint16_t access_date = 0;
     uint8_t attributes = 0;
     char16_t short_name[13] = {}; // empty at the end of the directory
     char16_t* long_name = nullptr; // caller's buffer; empty when there is none
