@@ -61,12 +61,7 @@ partition_window_c::partition_window_c(page_owner* owner) : QWidget(nullptr), ow
     connect(btn_back, &QPushButton::clicked, this, [this] { owner_->on_click_partition_back(); });
     connect(btn_repair, &QPushButton::clicked, this, &partition_window_c::on_repair_clicked);
 
-    note_ = new QLabel(this);
-    note_->setObjectName(QStringLiteral("lbl_note"));
-    note_->setWordWrap(true);
-    note_->setFont(QFont(QStringLiteral("Verdana"), 9));
-    note_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    note_->hide();
+    note_ = make_note_label(this, QFont(QStringLiteral("Verdana"), 9));
 
     timer_.start(400);
     progress_bar_.setup(QStringLiteral(":/images/partition_search/loding_on.png"), QColor(226, 240, 253));

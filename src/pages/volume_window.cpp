@@ -32,12 +32,7 @@ volume_window_c::volume_window_c(page_owner* owner) : QWidget(nullptr), owner_(o
     connect(btn_refresh, &QPushButton::clicked, this, [this] { owner_->on_click_volume_refresh(); });
     connect(lv_volumes, &QListView::doubleClicked, this, &volume_window_c::on_double_clicked);
 
-    note_ = new QLabel(this);
-    note_->setObjectName(QStringLiteral("lbl_note"));
-    note_->setWordWrap(true);
-    note_->setFont(QFont(QStringLiteral("Arial"), 9));
-    note_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    note_->hide();
+    note_ = make_note_label(this, QFont(QStringLiteral("Arial"), 9));
 }
 
 QString volume_window_c::heading() const

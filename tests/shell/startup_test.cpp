@@ -100,6 +100,7 @@ TEST(start_up, help_page_ships_beside_the_program_in_every_language)
 {
     const std::filesystem::path program(ZORVANE_PROGRAM);
     EXPECT_TRUE(std::filesystem::is_regular_file(program.parent_path() / "help" / "index.html"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(program.parent_path() / "help" / "help.css"));
     for (const char* code : {"de", "fr", "es", "cn", "hk", "it", "jp", "pt", "nl", "ar"})
         EXPECT_TRUE(std::filesystem::is_regular_file(program.parent_path() / "help" /
                                                      (std::string("index.") + code + ".html")))
