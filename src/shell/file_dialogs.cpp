@@ -1,7 +1,5 @@
 #include "shell/file_dialogs.h"
 
-#include "platform/locations.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -37,7 +35,7 @@ QString start_folder(const QString& requested)
     const QString path = QDir::cleanPath(requested);
     if (requested.isEmpty() || path == QDir::currentPath() ||
         path == QDir::cleanPath(QCoreApplication::applicationDirPath()))
-        return QString::fromStdString(platform::folder_dialog_start());
+        return QDir::homePath();
     return requested;
 }
 

@@ -4,10 +4,12 @@
 #include "qt_printers.h"
 #include "pages/drive_window.h"
 #include "pages/home_window.h"
+#include "pages/open_folder.h"
 #include "pages/partition_window.h"
 #include "pages/volume_window.h"
 #include "disk/disk_access.h"
 #include "i18n/lang_fill.h"
+#include "shell/help_page.h"
 #include "shell/warning_box.h"
 #include "test_support.h"
 
@@ -222,6 +224,25 @@ TEST(volume_page, says_when_it_lists_nothing_and_which_disks_it_cannot_read)
     EXPECT_EQ(note(), "");
     test_support::use_disks({});
     lang_texts = saved_texts;
+}
+
+// A folder that nothing can show is named to the user instead.
+TEST(open_folder, that_nothing_can_show_says_where_it_is)
+{
+    const QString saved = lang_text("folder_unavailable");
+    lang_text("folder_unavailable") = "Open it yourself: %1";
+    box_recorder boxes;
+    std::vector<QUrl> asked;
+    set_url_opener([&](const QUrl& url) {
+        asked.push_back(url);
+        return false;
+    });
+    open_folder("/media/stick/recovered");
+    set_url_opener({});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], QUrl::fromLocalFile("/media/stick/recovered"));
+    EXPECT_EQ(boxes.texts, QStringList{lang_fill("folder_unavailable", "/media/stick/recovered")});
+    lang_text("folder_unavailable") = saved;
 }
 
 TEST(volume_page, double_click_asks_the_main_window_to_scan_that_row)
