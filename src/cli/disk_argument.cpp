@@ -1,6 +1,6 @@
 #include "cli/disk_argument.h"
 
-#include "platform/device.h"
+#include "disk/disk_access.h"
 
 const drive_item_s* find_disk(const QString& argument, QString& error)
 {
@@ -24,17 +24,6 @@ const drive_item_s* find_readable_disk(const QString& argument, QString& error)
     const drive_item_s* drive = find_disk(argument, error);
     if (!drive)
         return nullptr;
-    platform::device::handle* h = platform::device::open(
-        drive->path.toStdString(), platform::device::generic_read, platform::device::no_buffering);
-    platform::device::close(h);
-    if (h)
-        return drive;
-    error = QStringLiteral("cannot open %1 for reading%2").arg(drive->path, open_failure());
-    return nullptr;
-}
-
-QString open_failure()
-{
-    const std::string why = platform::device::last_open_error();
-    return why.empty() ? QString() : QStringLiteral(": ") + QString::fromStdString(why);
+    error = disk_read_refusal(drive->path);
+    return error.isEmpty() ? drive : nullptr;
 }

@@ -13,6 +13,3 @@ const drive_item_s* find_disk(const QString& argument, QString& error);
 // may not read is an error and not an empty result.
 const drive_item_s* find_readable_disk(const QString& argument, QString& error);
 
-// Why the platform's last open of a disk failed, to follow a message
-// (": <why>"); empty when it did not say.
-QString open_failure();

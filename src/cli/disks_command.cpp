@@ -15,9 +15,7 @@ int command_disks(const arguments& args)
         {"#", "disk", "size", "bytes/sector", "cylinders", "heads", "sectors/track", "backing"}};
     for (qsizetype row = 1; row < drives.size(); ++row) {
         const drive_item_s& d = drives[row];
-        // The N of \\.\PhysicalDriveN, not the row: a disk that cannot be
-        // queried leaves no row.
-        const int number = d.path.section(QStringLiteral("PhysicalDrive"), 1).toInt();
+        const int number = disk_number(d);
         const QString backing = QString::fromStdString(platform::device::backing_path(d.path.toStdString()));
         list.append(QJsonObject{
             {"number", number},

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/disk_argument.h"
+#include "disk/disk_access.h"
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/sector_0_output.h"

@@ -1,6 +1,7 @@
 #include "cli/sector_0_output.h"
 
 #include "cli/disk_argument.h"
+#include "disk/disk_access.h"
 #include "disk/format_size.h"
 #include "partition/mbr_backup.h"
 #include "partition/sector_0.h"

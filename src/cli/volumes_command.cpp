@@ -38,5 +38,8 @@ int command_volumes(const arguments& args)
         print_line(QStringLiteral("no volumes"));
     else
         print_table(rows);
+    // A disk whose volumes are missing because it cannot be read is said.
+    for (const QString& refusal : volume_list_refusals())
+        fail(refusal);
     return exit_ok;
 }

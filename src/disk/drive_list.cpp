@@ -23,6 +23,11 @@ QString described_path(const drive_item_s& drive)
     return drive.description.isEmpty() ? drive.path : drive.path + " (" + drive.description + ")";
 }
 
+int disk_number(const drive_item_s& drive)
+{
+    return drive.path.section(QStringLiteral("PhysicalDrive"), 1).toInt();
+}
+
 int enumerate_drives()
 {
     static const int registered = qRegisterMetaType<drive_item_s>("drive_item_s");

@@ -23,6 +23,9 @@ QList<drive_item_s>& drive_list();
 
 // "\\.\PhysicalDrive1 (/dev/sdb, SanDisk Ultra, 29.82G)", as the user is shown a disk.
 QString described_path(const drive_item_s& drive);
+// The N of \\.\PhysicalDriveN, the number the command line and the help
+// give the disk; not its row, since a disk that cannot be queried has none.
+int disk_number(const drive_item_s& drive);
 
 // Rebuilds the drive list: header entry, then disks 0..9 in order, leaving out
 // (with a debug-log line) each that cannot be opened or queried. Returns 0.

@@ -1,6 +1,8 @@
 #include "disk/volume_list.h"
 
+#include "disk/disk_access.h"
 #include "platform/device.h"
+#include "platform/device_table.h"
 #include "platform/volumes.h"
 
 #include <algorithm>
@@ -99,6 +101,35 @@ QList<volume_item_s>& volume_list()
     return list;
 }
 
+QStringList& volume_list_refusals()
+{
+    static QStringList refusals;
+    return refusals;
+}
+
+namespace {
+
+// A disk that gave no volume may be one the process cannot read: that is
+// said, rather than an empty list. Only those disks are opened again.
+QStringList refusals_of_disks_without_volumes(const QList<volume_item_s>& list)
+{
+    QStringList refusals;
+    const size_t disks = platform::current_backend()->disks().size();
+    for (size_t n = 0; n < disks; ++n) {
+        const bool has_volume = std::any_of(list.begin(), list.end(), [n](const volume_item_s& v) {
+            return v.disk_number == int32_t(n);
+        });
+        if (has_volume)
+            continue;
+        const QString refusal = disk_read_refusal(QStringLiteral("\\\\.\\PhysicalDrive%1").arg(n));
+        if (!refusal.isEmpty())
+            refusals << refusal;
+    }
+    return refusals;
+}
+
+} // namespace
+
 void enumerate_volumes()
 {
     static const int registered = qRegisterMetaType<volume_item_s>("volume_item_s");
@@ -107,8 +138,10 @@ void enumerate_volumes()
     QList<volume_item_s>& list = volume_list();
     list.clear();
     std::vector<std::string> names;
-    if (!volumes::find_volumes(names))
+    if (!volumes::find_volumes(names)) {
+        volume_list_refusals() = refusals_of_disks_without_volumes(list);
         return;
+    }
 
     std::vector<working_volume_s> working;
     for (const std::string& name : names) {
@@ -139,6 +172,7 @@ void enumerate_volumes()
     for (const working_volume_s& v : working)
         if (v.item.partition_number != -1 && v.item.disk_number != -1)
             list.append(v.item);
+    volume_list_refusals() = refusals_of_disks_without_volumes(list);
 }
 
 int query_volume_location(const QString& path, int32_t& partition_number, int32_t& disk_number)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -29,6 +30,9 @@ QList<volume_item_s>& volume_list();
 // disk, in ascending order of their first mount path. Stays empty, without the
 // header entry, when the system lists no volume at all.
 void enumerate_volumes();
+// Why the disks that gave the last enumerate_volumes() no volume cannot be
+// read (disk_read_refusal), in disk order; empty when every one can.
+QStringList& volume_list_refusals();
 
 // The partition number and disk number of the volume at `path` (trailing
 // backslash or slash optional). 0, or -1 when either cannot be determined;

@@ -54,6 +54,7 @@ std::optional<QString> registry_language()
     static const char16_t* const names[] = {
         u"English", u"Deutsch", u"Español", u"Français", u"Italiano",
         u"日本語", u"简体中文", u"繁體中文", u"Nederlands", u"Português",
+        u"العربية",
     };
     registry_key key;
     if (key.create() != 0)

@@ -49,7 +49,7 @@ void paint_header(QPainter& painter, const QStyleOptionViewItem& option)
     draw_cell_text(painter, number_cell(option), lang_text("drive_number"));
 }
 
-void paint_disk(QPainter& painter, const QStyleOptionViewItem& option, const drive_item_s& drive, int row)
+void paint_disk(QPainter& painter, const QStyleOptionViewItem& option, const drive_item_s& drive)
 {
     painter.setFont(disk_font());
     painter.setPen(Qt::black);
@@ -57,7 +57,7 @@ void paint_disk(QPainter& painter, const QStyleOptionViewItem& option, const dri
     // size stay readable.
     draw_cell_text(painter, name_cell(option), described_path(drive), Qt::ElideMiddle);
     draw_cell_text(painter, size_cell(option), format_size(drive.size));
-    draw_cell_text(painter, number_cell(option), QString::number(row));
+    draw_cell_text(painter, number_cell(option), QString::number(disk_number(drive)));
 }
 
 } // namespace
@@ -76,7 +76,7 @@ void drive_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!drive.geometry)
         paint_header(*painter, option);
     else
-        paint_disk(*painter, option, drive, index.row());
+        paint_disk(*painter, option, drive);
     painter->restore();
 }
 

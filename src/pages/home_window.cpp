@@ -1,7 +1,7 @@
 #include "pages/home_window.h"
 
 #include "i18n/lang_image.h"
-#include "i18n/language_table.h"
+#include "i18n/lang_fill.h"
 #include "pages/page_style.h"
 
 #include <QLabel>
@@ -41,11 +41,16 @@ void home_window_c::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const int h = height();
     paint_top_band(painter, width());
-    painter.drawPixmap(55, h - 240, QPixmap(QStringLiteral(":/images/home/wenzi.png")));
+    // The box under the texts has their bullets on its leading side: on the
+    // right in a language written from right to left.
+    QImage box(QStringLiteral(":/images/home/wenzi.png"));
+    if (lang_direction() == Qt::RightToLeft)
+        box.mirror(true, false);
+    painter.drawImage(55, h - 240, box);
     painter.setFont(QFont(QStringLiteral("arial"), 8));
     painter.setPen(QColor(91, 135, 201));
-    // Within the picture under them, which starts at 55.
-    const int right = width() - 70;
+    // Within the box, which starts at 55, clear of its bullets on either side.
+    const int right = 55 + box.width() - 23;
     draw_text_line(painter, 70, right, h - 190, lang_text("home_text1"));
     draw_text_line(painter, 70, right, h - 140, lang_text("home_text2"));
     draw_text_line(painter, 70, right, h - 90, lang_text("home_text3"));

@@ -1,6 +1,9 @@
 #include "pages/open_folder.h"
 
-#include <QDesktopServices>
+#include "i18n/lang_fill.h"
+#include "shell/help_page.h"
+#include "shell/warning_box.h"
+
 #include <QUrl>
 
 namespace {
@@ -17,8 +20,8 @@ void open_folder(const QString& path)
 {
     if (current_opener())
         current_opener()(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    else if (!open_url(QUrl::fromLocalFile(path)))
+        warning_text_box(nullptr, lang_fill("folder_unavailable", path));
 }
 
 void set_folder_opener(folder_opener opener)

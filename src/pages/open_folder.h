@@ -6,6 +6,7 @@
 
 #include <functional>
 
+// When nothing can show it, the user is told where the folder is.
 void open_folder(const QString& path);
 
 // An empty function opens folders with the desktop again.

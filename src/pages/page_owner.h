@@ -14,6 +14,9 @@ public:
     virtual void on_click_volume_back() = 0;
     virtual void on_click_volume_refresh() = 0;
     virtual void on_click_recovery_back() = 0;
+    // The volume page's Scan runs a deep scan (files by their content)
+    // rather than a search for deleted files.
+    virtual bool deep_scan_mode() const = 0;
 
 protected:
     ~page_owner() = default;

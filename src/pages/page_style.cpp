@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -108,4 +109,15 @@ void draw_text_line(QPainter& painter, int left, int right, int baseline, const 
     painter.drawText(QRectF(left, baseline - metrics.ascent(), width, metrics.height()), shown, option);
     if (shown != whole && cut_text_observer())
         cut_text_observer()(text);
+}
+
+QLabel* make_note_label(QWidget* page, const QFont& font)
+{
+    auto* note = new QLabel(page);
+    note->setObjectName(QStringLiteral("lbl_note"));
+    note->setWordWrap(true);
+    note->setFont(font);
+    note->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    note->hide();
+    return note;
 }

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QFont;
+class QLabel;
 class QPainter;
 class QPushButton;
 class QRect;
@@ -30,6 +32,10 @@ extern const char* const list_view_style;
 // An image button's style sheet from its normal, hover and pressed image
 // paths, each given without the leading colon.
 QString image_button_style(const QString& normal, const QString& hover, const QString& pressed);
+
+// A hidden, word-wrapped label on `page` for what a page says about a list
+// that shows nothing: an empty list, a disk it cannot read.
+QLabel* make_note_label(QWidget* page, const QFont& font);
 
 // Tiles ":/images/background/bai.png" along the top of a page `width` wide.
 void paint_top_band(QPainter& painter, int width);

@@ -1,6 +1,7 @@
 #include "pages/partition_delegate.h"
 
 #include "disk/format_size.h"
+#include "i18n/language_table.h"
 #include "pages/row_painting.h"
 #include "partition/partition_item.h"
 
@@ -27,6 +28,29 @@ QFont row_font()
     return QFont(QStringLiteral("Verdana"), 8);
 }
 
+void paint_header(QPainter& painter, const QStyleOptionViewItem& option)
+{
+    painter.fillRect(option.rect, header_fill);
+    painter.setFont(QFont(QStringLiteral("Verdana"), 9));
+    painter.setPen(Qt::black);
+    const char* const keys[] = {"partition_number", "partition_fs", "partition_ss", "partition_es", "drive_size"};
+    for (int column = 0; column < 5; ++column)
+        draw_cell_text(painter, column_cell(option, column), lang_text(keys[column]));
+}
+
+// Found partitions count from 0, after the header row.
+void paint_partition(QPainter& painter, const QStyleOptionViewItem& option, const partition_item_s& partition,
+                     int row)
+{
+    painter.setFont(row_font());
+    painter.setPen(Qt::black);
+    const QString texts[] = {QString::number(row - 1), partition.file_system,
+                             QString::number(partition.start_sector), QString::number(partition.end_sector),
+                             format_size(partition_bytes(partition))};
+    for (int column = 0; column < 5; ++column)
+        draw_cell_text(painter, column_cell(option, column), texts[column]);
+}
+
 } // namespace
 
 void partition_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -40,13 +64,10 @@ void partition_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& 
     const auto partition = value.value<partition_item_s>();
     painter->save();
     fill_row_background(*painter, option, index.row());
-    painter->setFont(row_font());
-    painter->setPen(Qt::black);
-    const QString texts[] = {QString::number(index.row()), partition.file_system,
-                             QString::number(partition.start_sector), QString::number(partition.end_sector),
-                             format_size(partition_bytes(partition))};
-    for (int column = 0; column < 5; ++column)
-        draw_cell_text(*painter, column_cell(option, column), texts[column]);
+    if (partition.file_system.isEmpty())
+        paint_header(*painter, option);
+    else
+        paint_partition(*painter, option, partition, index.row());
     painter->restore();
 }
 

@@ -9,6 +9,7 @@
 #include "partition/mbr_sector.h"
 #include "shell/warning_box.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
@@ -60,6 +61,8 @@ partition_window_c::partition_window_c(page_owner* owner) : QWidget(nullptr), ow
     connect(btn_back, &QPushButton::clicked, this, [this] { owner_->on_click_partition_back(); });
     connect(btn_repair, &QPushButton::clicked, this, &partition_window_c::on_repair_clicked);
 
+    note_ = make_note_label(this, QFont(QStringLiteral("Verdana"), 9));
+
     timer_.start(400);
     progress_bar_.setup(QStringLiteral(":/images/partition_search/loding_on.png"), QColor(226, 240, 253));
 }
@@ -96,8 +99,24 @@ void partition_window_c::on_partition_found()
 void partition_window_c::on_thread_finished()
 {
     ++runs_finished_;
-    if (runs_finished_ == runs_started_ && !stopped_by_page_)
+    if (runs_finished_ != runs_started_)
+        return;
+    if (!stopped_by_page_)
         btn_stop->setText(lang_text("btn_start"));
+    show_outcome();
+}
+
+// A search that could not read its disk, or found nothing, says so under
+// the bar rather than leaving an empty list.
+void partition_window_c::show_outcome()
+{
+    QString note;
+    if (!worker_.refusal().isEmpty())
+        note = lang_fill("disk_unreadable", worker_.refusal());
+    else if (worker_.complete() && worker_.found_count() == 0)
+        note = lang_text("partition_none_found");
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
 }
 
 void partition_window_c::on_timer()
@@ -120,6 +139,10 @@ void partition_window_c::on_repair_clicked()
 {
     if (worker_.isRunning())
         return;
+    if (!worker_.refusal().isEmpty()) {
+        warning_text_box(this, lang_fill("disk_unreadable", worker_.refusal()));
+        return;
+    }
     if (worker_.read_only_image()) {
         warning_box(this, "partition_read_only_image");
         return;
@@ -159,6 +182,7 @@ void partition_window_c::show_found()
 
 void partition_window_c::start_worker()
 {
+    note_->hide();
     stopped_by_page_ = false;
     ++runs_started_;
     worker_.start();
@@ -178,6 +202,7 @@ void partition_window_c::resizeEvent(QResizeEvent*)
     btn_repair->move(w - 300, h - 54);
     btn_stop->move(w - 168, 42);
     lv_volumes->setGeometry(25, 120, w - 50, h - 180);
+    note_->setGeometry(120, 66, w - 170, 36);
 }
 
 void partition_window_c::paintEvent(QPaintEvent*)

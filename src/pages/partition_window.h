@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class partition_model_c;
+class QLabel;
 
 class partition_window_c : public QWidget, public Ui::PartitionForm {
     Q_OBJECT
@@ -46,12 +46,15 @@ private:
     void show_found();
     void start_worker();
     void stop_worker();
+    void show_outcome();
 
     partition_repair_c worker_;
     progress_bar_c progress_bar_;
     QTimer timer_;
     page_owner* owner_;
-    partition_model_c* model_ = nullptr;
+    // Why the last search shows nothing: its disk could not be read, or it
+    // found no partition.
+    QLabel* note_ = nullptr;
     // Every run reports finished() once, queued; a report is the latest
     // run's only when the counts meet, so a stale one never relabels the
     // button of a run started since.

@@ -459,7 +459,7 @@ void recovery_window_c::on_pause_clicked()
     if (recovery_busy || export_running())
         return;
     if (!scan.tree().empty() &&
-        warning_box(this, "recovery_discard_results", warning_buttons::yes_no_default_no) != QMessageBox::Yes)
+        warning_box(this, "recovery_discard_results", warning_buttons::yes_no) != QMessageBox::Yes)
         return;
     reset_tree();
     clear_rows();

@@ -107,8 +107,13 @@ void paint_volume(QPainter& painter, const QStyleOptionViewItem& option, const v
     painter.drawRect(r.left() + int(name_share * w) + 10, y + 5, bar, 20);
 
     painter.setPen(Qt::black);
+    // A volume whose file system tells no sizes shows the size a scan covers.
+    const QString sizes = volume.total_bytes == 0
+                              ? format_size(scanned_length(volume))
+                              : lang_fill("recovery_free", format_size(volume.free_bytes),
+                                          format_size(volume.total_bytes));
     draw_cell_text(painter, row_cell(option, int(name_share * w) + bar + 20, file_system_share * w - cell_margin),
-                   lang_fill("recovery_free", format_size(volume.free_bytes), format_size(volume.total_bytes)));
+                   sizes);
     draw_cell_text(painter, file_system_cell(option, 20), volume.file_system);
 
     fill_usage_bar(painter, r, volume, bar);

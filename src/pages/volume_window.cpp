@@ -1,6 +1,6 @@
 #include "pages/volume_window.h"
 
-#include "i18n/language_table.h"
+#include "i18n/lang_fill.h"
 #include "pages/model_swap.h"
 #include "pages/page_style.h"
 #include "pages/volume_delegate.h"
@@ -8,6 +8,7 @@
 #include "recovery/fat_disks.h"
 #include "shell/warning_box.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
@@ -30,6 +31,13 @@ volume_window_c::volume_window_c(page_owner* owner) : QWidget(nullptr), owner_(o
     connect(btn_back, &QPushButton::clicked, this, [this] { owner_->on_click_volume_back(); });
     connect(btn_refresh, &QPushButton::clicked, this, [this] { owner_->on_click_volume_refresh(); });
     connect(lv_volumes, &QListView::doubleClicked, this, &volume_window_c::on_double_clicked);
+
+    note_ = make_note_label(this, QFont(QStringLiteral("Arial"), 9));
+}
+
+QString volume_window_c::heading() const
+{
+    return lang_text(owner_->deep_scan_mode() ? "volume_select_deep" : "volume_select_deleted");
 }
 
 void volume_window_c::on_double_clicked(const QModelIndex&)
@@ -62,6 +70,15 @@ std::optional<volume_item_s> volume_window_c::current_volume()
 void volume_window_c::show_list(QList<volume_item_s>& list)
 {
     swap_model(*lv_volumes, new volume_model_c(list, this));
+    // An empty list says so, and a disk left out because it cannot be read
+    // says why.
+    QStringList notes;
+    if (list.size() <= 1)
+        notes << lang_text("volume_none_found");
+    for (const QString& refusal : volume_list_refusals())
+        notes << lang_fill("disk_unreadable", refusal);
+    note_->setText(notes.join(QLatin1Char('\n')));
+    note_->setVisible(!notes.isEmpty());
 }
 
 void volume_window_c::resizeEvent(QResizeEvent*)
@@ -72,6 +89,7 @@ void volume_window_c::resizeEvent(QResizeEvent*)
     btn_refresh->move(w / 2 - 50, h - 54);
     btn_scan->move(w - 275, h - 54);
     lv_volumes->setGeometry(25, 45, w - 50, h - 140);
+    note_->setGeometry(25, h - 93, w - 50, 38);
 }
 
 void volume_window_c::paintEvent(QPaintEvent*)
@@ -79,5 +97,5 @@ void volume_window_c::paintEvent(QPaintEvent*)
     QPainter painter(this);
     paint_top_band(painter, width());
     painter.setFont(QFont(QStringLiteral("Arial"), 12));
-    draw_text_line(painter, 23, width() - 23, 30, lang_text("volume_select"));
+    draw_text_line(painter, 23, width() - 23, 30, heading());
 }

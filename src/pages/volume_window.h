@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class QLabel;
+
 class volume_window_c : public QWidget, public Ui::VolumeForm {
     Q_OBJECT
 
@@ -27,6 +29,8 @@ public:
     // The record of the current row (the header entry for row 0). With no
     // current row the user is told so here and nothing is returned.
     std::optional<volume_item_s> current_volume();
+    // The line over the list: which scan Scan runs, in words.
+    QString heading() const;
 
 signals:
     // A double click in the list: scan the row it made current.
@@ -43,4 +47,6 @@ private:
     void show_list(QList<volume_item_s>& list);
 
     page_owner* owner_;
+    // An empty list, or disks that cannot be read, in words.
+    QLabel* note_ = nullptr;
 };

@@ -28,6 +28,9 @@ public:
     // The search itself; run() calls it with the drive set. Returns -1 when
     // the disk cannot be opened, else 0.
     int scan(const drive_item_s& drive);
+    // Why the last search could not read its disk, in the command line's
+    // words (cannot_read_disk); empty when it could. Read once it has ended.
+    const QString& refusal() const { return refusal_; }
 
     // Writes sector 0 of the drive from the found list, after saving its old
     // content to the backup folder. Returns 0 when all 512 bytes were written,
@@ -73,6 +76,7 @@ private:
     void append_found(const partition_item_s& partition);
 
     std::optional<drive_item_s> drive_;
+    QString refusal_;
     sector_0_write last_write_;
     // Held only to append or to copy the list; copies share the elements
     // until the next append, so a reader never waits on a disk read.

@@ -1,3 +1,4 @@
+#include "disk/disk_access.h"
 #include "partition/boot_sector_checks.h"
 #include "partition/chunk_reads.h"
 #include "partition/partition_repair.h"
@@ -66,9 +67,12 @@ int partition_repair_c::scan(const drive_item_s& drive)
     clear_found();
     unread_.store(0);
     finished_.store(false);
+    refusal_.clear();
     chunk_reads reads([&drive] { return open_disk(drive); }, chunk_sectors);
-    if (!reads.ready())
+    if (!reads.ready()) {
+        refusal_ = cannot_read_disk(drive.path);
         return -1;
+    }
 
     const uint64_t size = drive.size;
     const uint64_t drive_sectors = size / sector_bytes;

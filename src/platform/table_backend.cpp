@@ -21,7 +21,12 @@ std::vector<volume_entry> table_backend::volumes() const
             backend.open(disks[n], device::generic_read, device::normal).bytes;
         if (!disk)
             continue;
-        for (const detail::partition_entry& p : detail::read_partition_table(*disk)) {
+        std::vector<detail::partition_entry> partitions = detail::read_partition_table(*disk);
+        // A disk without a table is one volume, which a deep scan can search
+        // whatever its file system.
+        if (partitions.empty())
+            partitions.push_back({1, 0, size});
+        for (const detail::partition_entry& p : partitions) {
             volume_entry v;
             v.volume_name = detail::volume_guid_path(disks[n].backing, p.start);
             v.device_name = detail::volume_device_name(unsigned(result.size() + 1));

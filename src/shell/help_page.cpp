@@ -1,5 +1,6 @@
 #include "shell/help_page.h"
 
+#include "i18n/language_table.h"
 #include "i18n/program_files.h"
 
 #include <QDesktopServices>
@@ -17,15 +18,17 @@ url_opener& opener()
 
 QUrl help_page_url()
 {
-    return QUrl::fromLocalFile(QFileInfo(program_file(QStringLiteral("help/index.html"))).absoluteFilePath());
+    QFileInfo page(program_file(QStringLiteral("help/index.%1.html").arg(lang_code())));
+    if (!page.exists())
+        page = QFileInfo(program_file(QStringLiteral("help/index.html")));
+    return QUrl::fromLocalFile(page.absoluteFilePath());
 }
 
-void open_url(const QUrl& url)
+bool open_url(const QUrl& url)
 {
     if (opener())
-        opener()(url);
-    else
-        QDesktopServices::openUrl(url);
+        return opener()(url);
+    return QDesktopServices::openUrl(url);
 }
 
 void set_url_opener(url_opener hook)

@@ -10,6 +10,7 @@
 #include "shell/warning_box.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
@@ -102,10 +103,15 @@ void QSkinWidget::build_menu()
 {
     menu = new QMenu(this);
     menu->setLayoutDirection(lang_direction());
+    // The languages in the order of the language file, the current one checked.
     QMenu* languages = menu->addMenu(lang_text("menu_language"));
-    for (int index = int(lang_names.size()) - 1; index >= 0; --index) {
+    auto* choices = new QActionGroup(languages);
+    for (int index = 0; index < int(lang_names.size()); ++index) {
         QAction* action = languages->addAction(lang_names[index]);
         action->setData(index);
+        action->setCheckable(true);
+        action->setChecked(index == lang_index);
+        choices->addAction(action);
         connect(action, &QAction::triggered, this, &QSkinWidget::on_click_language);
     }
     menu->addSeparator();
@@ -402,7 +408,9 @@ void QSkinWidget::on_click_language()
 
 void QSkinWidget::on_click_help()
 {
-    open_url(help_page_url());
+    const QUrl page = help_page_url();
+    if (!open_url(page))
+        warning_text_box(this, lang_fill("help_unavailable", page.toLocalFile()));
 }
 
 // Quitting while a file scan runs needs a Yes; any other answer stays.

@@ -9,8 +9,7 @@
 
 class QWidget;
 
-// yes_no_default_no: a question whose Yes discards something; Enter answers No.
-enum class warning_buttons { ok, yes_no, yes_no_default_no };
+enum class warning_buttons { ok, yes_no };
 
 // Builds the box and runs it; returns QMessageBox::Ok, Yes or No.
 int warning_box(QWidget* parent, const char* key, warning_buttons buttons = warning_buttons::ok,

@@ -364,3 +364,19 @@ TEST(cli_disks, lists_each_disk_with_its_geometry_backing_and_description)
     for (const char* shown : {"\\\\.\\PhysicalDrive0 (d.img, 7.84G)", "\\\\.\\PhysicalDrive2 (small.img, "})
         EXPECT_NE(table.out.indexOf(shown), -1) << shown << "\n" << table.out.constData();
 }
+
+// A disk without a table is one volume without a file system, for a deep
+// scan; a disk that cannot be read is said, not left out in silence.
+TEST_F(lost_disk, volumes_lists_a_blank_disk_whole_and_names_a_disk_it_cannot_read)
+{
+    const std::string missing = dir.file("missing.img");
+    const cli_result r = run_cli({"volumes", "--json"}, {image, missing});
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    const QJsonArray volumes = r.json().array();
+    ASSERT_EQ(volumes.size(), 1);
+    const QJsonObject whole = volumes[0].toObject();
+    EXPECT_EQ(whole["file_system"].toString(), "");
+    EXPECT_EQ(whole["disk_number"].toInt(), 0);
+    EXPECT_EQ(whole["partition_bytes"].toInteger(), qint64(std::filesystem::file_size(image)));
+    EXPECT_TRUE(r.err.contains("cannot open \\\\.\\PhysicalDrive1 for reading: ")) << r.err.constData();
+}

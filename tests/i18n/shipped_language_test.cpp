@@ -18,6 +18,8 @@ const std::set<std::string> program_keys = {
     "partition_query_dropped", "partition_nothing_to_write", "partition_read_only_image", "partition_backup",
     "btn_repair", "btn_start", "btn_stop",
     "volume_logical_drives", "local_disk", "recovery_free", "scan_nosel_warning",
+    "volume_select_deleted", "volume_select_deep", "volume_none_found", "partition_none_found",
+    "disk_unreadable", "help_unavailable", "folder_unavailable",
     "recovery_name", "recovery_date1", "recovery_date2", "checkbox",
     "btn_pause", "btn_resume", "btn_recovery", "btn_save_result", "raw_progress",
     "recovery_reading", "recovery_total_files", "deep_scan_query", "recovery_check_warning",

@@ -1,8 +1,12 @@
 // Pixels of the list rows as the delegates paint them.
 #include "disk/drive_list.h"
+#include "disk/format_size.h"
 #include "i18n/language_table.h"
 #include "pages/drive_delegate.h"
 #include "pages/drive_model.h"
+#include "pages/partition_delegate.h"
+#include "pages/partition_model.h"
+#include "pages/row_painting.h"
 #include "pages/volume_delegate.h"
 #include "pages/volume_model.h"
 #include "tool_tip.h"
@@ -74,6 +78,23 @@ private:
     QStringList names_;
     int index_;
 };
+
+// Whether the cell `from`..`to` pixels right of row 1's left edge shows
+// just `text`, as draw_cell_text draws it in `font` on white.
+bool cell_shows(const QImage& image, double from, double to, const QFont& font, const QString& text)
+{
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, row_h, row_width, row_h);
+    const QRect cell = row_cell(option, from, to);
+    QImage expected(image.size(), image.format());
+    expected.fill(white);
+    QPainter painter(&expected);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    draw_cell_text(painter, cell, text);
+    painter.end();
+    return image.copy(cell) == expected.copy(cell);
+}
 
 QList<drive_item_s> header_and_disks(int disks)
 {
@@ -276,4 +297,58 @@ TEST(volume_delegate, fills_the_used_share_of_the_bar)
         // The outline is there in every case.
         EXPECT_EQ(image.pixelColor(fill_left - 1, y + 5), QColor(139, 184, 241)) << at;
     }
+}
+
+// The number column gives the disk the number the command line gives it,
+// from 0, even when a disk before it could not be listed.
+TEST(drive_delegate, numbers_a_disk_as_the_command_line_does)
+{
+    for (const int number : {0, 3}) {
+        QList<drive_item_s> list = header_and_disks(1);
+        list[1].path = QStringLiteral("\\\\.\\PhysicalDrive%1").arg(number);
+        drive_model_c model(list);
+        drive_delegate_c delegate;
+        const QImage image = paint_rows(model, delegate);
+        EXPECT_TRUE(cell_shows(image, 0.85 * row_width + 15, row_width - cell_margin,
+                               QFont(QStringLiteral("Verdana"), 8), QString::number(number)))
+            << number;
+    }
+}
+
+// A volume whose file system tells no sizes (a deep scan's volume) shows the
+// size of its partition, not "0B free of 0B".
+TEST(volume_delegate, a_volume_without_file_system_shows_its_size)
+{
+    language_scope scope;
+    lang_text("recovery_free") = QStringLiteral("%1 free of %2");
+    volume_item_s blank{"\\Device\\HarddiskVolume1", "\\\\?\\Volume{1}\\", "", "", "disk.img#1"};
+    blank.partition_bytes = 64 << 20;
+    const QList<volume_item_s> list{volume_item_s{}, blank};
+    volume_model_c model(list);
+    volume_delegate_c delegate;
+    const QImage image = paint_rows(model, delegate);
+    const int sizes_from = int(0.32 * row_width) + int(0.48 * row_width - 190) + 20;
+    EXPECT_TRUE(cell_shows(image, sizes_from, 0.8 * row_width - cell_margin, QFont(QStringLiteral("Arial"), 8),
+                           format_size(64 << 20)));
+}
+
+// The partition list has a header row with the five column titles; the
+// found partitions under it count from 0.
+TEST(partition_delegate, header_row_titles_the_columns_and_partitions_count_from_0)
+{
+    language_scope scope;
+    const char* const keys[] = {"partition_number", "partition_fs", "partition_ss", "partition_es", "drive_size"};
+    for (const char* key : keys)
+        lang_text(key) = QString::fromLatin1(key);
+    partition_model_c model({{"NTFS", 7, 2048, 1002048}});
+    ASSERT_EQ(model.rowCount(), 2);
+    partition_delegate_c delegate;
+    const QImage image = paint_rows(model, delegate);
+    for (int column = 0; column < 5; ++column)
+        EXPECT_TRUE(inked(image, 0, int(column * 0.2 * row_width) + 15, int((column + 1) * 0.2 * row_width) - 20,
+                          header))
+            << keys[column];
+    EXPECT_TRUE(cell_shows(image, 15, 0.2 * row_width - cell_margin, QFont(QStringLiteral("Verdana"), 8), "0"));
+    EXPECT_TRUE(cell_shows(image, 0.8 * row_width + 15, row_width - cell_margin, QFont(QStringLiteral("Verdana"), 8),
+                           "488.28M"));
 }

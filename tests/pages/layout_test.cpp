@@ -1,6 +1,7 @@
 // Where the pages put their widgets in the main window's page area.
 #include "recording_owner.h"
 #include "pages/drive_window.h"
+#include "i18n/lang_fill.h"
 #include "pages/home_window.h"
 #include "pages/partition_window.h"
 #include "pages/volume_window.h"
@@ -45,6 +46,29 @@ TEST(home_page, button_bottoms_stay_at_forty_five_percent_of_the_height)
         EXPECT_EQ(geometry_of(page, "lbl_wenzi"), QRect(55, c.height - 248, 692, 188)) << c.height;
         EXPECT_FALSE(page.lbl_wenzi->isVisible());
     }
+}
+
+// The bullets of the box under the home texts stand on the side the texts
+// start from: on the right in Arabic.
+TEST(home_page, text_box_bullets_stand_where_the_language_starts_its_lines)
+{
+    const QStringList saved_names = lang_names;
+    const int saved_index = lang_index;
+    const QColor bullet(91, 135, 201);
+    for (const char* language : {"English", "العربية"}) {
+        lang_names = {QString::fromUtf8(language)};
+        lang_index = 0;
+        const bool arabic = lang_direction() == Qt::RightToLeft;
+        recording_owner owner;
+        home_window_c page(&owner);
+        page.resize(794, 496);
+        const QImage image = page.grab().toImage();
+        const int y = 496 - 240 + 45;
+        EXPECT_EQ(image.pixelColor(55 + 5, y) == bullet, !arabic) << language;
+        EXPECT_EQ(image.pixelColor(55 + 686, y) == bullet, arabic) << language;
+    }
+    lang_names = saved_names;
+    lang_index = saved_index;
 }
 
 TEST(list_pages, follow_the_page_size)

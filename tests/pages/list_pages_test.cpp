@@ -4,12 +4,16 @@
 #include "qt_printers.h"
 #include "pages/drive_window.h"
 #include "pages/home_window.h"
+#include "pages/open_folder.h"
 #include "pages/partition_window.h"
 #include "pages/volume_window.h"
-#include "i18n/language_table.h"
+#include "disk/disk_access.h"
+#include "i18n/lang_fill.h"
+#include "shell/help_page.h"
 #include "shell/warning_box.h"
 #include "test_support.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QMouseEvent>
@@ -182,6 +186,63 @@ TEST(volume_page, refresh_shows_the_volumes_of_the_disks_now)
     EXPECT_EQ(volume.file_system, "FAT32");
     EXPECT_EQ(volume.label, "STICK");
     EXPECT_FALSE(page.lv_volumes->currentIndex().isValid());
+}
+
+// A blank disk is offered whole; a disk that cannot be read is named with
+// the command line's words; a list without volumes says so.
+TEST(volume_page, says_when_it_lists_nothing_and_which_disks_it_cannot_read)
+{
+    const auto saved_texts = lang_texts;
+    lang_text("disk_unreadable") = "Unreadable: %1";
+    lang_text("volume_none_found") = "No volumes.";
+    test_support::scratch_dir dir;
+    const std::string blank = dir.file("blank.img");
+    test_support::make_sparse_file(blank, 8 << 20);
+    const std::string missing = dir.file("missing.img");
+    recording_owner owner;
+    volume_window_c page(&owner);
+    const auto note = [&page] {
+        const auto* label = page.findChild<QLabel*>(QStringLiteral("lbl_note"));
+        return label && !label->isHidden() ? label->text() : QString();
+    };
+
+    test_support::use_disks({blank, missing});
+    page.refresh_volumes();
+    ASSERT_EQ(page.lv_volumes->model()->rowCount(), 2);
+    const auto whole = page.lv_volumes->model()->index(1, 0).data().value<volume_item_s>();
+    EXPECT_EQ(whole.file_system, "");
+    EXPECT_EQ(scanned_length(whole), uint64_t(8 << 20));
+    EXPECT_EQ(note(), lang_fill("disk_unreadable", disk_read_refusal("\\\\.\\PhysicalDrive1")));
+    EXPECT_TRUE(note().contains("cannot open \\\\.\\PhysicalDrive1 for reading: ")) << note().toStdString();
+
+    test_support::use_disks({missing});
+    page.refresh_volumes();
+    EXPECT_EQ(note(), "No volumes.\n" + lang_fill("disk_unreadable", disk_read_refusal("\\\\.\\PhysicalDrive0")));
+
+    test_support::use_disks({blank});
+    page.refresh_volumes();
+    EXPECT_EQ(note(), "");
+    test_support::use_disks({});
+    lang_texts = saved_texts;
+}
+
+// A folder that nothing can show is named to the user instead.
+TEST(open_folder, that_nothing_can_show_says_where_it_is)
+{
+    const QString saved = lang_text("folder_unavailable");
+    lang_text("folder_unavailable") = "Open it yourself: %1";
+    box_recorder boxes;
+    std::vector<QUrl> asked;
+    set_url_opener([&](const QUrl& url) {
+        asked.push_back(url);
+        return false;
+    });
+    open_folder("/media/stick/recovered");
+    set_url_opener({});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], QUrl::fromLocalFile("/media/stick/recovered"));
+    EXPECT_EQ(boxes.texts, QStringList{lang_fill("folder_unavailable", "/media/stick/recovered")});
+    lang_text("folder_unavailable") = saved;
 }
 
 TEST(volume_page, double_click_asks_the_main_window_to_scan_that_row)

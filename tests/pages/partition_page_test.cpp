@@ -2,6 +2,7 @@
 #include "recording_owner.h"
 #include "qt_printers.h"
 #include "pages/partition_window.h"
+#include "disk/disk_access.h"
 #include "i18n/lang_fill.h"
 
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -35,6 +37,9 @@ protected:
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_home_.path().string()));
         set_warning_answerer([this](QMessageBox& box) {
             boxes_ << box.text();
+            // Enter presses the default button.
+            if (press_enter_)
+                return int(box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton);
             return int(answer_);
         });
     }
@@ -81,7 +86,7 @@ protected:
     {
         QList<partition_item_s> rows;
         const auto* model = page.lv_volumes->model();
-        for (int row = 0; row < model->rowCount(); ++row)
+        for (int row = 1; row < model->rowCount(); ++row) // after the header row
             rows << model->index(row, 0).data().value<partition_item_s>();
         return rows;
     }
@@ -103,11 +108,21 @@ protected:
         {"partition_failed", "Not written."},
         {"partition_backup", "Old sector 0 in %1"},
         {"partition_read_only_image", "A read-only image."},
+        {"disk_unreadable", "Unreadable: %1"},
+        {"partition_none_found", "None found."},
     };
+
+    // What the page says under its bar; empty when it says nothing.
+    static QString note(const partition_window_c& page)
+    {
+        const auto* label = page.findChild<QLabel*>(QStringLiteral("lbl_note"));
+        return label && !label->isHidden() ? label->text() : QString();
+    }
 
     test_support::scratch_dir data_home_;
     QStringList boxes_;
     QMessageBox::StandardButton answer_ = QMessageBox::No;
+    bool press_enter_ = false;
 
 private:
     std::vector<std::pair<std::string, QString>> saved_texts_;
@@ -163,6 +178,10 @@ TEST_F(partition_page, finds_the_lost_partitions_and_writes_them_after_yes)
     QTest::mouseClick(page.btn_repair, Qt::LeftButton);
     EXPECT_EQ(boxes_, QStringList{lang_text("partition_query")});
     EXPECT_EQ(test_support::read_bytes(image, 0, 512), sector0) << "No writes nothing";
+    press_enter_ = true;
+    QTest::mouseClick(page.btn_repair, Qt::LeftButton);
+    EXPECT_EQ(test_support::read_bytes(image, 0, 512), sector0) << "Enter answers No";
+    press_enter_ = false;
 
     boxes_.clear();
     answer_ = QMessageBox::Yes;
@@ -223,9 +242,12 @@ TEST_F(partition_page, stop_ends_the_search_at_once_and_restart_keeps_its_label)
     EXPECT_EQ(page.btn_stop->text(), "Go again");
 }
 
-TEST_F(partition_page, disk_that_cannot_be_opened_ends_at_once_and_cannot_be_repaired)
+// A disk the search cannot read says why, in the command line's words, both
+// under the bar and on Repair.
+TEST_F(partition_page, disk_that_cannot_be_opened_says_why_and_cannot_be_repaired)
 {
-    test_support::use_disks({""});
+    test_support::scratch_dir dir;
+    test_support::use_disks({dir.file("missing.img")});
     recording_owner owner;
     partition_window_c page(&owner);
     drive_item_s missing;
@@ -235,12 +257,14 @@ TEST_F(partition_page, disk_that_cannot_be_opened_ends_at_once_and_cannot_be_rep
     page.start_search(missing);
     wait_for_end(page);
     EXPECT_EQ(page.btn_stop->text(), "Go again");
-    QMetaObject::invokeMethod(&page, "on_timer");
-    EXPECT_EQ(page.progress_bar().text(), "0%");
+    const QString refusal = disk_read_refusal(missing.path);
+    EXPECT_TRUE(refusal.startsWith("cannot open \\\\.\\PhysicalDrive0 for reading: ")) << refusal.toStdString();
+    const QString why = lang_fill("disk_unreadable", refusal);
+    EXPECT_EQ(note(page), why);
 
     answer_ = QMessageBox::Yes;
     QTest::mouseClick(page.btn_repair, Qt::LeftButton);
-    EXPECT_EQ(boxes_, QStringList{"Nothing to write."}) << "the search found nothing";
+    EXPECT_EQ(boxes_, QStringList{why});
 }
 
 // Nothing found, or only a file system at sector 0, whose boot sector the
@@ -265,6 +289,7 @@ TEST_F(partition_page, repair_with_nothing_to_write_writes_nothing_and_says_so)
         partition_window_c page(&owner);
         search(page, image);
         ASSERT_EQ(listed(page).size(), sector_0[510] ? 1 : 0) << name;
+        EXPECT_EQ(note(page), sector_0[510] ? "" : "None found.") << name;
 
         boxes_.clear();
         answer_ = QMessageBox::Yes;

@@ -8,6 +8,7 @@
 class recording_owner : public page_owner {
 public:
     QStringList calls;
+    bool deep = false;
 
     void on_click_home_start() override { calls << "home_start"; }
     void on_click_home_resume() override { calls << "home_resume"; }
@@ -19,4 +20,5 @@ public:
     void on_click_drive_back() override { calls << "drive_back"; }
     void on_click_partition_back() override { calls << "partition_back"; }
     void on_click_recovery_back() override { calls << "recovery_back"; }
+    bool deep_scan_mode() const override { return deep; }
 };

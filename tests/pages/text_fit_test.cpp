@@ -131,7 +131,10 @@ TEST_P(text_fit, on_the_home_drive_and_volume_pages)
                                   1023ull << 30, 1000ull << 30}};
     volume_window_c volume(&owner_);
     volume.set_volume_list(volumes);
-    paint(volume);
+    for (const bool deep : {false, true}) {
+        owner_.deep = deep; // the heading names either scan
+        paint(volume);
+    }
     expect_widgets_fit(volume);
     expect_nothing_cut();
 }

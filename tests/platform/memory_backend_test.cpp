@@ -42,7 +42,9 @@ struct memory_disks : ::testing::Test {
         std::vector<uint8_t> first = mbr_disk(512, 8192, {{2048, 2048}, {4096, 4096}});
         std::copy_n("second", 6, first.begin() + 4096 * 512);
         set_backend(std::make_unique<memory_backend>(std::vector<memory_disk>{
-            {"first", first, 512}, {"large", mbr_disk(4096, 4096, {{256, 512}}), 4096}}));
+            {"first", first, 512},
+            {"large", mbr_disk(4096, 4096, {{256, 512}}), 4096},
+            {"blank", std::vector<uint8_t>(1024 * 512), 512}}));
     }
     void TearDown() override { test_support::use_disks({}); }
 };
@@ -60,6 +62,8 @@ TEST_F(memory_disks, partitions_in_the_bytes_are_the_volumes)
         {0, 1, 2048 * 512, 2048 * 512, "first#1"},
         {0, 2, 4096 * 512, 4096 * 512, "first#2"},
         {1, 1, 256 * 4096, 512 * 4096, "large#1"},
+        // No table, no file system: the whole disk, for a deep scan.
+        {2, 1, 0, 1024 * 512, "blank#1"},
     };
     std::vector<std::string> names;
     ASSERT_TRUE(volumes::find_volumes(names));
@@ -81,6 +85,9 @@ TEST_F(memory_disks, partitions_in_the_bytes_are_the_volumes)
         device::close(h);
     }
     EXPECT_NE(names[0], names[2]);
+    std::string label = "?", file_system = "?";
+    EXPECT_FALSE(volumes::volume_information("blank#1", label, file_system) && !file_system.empty())
+        << "a blank disk names no file system";
 }
 
 TEST_F(memory_disks, handles_read_and_write_the_bytes)
@@ -134,7 +141,7 @@ TEST_F(memory_disks, a_volume_has_the_geometry_of_its_disk)
     EXPECT_EQ(g.cylinders, 4096 / (64 * 32)); // below one 255 x 63 cylinder
     EXPECT_EQ(g.media_type, uint32_t(removable_media));
     device::close(h);
-    EXPECT_EQ(device::open("\\\\.\\PhysicalDrive2", device::query_only), nullptr);
+    EXPECT_EQ(device::open("\\\\.\\PhysicalDrive3", device::query_only), nullptr);
 }
 
 TEST(memory_and_image_disks, report_the_same_file_system)

@@ -34,7 +34,8 @@ using page = main_window_c::page_index;
 namespace {
 
 // Disk 0: an MBR disk with one FAT32 volume. Disk 1: a large empty disk whose
-// partition search runs long enough to be left while it runs.
+// partition search runs long enough to be left while it runs; without a
+// table, it is one volume too, listed after the FAT32 one.
 class main_window_pages : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -45,7 +46,7 @@ protected:
         std::filesystem::current_path(folder->path());
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder->path().string()));
         const std::string fat_disk = folder->file("fat.img");
-        const std::string empty_disk = folder->file("empty.img");
+        const std::string empty_disk = folder->file("large.img");
         test_support::make_sparse_file(fat_disk, 64ull << 20);
         test_support::make_sparse_file(empty_disk, 1ull << 40);
         const bool made = test_support::run("printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + fat_disk) == 0
@@ -74,7 +75,7 @@ protected:
         set_file_dialog_answerer({});
         window.reset();
         if (folder)
-            test_support::use_disks({folder->file("fat.img"), folder->file("empty.img")});
+            test_support::use_disks({folder->file("fat.img"), folder->file("large.img")});
     }
 
     void start_up()
@@ -83,8 +84,7 @@ protected:
         QObject::connect(&worker, &init_c::init_finished, window.get(), &main_window_c::on_init_finished);
         worker.start(QThread::InheritPriority);
         ASSERT_TRUE(worker.wait(20000));
-        ASSERT_TRUE(wait_until([&] { return volumes()->lv_volumes->model() != nullptr
-                                            && volumes()->lv_volumes->model()->rowCount() == 2; }));
+        ASSERT_TRUE(wait_until([&] { return volumes()->lv_volumes->model() != nullptr; }));
     }
 
     home_window_c* home() const { return static_cast<home_window_c*>(window->page(page::home)); }
@@ -165,7 +165,7 @@ TEST_F(main_window_pages, start_up_hands_both_lists_to_their_pages_once)
     EXPECT_EQ(finished, 1);
     ASSERT_NE(volumes()->lv_volumes->model(), nullptr);
     EXPECT_EQ(volumes()->lv_volumes->model()->rowCount(), volume_list().size());
-    EXPECT_EQ(volume_list().size(), 2);
+    EXPECT_EQ(volume_list().size(), 3);
     EXPECT_EQ(drives()->lv_drives->model()->rowCount(), 3);
     EXPECT_EQ(drives()->lv_drives->currentIndex().row(), 1);
 }
@@ -186,7 +186,9 @@ TEST_F(main_window_pages, navigation_follows_the_table)
         {"title deleted files", [&] { press_title_button(1); }, page::volume},
         {"title partitions again", [&] { press_title_button(2); }, page::drive},
         {"drive scan", [&] { make_current(drives()->lv_drives, 1); press(drives()->btn_scan); }, page::partition},
-        {"partition back", [&] { press(partitions()->btn_back); }, page::volume},
+        {"partition back", [&] { press(partitions()->btn_back); }, page::drive},
+        {"drive back again", [&] { press(drives()->btn_back); }, page::home},
+        {"home start again", [&] { press(home()->btn_start); }, page::volume},
         {"volume scan", [&] { make_current(volumes()->lv_volumes, 1); press(volumes()->btn_scan); }, page::recovery},
         {"recovery back, the scan over", [&] { press(recovery()->btn_back); }, page::volume},
         {"title raw scan", [&] { press_title_button(3); }, page::volume},
@@ -265,11 +267,14 @@ TEST_F(main_window_pages, double_click_on_a_volume_scans_it)
 TEST_F(main_window_pages, raw_scan_mode_follows_the_title_buttons_only)
 {
     start_up();
+    lang_text("volume_select_deep") = "deep scan";
+    lang_text("volume_select_deleted") = "deleted files";
     const struct {
         std::function<void()> action;
         bool raw;
     } steps[] = {
         {[&] { press_title_button(3); }, true},
+        {[&] { press(volumes()->btn_refresh); }, true},
         {[&] { press(volumes()->btn_back); press(home()->btn_start); }, true},
         {[&] { press_title_button(2); }, true},
         {[&] { press_title_button(1); }, false},
@@ -278,6 +283,8 @@ TEST_F(main_window_pages, raw_scan_mode_follows_the_title_buttons_only)
     for (const auto& step : steps) {
         step.action();
         EXPECT_EQ(window->raw_scan_mode, step.raw);
+        // The volume page says which scan it runs.
+        EXPECT_EQ(volumes()->heading(), step.raw ? "deep scan" : "deleted files");
     }
     // The next volume scan is a deep one after the raw-scan button.
     press_title_button(3);
@@ -329,7 +336,7 @@ TEST_F(main_window_pages, partition_search_stops_on_back_but_not_on_a_title_butt
 
     window->show_page(page::partition);
     press(partitions()->btn_back);
-    EXPECT_EQ(shown(), volumes());
+    EXPECT_EQ(shown(), drives());
     EXPECT_FALSE(partitions()->worker().isRunning());
     EXPECT_EQ(partitions()->btn_stop->text(), lang_text("btn_start"));
 }

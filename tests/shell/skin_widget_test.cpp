@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 using namespace shell_test;
@@ -439,7 +440,7 @@ TEST_F(skinned_window, closing_asks_only_through_the_program_while_a_scan_runs)
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(skinned_window, menu_lists_languages_in_reverse_then_help_and_exit)
+TEST_F(skinned_window, menu_lists_languages_in_file_order_the_current_checked_then_help_and_exit)
 {
     const QList<QAction*> actions = window->popup_menu()->actions();
     ASSERT_EQ(actions.size(), 5);
@@ -452,13 +453,15 @@ TEST_F(skinned_window, menu_lists_languages_in_reverse_then_help_and_exit)
 
     QStringList names;
     QList<int> indices;
+    QList<bool> checked;
     for (QAction* action : actions[0]->menu()->actions()) {
         names << action->text();
         indices << action->data().toInt();
-        EXPECT_FALSE(action->isCheckable());
+        checked << action->isChecked();
     }
-    EXPECT_EQ(names, QStringList({"Français", "Deutsch", "English"}));
-    EXPECT_EQ(indices, QList<int>({2, 1, 0}));
+    EXPECT_EQ(names, QStringList({"English", "Deutsch", "Français"}));
+    EXPECT_EQ(indices, QList<int>({0, 1, 2}));
+    EXPECT_EQ(checked, QList<bool>({true, false, false}));
 }
 
 TEST_F(skinned_window, choosing_a_language_saves_it_and_says_when_it_applies)
@@ -467,7 +470,7 @@ TEST_F(skinned_window, choosing_a_language_saves_it_and_says_when_it_applies)
     std::filesystem::remove("Zorvane.ini");
     {
         box_recorder boxes;
-        languages[2]->trigger(); // English, the current one
+        languages[0]->trigger(); // English, the current one
         EXPECT_TRUE(boxes.keys().empty());
         EXPECT_FALSE(std::filesystem::exists("Zorvane.ini"));
     }
@@ -482,11 +485,50 @@ TEST_F(skinned_window, choosing_a_language_saves_it_and_says_when_it_applies)
 TEST_F(skinned_window, help_opens_the_page_shipped_beside_the_program)
 {
     std::vector<QUrl> opened;
-    set_url_opener([&](const QUrl& url) { opened.push_back(url); });
+    set_url_opener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
     window->popup_menu()->actions()[2]->trigger();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].isLocalFile());
     EXPECT_TRUE(opened[0].path().endsWith("/help/index.html"));
+}
+
+// The help page of the current language, English where it has none.
+TEST(help_page, follows_the_language_with_english_as_fallback)
+{
+    test_support::scratch_dir folder;
+    std::filesystem::create_directories(folder.file("help"));
+    for (const char* name : {"index.html", "index.de.html", "index.ar.html"})
+        std::ofstream(folder.file(std::string("help/") + name)) << "<html></html>";
+    std::filesystem::current_path(folder.path());
+    const QStringList saved_names = lang_names;
+    const int saved_index = lang_index;
+    const std::pair<const char*, const char*> rows[] = {
+        {"English", "index.html"}, {"Deutsch", "index.de.html"}, {"العربية", "index.ar.html"},
+        {"Français", "index.html"}, {"Klingon", "index.html"}};
+    for (const auto& [language, page] : rows) {
+        lang_names = {QString::fromUtf8(language)};
+        lang_index = 0;
+        EXPECT_EQ(help_page_url().toLocalFile(),
+                  QString::fromStdString(std::filesystem::canonical(folder.path()).string()) + "/help/" + page)
+            << language;
+    }
+    lang_names = saved_names;
+    lang_index = saved_index;
+    std::filesystem::current_path("/");
+}
+
+TEST_F(skinned_window, help_that_nothing_can_open_says_where_the_page_is)
+{
+    set_url_opener([](const QUrl&) { return false; });
+    lang_text("help_unavailable") = QStringLiteral("Nothing opens %1");
+    box_recorder boxes;
+    window->popup_menu()->actions()[2]->trigger();
+    ASSERT_EQ(boxes.keys().size(), 1u);
+    EXPECT_NE(boxes.keys()[0].find(help_page_url().toLocalFile().toStdString()), std::string::npos)
+        << boxes.keys()[0];
 }
 
 // A solid, named child standing in for a page.

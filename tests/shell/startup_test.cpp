@@ -47,13 +47,13 @@ TEST(start_up, settings_and_language_file_decide_the_window_texts)
         int languages;
         const char* button_folder;
     } rows[] = {
-        {"no settings file", std::nullopt, true, std::nullopt, "Help", "Exit", "العربية", 11, "en"},
-        {"German setting", std::nullopt, true, "[General]\nlanguage=Deutsch\n", "Hilfe", "Beenden", "العربية", 11, "de"},
-        {"Japanese setting", std::nullopt, true, "[General]\nlanguage=日本語\n", "ヘルプ", "終了", "العربية", 11, "jp"},
-        {"unknown language setting", std::nullopt, true, "[General]\nlanguage=Klingon\n", "Help", "Exit", "العربية",
+        {"no settings file", std::nullopt, true, std::nullopt, "Help", "Exit", "English", 11, "en"},
+        {"German setting", std::nullopt, true, "[General]\nlanguage=Deutsch\n", "Hilfe", "Beenden", "English", 11, "de"},
+        {"Japanese setting", std::nullopt, true, "[General]\nlanguage=日本語\n", "ヘルプ", "終了", "English", 11, "jp"},
+        {"unknown language setting", std::nullopt, true, "[General]\nlanguage=Klingon\n", "Help", "Exit", "English",
          11, "en"},
         {"malformed settings file", std::nullopt, true, std::string("\x01\xff[[[=\n=\n", 9), "Help", "Exit",
-         "العربية", 11, "en"},
+         "English", 11, "en"},
         {"no language file", std::nullopt, false, std::nullopt, "", "", "", 0, "en"},
         {"malformed language file", std::string("[English\nmenu_help=\"Help\nmenu_exit=Exit\"\n\x00\xff[", 44), true,
          std::nullopt, "", "", "", 0, "en"},
@@ -96,10 +96,15 @@ TEST(start_up, settings_and_language_file_decide_the_window_texts)
     }
 }
 
-TEST(start_up, help_page_ships_beside_the_program)
+TEST(start_up, help_page_ships_beside_the_program_in_every_language)
 {
     const std::filesystem::path program(ZORVANE_PROGRAM);
     EXPECT_TRUE(std::filesystem::is_regular_file(program.parent_path() / "help" / "index.html"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(program.parent_path() / "help" / "help.css"));
+    for (const char* code : {"de", "fr", "es", "cn", "hk", "it", "jp", "pt", "nl", "ar"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(program.parent_path() / "help" /
+                                                     (std::string("index.") + code + ".html")))
+            << code;
     EXPECT_TRUE(std::filesystem::is_regular_file(program.parent_path() / "language.ini"));
 }
 

@@ -99,15 +99,15 @@ private:
         click(view->viewport(), view->visualRect(index).center());
     }
 
-    // Picks the first volume whose file system `wanted` accepts and scans
-    // it, with a picture of the volume page named `stop` on the way if given.
-    bool scan_volume(const std::function<bool(const QString&)>& wanted, const char* stop)
+    // Picks the first volume `wanted` accepts and scans it, with a picture
+    // of the volume page named `stop` on the way if given.
+    bool scan_volume(const std::function<bool(const volume_item_s&)>& wanted, const char* stop)
     {
         auto* volumes = page<volume_window_c>(page_index::volume);
         QListView* list = volumes->lv_volumes;
         for (int row = 1; row < list->model()->rowCount(); ++row) {
             const QModelIndex index = list->model()->index(row, 0);
-            if (!wanted(index.data().value<volume_item_s>().file_system))
+            if (!wanted(index.data().value<volume_item_s>()))
                 continue;
             click_row(list, index);
             settle();
@@ -150,7 +150,8 @@ private:
     {
         QPushButton* start = page<home_window_c>(page_index::home)->btn_start;
         click(start, start->rect().center());
-        return scan_volume([](const QString& fs) { return fs.startsWith(QLatin1String("FAT")); }, "volumes") &&
+        return scan_volume([](const volume_item_s& v) { return v.file_system.startsWith(QLatin1String("FAT")); },
+                           "volumes") &&
                preview_picture(".gif");
     }
 
@@ -167,13 +168,17 @@ private:
         return wait_until([&] { return partitions->btn_stop->text() == lang_text("btn_start"); });
     }
 
-    // The deep scan of the volume without a file system; its end shows the
+    // The deep scan of the volume without a file system on the recovery
+    // disk (the lost-partitions disk is one too, whole); its end shows the
     // button that saves its findings.
     bool deep_scan()
     {
         click(&window_, deep_scan_button);
         QPushButton* save_result = page<recovery_window_c>(page_index::recovery)->btn_filter;
-        if (!scan_volume([](const QString& fs) { return fs.isEmpty(); }, nullptr) ||
+        const auto blank_on_recovery_disk = [](const volume_item_s& v) {
+            return v.file_system.isEmpty() && v.disk_number == 1;
+        };
+        if (!scan_volume(blank_on_recovery_disk, nullptr) ||
             !wait_until([&] { return save_result->isVisible() && !recovery_busy; }))
             return fail("the deep scan did not end");
         return preview_picture(".png");

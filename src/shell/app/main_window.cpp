@@ -178,11 +178,11 @@ void main_window_c::on_click_drive_back()
     show_page(home);
 }
 
-// Back from the partition page leads to the volume page, not the drive page.
+// Back from the partition search leads to the disks it was chosen from.
 void main_window_c::on_click_partition_back()
 {
     partition_page->stop_search();
-    show_page(volume);
+    show_page(drive);
 }
 
 void main_window_c::on_init_finished()

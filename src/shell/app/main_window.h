@@ -41,6 +41,7 @@ public:
     void on_click_drive_refresh() override;
     void on_click_drive_back() override;
     void on_click_partition_back() override;
+    bool deep_scan_mode() const override { return raw_scan_mode; }
 
 public slots:
     void on_init_finished();
