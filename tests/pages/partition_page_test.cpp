@@ -129,8 +129,8 @@ std::string lost_partitions_disk(const test_support::scratch_dir& dir)
 
 TEST_F(partition_page, finds_the_lost_partitions_and_writes_them_after_yes)
 {
-    if (!test_support::have_program("mkfs.fat") || !test_support::have_program("mcopy"))
-        GTEST_SKIP() << "needs dosfstools and mtools";
+    if (const std::string tool = test_support::missing_program({"mkfs.fat", "mcopy"}); !tool.empty())
+        return test_support::skip_missing(tool);
     test_support::scratch_dir dir;
     const std::string image = lost_partitions_disk(dir);
     ASSERT_FALSE(image.empty());
@@ -298,7 +298,7 @@ std::string ntfs_disk(const test_support::scratch_dir& dir, const std::vector<ui
 TEST_F(partition_page, a_container_image_is_never_repaired)
 {
     if (!test_support::have_program("qemu-img"))
-        GTEST_SKIP() << "qemu-img missing";
+        return test_support::skip_missing("qemu-img");
     test_support::scratch_dir dir;
     const std::string image = dir.file("ntfs.qcow2");
     ASSERT_EQ(test_support::run("qemu-img convert -O qcow2 '" + ntfs_disk(dir, std::vector<uint8_t>(512, 0)) +

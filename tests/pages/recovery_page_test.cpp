@@ -63,9 +63,10 @@ class recovery_page : public testing::Test {
 protected:
     void SetUp() override
     {
+        if (const std::string tool = missing_recovery_tool(); !tool.empty())
+            return test_support::skip_missing(tool);
         disks = made_recovery_disks();
-        if (!disks)
-            GTEST_SKIP() << "mkfs.fat, mtools, sfdisk, ImageMagick, python3 or gzip missing";
+        ASSERT_TRUE(disks) << "the disks could not be made";
         static const int fat_disks = disk_startup(); // as the program does at start
         ASSERT_EQ(fat_disks, 4);
         // Each text is its own key, so that the boxes and buttons tell which one they show.

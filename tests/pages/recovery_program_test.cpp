@@ -47,9 +47,10 @@ class recovery_program : public testing::Test {
 protected:
     void SetUp() override
     {
+        if (const std::string tool = missing_recovery_tool(); !tool.empty())
+            return test_support::skip_missing(tool);
         disks = made_recovery_disks();
-        if (!disks)
-            GTEST_SKIP() << "mkfs.fat, mtools, sfdisk, ImageMagick, python3 or gzip missing";
+        ASSERT_TRUE(disks) << "the disks could not be made";
         std::filesystem::current_path(scratch.path());
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(scratch.path().string()));
         for (const char* key : {"deep_scan_query", "recovery_check_warning", "recovery_same_volume_warning",

@@ -3,9 +3,12 @@
 #include "platform/device_table.h"
 #include "platform/image_backend.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -18,6 +21,20 @@
 namespace fs = std::filesystem;
 
 namespace test_support {
+
+namespace {
+
+// Debian keeps mkfs.fat, sfdisk and fsck.exfat in /usr/sbin and /sbin, which
+// an ordinary user's PATH leaves out. The test process searches them too, for
+// every command it runs; set before main, ahead of any thread.
+[[maybe_unused]] const bool system_tools_on_path = [] {
+    const char* path = std::getenv("PATH");
+    const std::string with_system = std::string(path && *path ? path : "/usr/local/bin:/usr/bin:/bin") +
+                                    ":/usr/local/sbin:/usr/sbin:/sbin";
+    return setenv("PATH", with_system.c_str(), 1) == 0;
+}();
+
+} // namespace
 
 scratch_dir::scratch_dir()
 {
@@ -64,6 +81,22 @@ std::string output_of(const std::string& command)
 bool have_program(const std::string& program)
 {
     return run("command -v '" + program + "' >/dev/null 2>&1") == 0;
+}
+
+std::string missing_program(std::initializer_list<std::string_view> programs)
+{
+    for (std::string_view program : programs)
+        if (!have_program(std::string(program)))
+            return std::string(program);
+    return {};
+}
+
+void skip_missing(const std::string& what)
+{
+    const char* ci = std::getenv("CI");
+    if (ci && std::strcmp(ci, "true") == 0)
+        GTEST_FAIL() << what << " is not installed: under CI every tool of the tests must be (tools/setup.sh)";
+    GTEST_SKIP() << what << " is not installed";
 }
 
 void make_sparse_file(const std::string& path, uint64_t size)
