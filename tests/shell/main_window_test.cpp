@@ -110,6 +110,7 @@ protected:
     }
 
     static std::unique_ptr<test_support::scratch_dir> folder;
+    static inline std::string missing_tool;
     std::unique_ptr<main_window_c> window;
 };
 
