@@ -158,11 +158,9 @@ TEST_F(image_formats, every_road_gives_what_the_raw_images_give)
     ASSERT_EQ(recovered.size(), 2u); // the picture and gone.bin: the deleted files
 
     for (const image_format& format : formats) {
-        const std::vector<std::string> images = convert(format);
-        if (images.empty()) {
-            std::printf("%s missing: %s images not tested\n", format.tool, format.name);
+        if (!test_support::can_check_with(format.tool))
             continue;
-        }
+        const std::vector<std::string> images = convert(format);
         const fs::path out = dir.path() / (std::string(format.name) + "-out");
         std::map<std::string, QByteArray> said = roads(images, out);
         said["volumes --json"] = without_image_paths(said["volumes --json"]);

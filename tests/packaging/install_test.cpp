@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -129,10 +128,8 @@ TEST_F(installed, desktop_files_pass_their_validators)
         {"mandoc", "gzip -dc '" + usr + "/share/man/man1/zorvane.1.gz' | mandoc -Tlint"},
     };
     for (const auto& c : checks) {
-        if (!test_support::have_program(c.tool)) {
-            std::cout << c.tool << " missing: not checked\n";
+        if (!test_support::can_check_with(c.tool))
             continue;
-        }
         const shell_result r = shell(c.command);
         EXPECT_EQ(r.status, 0) << c.command << "\n" << r.output;
     }

@@ -172,7 +172,7 @@ TEST_F(partition_page, finds_the_lost_partitions_and_writes_them_after_yes)
     const QString backup = page.worker().backup_path();
     EXPECT_TRUE(backup.endsWith(backups()[0])) << backup.toStdString();
     EXPECT_EQ(boxes_, (QStringList{"Write the table?", "Written.\n\nOld sector 0 in " + isolated(backup)}));
-    if (test_support::have_program("sfdisk")) {
+    if (test_support::can_check_with("sfdisk")) {
         std::string table = test_support::output_of("sfdisk -d '" + image + "' 2>/dev/null");
         std::erase(table, ' ');
         EXPECT_NE(table.find("start=2048,size=131072,type=c"), std::string::npos) << table;

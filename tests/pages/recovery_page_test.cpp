@@ -351,7 +351,7 @@ TEST_F(recovery_page, ntfs_volume_deleted_file_recovered)
     const QByteArray recovered = file_bytes(out + '/' + row.name);
     EXPECT_EQ(uint64_t(recovered.size()), row.size);
     EXPECT_EQ(page->preview_shown().text, QString::fromLatin1(recovered.left(8192)).section(QChar(0), 0, 0));
-    if (test_support::have_program("icat")) {
+    if (test_support::can_check_with("icat")) {
         const std::string oracle = test_support::output_of(
             "icat -o " + std::to_string(disks->ntfs_start / 512) + " '" + disks->demo_image + "' " +
             std::to_string(row.id));

@@ -216,7 +216,7 @@ TEST_F(recovery_program, fat_then_ntfs_volume_of_the_demo_disk)
     const recovery_item_s row = recovery()->table_rows()[size_t(text)];
     const QByteArray recovered = recover_checked("1.txt");
     EXPECT_EQ(uint64_t(recovered.size()), row.size);
-    if (test_support::have_program("icat")) {
+    if (test_support::can_check_with("icat")) {
         const std::string oracle = test_support::output_of(
             "icat -o " + std::to_string(disks->ntfs_start / 512) + " '" + disks->demo_image + "' " +
             std::to_string(row.id));

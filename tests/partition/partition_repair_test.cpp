@@ -145,7 +145,7 @@ TEST_F(windows_and_fat32_disk, repaired_table_reads_back_in_other_tools)
         EXPECT_EQ(p.value(QStringLiteral("type")).toString(), want[i].type == 7 ? "7" : "c") << i;
         EXPECT_EQ(p.value(QStringLiteral("bootable")).toBool(), i == 0) << i;
     }
-    if (test_support::have_program("mmls")) {
+    if (test_support::can_check_with("mmls")) {
         EXPECT_NE(output_of("mmls '" + image + "'").find(std::to_string(want[2].start_sector)),
                   std::string::npos);
     }

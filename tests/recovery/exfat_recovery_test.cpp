@@ -39,7 +39,7 @@ struct exfat_engine : ::testing::Test {
     void expect_sound()
     {
         image.save();
-        if (test_support::have_program("fsck.exfat"))
+        if (test_support::can_check_with("fsck.exfat"))
             EXPECT_EQ(image.check(), 0) << "fsck.exfat finds the image unsound";
     }
     void scan()

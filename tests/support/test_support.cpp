@@ -91,12 +91,34 @@ std::string missing_program(std::initializer_list<std::string_view> programs)
     return {};
 }
 
-void skip_missing(const std::string& what)
+namespace {
+
+bool under_ci()
 {
     const char* ci = std::getenv("CI");
-    if (ci && std::strcmp(ci, "true") == 0)
-        GTEST_FAIL() << what << " is not installed: under CI every tool of the tests must be (tools/setup.sh)";
+    return ci && std::strcmp(ci, "true") == 0;
+}
+
+constexpr const char* ci_installs_all = ": under CI every tool of the tests must be (tools/setup.sh)";
+
+} // namespace
+
+void skip_missing(const std::string& what)
+{
+    if (under_ci())
+        GTEST_FAIL() << what << " is not installed" << ci_installs_all;
     GTEST_SKIP() << what << " is not installed";
+}
+
+bool can_check_with(const std::string& program)
+{
+    if (have_program(program))
+        return true;
+    if (under_ci())
+        ADD_FAILURE() << program << " is not installed" << ci_installs_all;
+    else
+        std::printf("%s is not installed: its check is left out\n", program.c_str());
+    return false;
 }
 
 void make_sparse_file(const std::string& path, uint64_t size)

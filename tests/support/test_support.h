@@ -42,6 +42,10 @@ std::string missing_program(std::initializer_list<std::string_view> programs);
 //     if (!test_support::have_program("sfdisk"))
 //         return test_support::skip_missing("sfdisk");
 void skip_missing(const std::string& what);
+// True when `program`, an outside tool one check of a test needs, is
+// installed. Without it that check is left out, said aloud; under CI the
+// test fails too (and goes on with its other checks).
+bool can_check_with(const std::string& program);
 
 // A file of `size` bytes, sparse and zero.
 void make_sparse_file(const std::string& path, uint64_t size);
