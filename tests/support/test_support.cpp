@@ -34,6 +34,14 @@ namespace {
     return setenv("PATH", with_system.c_str(), 1) == 0;
 }();
 
+bool under_ci()
+{
+    const char* ci = std::getenv("CI");
+    return ci && std::strcmp(ci, "true") == 0;
+}
+
+constexpr const char* ci_installs_all = ": under CI every tool of the tests must be (tools/setup.sh)";
+
 } // namespace
 
 scratch_dir::scratch_dir()
@@ -90,18 +98,6 @@ std::string missing_program(std::initializer_list<std::string_view> programs)
             return std::string(program);
     return {};
 }
-
-namespace {
-
-bool under_ci()
-{
-    const char* ci = std::getenv("CI");
-    return ci && std::strcmp(ci, "true") == 0;
-}
-
-constexpr const char* ci_installs_all = ": under CI every tool of the tests must be (tools/setup.sh)";
-
-} // namespace
 
 void skip_missing(const std::string& what)
 {
