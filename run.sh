@@ -4,7 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 source "$root/tools/setup.sh"
-cmake --build "$root/build" --target demo_images
+# Only the two programs and the demo disks: the tests are test.sh's to build.
+cmake --build "$root/build" -j "$(nproc)" --target zorvane zorvane-cli demo_images
 export ZORVANE_DISKS="$root/build/demo/lost-partitions.img:$root/build/demo/recovery-volumes.img"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -17,6 +17,8 @@ root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 corpus = os.path.join(root, "fuzz", "corpus")
 scratch = tempfile.mkdtemp()
 max_seed = 16 * 1024
+# mkfs.fat and sfdisk live in /sbin and /usr/sbin, off an ordinary user's PATH.
+os.environ["PATH"] += ":/usr/local/sbin:/usr/sbin:/sbin"
 
 
 def seed(target, name, data):

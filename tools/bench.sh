@@ -5,7 +5,7 @@
 # which should lie on a real disk, not in memory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/tools/setup.sh"
+source "$root/tools/setup.sh" --packages-only
 cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCH=ON -DZORVANE_TESTS=OFF >/dev/null
 cmake --build "$root/build-bench" -j "$(nproc)"
 images=${ZORVANE_BENCH_DIR:-$root/build-bench/images}

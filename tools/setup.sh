@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (when missing),
-# then configures and builds into build/. Sourced by run.sh and test.sh;
-# tools/ci_faults.sh sources it with --packages-only, building in folders of its own.
+# then configures build/, where whoever sources it builds what it needs.
+# Sourced by run.sh and test.sh; tools/ci_faults.sh and tools/bench.sh source
+# it with --packages-only, building in folders of their own.
 set -euo pipefail
+
+# Debian keeps mkfs.fat, sfdisk and fsck.exfat in /usr/sbin and /sbin, which
+# an ordinary user's PATH leaves out.
+export PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
 
 packages=(
   cmake ninja-build g++ pkg-config
@@ -23,14 +28,33 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
+  as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      # A Debian installed with a root password has no sudo. su -l gives
+      # root's own PATH, with adduser's /usr/sbin.
+      cat >&2 <<EOF
+These Debian packages are missing: ${missing[*]}
+Installing them needs root, and this machine has no sudo. Either install them
+once as root (su asks for root's password):
+
+  su -l -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'
+
+or install sudo and let yourself use it, then log out and in again:
+
+  su -l -c 'apt-get install sudo && adduser $(id -un) sudo'
+
+Then run this command again.
+EOF
+      exit 1
+    fi
+    as_root=(sudo)
+  fi
   echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 [ "${1:-}" = --packages-only ] && return
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j "$(nproc)"

@@ -167,6 +167,8 @@ if args.files == "debian":
     rng.shuffle(files)  # the types mixed along the volume
     files = fitting(files, size_mb * (1 << 20) * 3 // 4)
 
+# mkfs.fat lives in /sbin and /usr/sbin, off an ordinary user's PATH.
+os.environ["PATH"] += ":/usr/local/sbin:/usr/sbin:/sbin"
 subprocess.run(["mkfs.fat", "-F", "32", "-C", image, str(size_mb * 1024)], check=True,
                stdout=subprocess.DEVNULL)
 if args.free == "random":

@@ -20,9 +20,8 @@ struct lost_disk : ::testing::Test {
 
     void SetUp() override
     {
-        for (const char* tool : {"mkfs.fat", "mcopy", "sfdisk"})
-            if (!test_support::have_program(tool))
-                GTEST_SKIP() << tool << " missing";
+        if (const std::string tool = test_support::missing_program({"mkfs.fat", "mcopy", "sfdisk"}); !tool.empty())
+            return test_support::skip_missing(tool);
         ASSERT_EQ(test_support::run(std::string(ZORVANE_DEMO_TOOL) + " '" + image + "' '" +
                                     ZORVANE_TEST_DATA + "/ntfs-lastaccess.raw.gz'"),
                   0);

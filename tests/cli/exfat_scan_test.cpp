@@ -20,7 +20,7 @@ namespace {
 TEST(exfat_scan, lists_and_recovers_deleted_files_by_their_whole_names)
 {
     if (!test_support::have_program("mkfs.exfat"))
-        GTEST_SKIP() << "mkfs.exfat (exfatprogs) is needed";
+        return test_support::skip_missing("mkfs.exfat");
     scratch_dir dir;
     const std::string image_path = dir.file("card.img");
     exfat_image_builder image;

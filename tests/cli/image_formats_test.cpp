@@ -68,7 +68,7 @@ struct image_formats : ::testing::Test {
     void SetUp() override
     {
         if (!test_support::have_program("convert"))
-            GTEST_SKIP() << "convert missing";
+            return test_support::skip_missing("convert");
         fs::create_directory(dir.file("raw"));
         raw = {dir.file("raw/1-fat.img"), dir.file("raw/2-ntfs.img")};
         // A deleted picture for the deep scan and the FAT scan alike.
@@ -158,11 +158,9 @@ TEST_F(image_formats, every_road_gives_what_the_raw_images_give)
     ASSERT_EQ(recovered.size(), 2u); // the picture and gone.bin: the deleted files
 
     for (const image_format& format : formats) {
-        const std::vector<std::string> images = convert(format);
-        if (images.empty()) {
-            std::printf("%s missing: %s images not tested\n", format.tool, format.name);
+        if (!test_support::can_check_with(format.tool))
             continue;
-        }
+        const std::vector<std::string> images = convert(format);
         const fs::path out = dir.path() / (std::string(format.name) + "-out");
         std::map<std::string, QByteArray> said = roads(images, out);
         said["volumes --json"] = without_image_paths(said["volumes --json"]);
@@ -176,7 +174,7 @@ TEST_F(image_formats, container_images_are_never_written)
 {
     const std::vector<std::string> images = convert(formats[3]); // qcow2
     if (images.empty())
-        GTEST_SKIP() << "qemu-img missing";
+        return test_support::skip_missing(formats[3].tool);
     const std::vector<uint8_t> before = test_support::read_file(images[1]);
     const cli_result disks = run_cli({"disks"}, images);
     EXPECT_TRUE(disks.out.contains("(2-ntfs.qcow2, QCOW image, ")) << disks.out.toStdString();
@@ -198,7 +196,7 @@ TEST_F(image_formats, a_split_image_with_a_part_missing_is_refused)
 {
     const std::vector<std::string> images = convert(formats[6]);
     if (images.empty())
-        GTEST_SKIP() << "split missing";
+        return test_support::skip_missing(formats[6].tool);
     const std::string part = images[1].substr(0, images[1].size() - 3) + "002";
     fs::remove(part);
     const cli_result result = run_cli({"find-partitions", "1"}, images);

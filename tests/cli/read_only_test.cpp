@@ -23,9 +23,10 @@ std::string checksum(const std::string& path)
 
 TEST(read_only_commands, leave_read_only_images_as_they_were)
 {
-    for (const char* tool : {"mkfs.fat", "mcopy", "sfdisk", "convert", "python3", "sha256sum"})
-        if (!test_support::have_program(tool))
-            GTEST_SKIP() << tool << " missing";
+    if (const std::string tool =
+            test_support::missing_program({"mkfs.fat", "mcopy", "sfdisk", "convert", "python3", "sha256sum"});
+        !tool.empty())
+        return test_support::skip_missing(tool);
     scratch_dir dir;
     const std::string lost = dir.file("lost.img"), volumes = dir.file("volumes.img");
     const std::string sample = std::string(ZORVANE_TEST_DATA) + "/ntfs-lastaccess.raw.gz";

@@ -25,12 +25,13 @@ namespace {
 struct recovery_disk : ::testing::Test {
     static inline std::unique_ptr<scratch_dir> dir;
     static inline std::string image;
+    static inline std::string missing_tool;
 
     static void SetUpTestSuite()
     {
-        for (const char* tool : {"mkfs.fat", "mcopy", "sfdisk", "convert", "python3", "fls", "icat"})
-            if (!test_support::have_program(tool))
-                return;
+        missing_tool = test_support::missing_program({"mkfs.fat", "mcopy", "sfdisk", "convert", "python3", "fls", "icat"});
+        if (!missing_tool.empty())
+            return;
         dir = std::make_unique<scratch_dir>();
         image = dir->file("volumes.img");
         if (test_support::run(std::string(ZORVANE_DEMO_VOLUMES_TOOL) + " '" + image + "' '" +
@@ -41,8 +42,9 @@ struct recovery_disk : ::testing::Test {
 
     void SetUp() override
     {
-        if (image.empty())
-            GTEST_SKIP() << "fixture tools missing";
+        if (!missing_tool.empty())
+            return test_support::skip_missing(missing_tool);
+        ASSERT_FALSE(image.empty()) << "the demo's recovery disk could not be made";
         before = test_support::read_file(image);
     }
     void TearDown() override
@@ -147,8 +149,8 @@ TEST_F(recovery_disk, fat_scan_lists_deleted_files_under_their_folders)
 // stays, saying its content was overwritten.
 TEST(fat_scan, a_file_whose_start_cluster_was_reused_is_listed_as_overwritten)
 {
-    if (!test_support::have_program("mkfs.fat") || !test_support::have_program("mcopy"))
-        GTEST_SKIP() << "mkfs.fat and mtools are needed";
+    if (const std::string tool = test_support::missing_program({"mkfs.fat", "mcopy"}); !tool.empty())
+        return test_support::skip_missing(tool);
     scratch_dir dir;
     const std::string image = dir.file("fat.img"), content = dir.file("content");
     auto mtools = [&](const std::string& tool, const std::string& arguments) {
@@ -344,12 +346,13 @@ namespace {
 struct same_names_disk : ::testing::Test {
     static inline std::unique_ptr<scratch_dir> dir;
     static inline std::string image;
+    static inline std::string missing_tool;
 
     static void SetUpTestSuite()
     {
-        for (const char* tool : {"mkfs.fat", "mcopy", "mdel", "mmd"})
-            if (!test_support::have_program(tool))
-                return;
+        missing_tool = test_support::missing_program({"mkfs.fat", "mcopy", "mdel", "mmd"});
+        if (!missing_tool.empty())
+            return;
         dir = std::make_unique<scratch_dir>();
         image = dir->file("same-names.img");
         const std::string work = dir->path().string();
@@ -366,8 +369,9 @@ struct same_names_disk : ::testing::Test {
 
     void SetUp() override
     {
-        if (image.empty())
-            GTEST_SKIP() << "mkfs.fat or mtools missing";
+        if (!missing_tool.empty())
+            return test_support::skip_missing(missing_tool);
+        ASSERT_FALSE(image.empty()) << "the volume could not be made";
     }
 };
 

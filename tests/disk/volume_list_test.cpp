@@ -30,7 +30,8 @@ class volume_listing : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!fat_fixture::tools_present() || !test_support::have_program("sfdisk"))
+        missing_tool = test_support::missing_program({"mkfs.fat", "mcopy", "fsstat", "sfdisk"});
+        if (!missing_tool.empty())
             return;
         dir = std::make_unique<test_support::scratch_dir>();
         const std::string mbr = dir->file("b_mbr.img"), gpt = dir->file("c_gpt.img"),
@@ -59,8 +60,9 @@ protected:
 
     void SetUp() override
     {
-        if (!ready)
-            GTEST_SKIP() << "mkfs.fat, mtools, sfdisk or fsstat missing";
+        if (!missing_tool.empty())
+            return test_support::skip_missing(missing_tool);
+        ASSERT_TRUE(ready) << "the disks could not be made";
     }
 
     static bool make_disk(const std::string& image, unsigned mib, const std::string& script)
@@ -96,6 +98,7 @@ protected:
     static inline std::vector<expected_volume> expected; // in mount-path order
     static inline std::vector<std::string> disks;
     static inline bool ready = false;
+    static inline std::string missing_tool;
 };
 
 TEST_F(volume_listing, lists_every_partition_in_mount_path_order)

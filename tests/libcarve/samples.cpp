@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 namespace libcarve_test {
 
@@ -18,7 +19,7 @@ const std::vector<sample>& samples()
             return found;
         static test_support::scratch_dir folder;
         if (test_support::run("python3 " LIBCARVE_SAMPLE_SCRIPT " " + folder.path().string()) != 0)
-            return found;
+            throw std::runtime_error("make_samples.py failed");
         std::ifstream manifest(folder.file("manifest.txt"));
         std::string name, extension;
         while (manifest >> name >> extension)

@@ -16,7 +16,8 @@ struct sample {
     std::vector<uint8_t> bytes;
 };
 
-// Every sample; empty when python3 is missing (callers skip).
+// Every sample; empty when python3 is missing (callers skip). Throws when
+// the script that makes them fails.
 const std::vector<sample>& samples();
 
 // The sample of that file name, or null.

@@ -2,6 +2,7 @@
 // added without a sample is caught here.
 #include "libcarve/carver.h"
 #include "samples.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using libcarve_test::samples;
 TEST(samples, every_carver_has_one)
 {
     if (samples().empty())
-        GTEST_SKIP() << "python3 is needed to make the samples";
+        return test_support::skip_missing("python3");
     std::map<const libcarve::carver*, std::string> first_sample;
     for (const sample& s : samples())
         if (const libcarve::carver* c = libcarve_test::carver_for(s.bytes))

@@ -100,7 +100,7 @@ protected:
     void SetUp() override
     {
         if (samples().empty())
-            GTEST_SKIP() << "python3 is needed to make the samples";
+            return test_support::skip_missing("python3");
         libcarve::initialise(nullptr);
     }
     void TearDown() override { libcarve::initialise(nullptr); }

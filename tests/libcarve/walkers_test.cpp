@@ -4,6 +4,7 @@
 #include "counting_source.h"
 #include "libcarve/carver.h"
 #include "samples.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ std::vector<uint8_t> as_on_a_volume(const sample& s)
 TEST(walkers, every_real_file_measures_to_its_size_and_type)
 {
     if (samples().empty())
-        GTEST_SKIP() << "python3 is needed to make the samples";
+        return test_support::skip_missing("python3");
     std::set<std::string> extensions;
     for (const sample& s : samples()) {
         SCOPED_TRACE(s.name);
@@ -111,7 +112,7 @@ TEST(walkers, every_real_file_measures_to_its_size_and_type)
 TEST(walkers, tell_a_size_a_header_claims_from_one_the_content_proves)
 {
     if (samples().empty())
-        GTEST_SKIP() << "python3 is needed to make the samples";
+        return test_support::skip_missing("python3");
     // A size field over content no walk reads (a movie's data, a wave's
     // samples, a bitmap's pixels, a database's pages); a live webm's segment
     // of unknown size is walked to its last element instead.
@@ -136,7 +137,7 @@ TEST(walkers, tell_a_size_a_header_claims_from_one_the_content_proves)
 TEST(walkers, a_file_read_partly_in_place_measures_the_same)
 {
     if (samples().empty())
-        GTEST_SKIP() << "python3 is needed to make the samples";
+        return test_support::skip_missing("python3");
     for (const sample& s : samples()) {
         SCOPED_TRACE(s.name);
         const std::vector<uint8_t> bytes = as_on_a_volume(s);
@@ -148,7 +149,7 @@ TEST(walkers, a_file_read_partly_in_place_measures_the_same)
 TEST(walkers, a_device_that_does_not_tell_its_length_measures_the_same)
 {
     if (samples().empty())
-        GTEST_SKIP() << "python3 is needed to make the samples";
+        return test_support::skip_missing("python3");
     for (const sample& s : samples()) {
         SCOPED_TRACE(s.name);
         const std::vector<uint8_t> bytes = as_on_a_volume(s);
@@ -170,7 +171,7 @@ TEST(walkers, a_device_that_does_not_tell_its_length_measures_the_same)
 TEST(walkers, a_file_cut_short_is_not_a_file)
 {
     if (samples().empty())
-        GTEST_SKIP() << "python3 is needed to make the samples";
+        return test_support::skip_missing("python3");
     // Streams of frames or pages are whole up to any frame; they end where the
     // device does. A gzip file's first member is a gzip file by itself.
     const std::set<std::string> streams = {"mp3", "mpg", "ogg", "webm", "flv"};
@@ -188,7 +189,7 @@ TEST(walkers, a_file_cut_short_is_not_a_file)
 TEST(walkers, a_broken_structure_is_not_a_file)
 {
     if (samples().empty())
-        GTEST_SKIP() << "python3 is needed to make the samples";
+        return test_support::skip_missing("python3");
     struct damage {
         const char* file;
         int64_t at; // from the start, or from the end when negative
@@ -258,7 +259,7 @@ TEST(walkers, an_outlook_store_is_walked_by_its_header_and_maps_alone)
 {
     const sample* pst = named("mail.pst");
     if (!pst)
-        GTEST_SKIP() << "python3 is needed to make the samples";
+        return test_support::skip_missing("python3");
     // The header and two maps 248 KiB apart: a few KiB read, not the half
     // MiB around them.
     libcarve_test::counting_source source(pst->bytes, pst->bytes.size());
@@ -288,7 +289,7 @@ TEST(walkers, a_zip_member_inside_a_larger_zip_is_walked_no_further_than_the_arc
 {
     const sample* zip = named("plain.zip");
     if (!zip)
-        GTEST_SKIP() << "python3 is needed to make the samples";
+        return test_support::skip_missing("python3");
     // The second member's header, as if it lay at a sector start: its
     // entries walk to the archive's directory, whose end record counts from
     // the archive's start, not the member's.
@@ -307,7 +308,7 @@ TEST(walkers, a_tar_ends_at_its_zero_blocks_or_the_zero_record_padding_after_the
 {
     const sample* tar = named("pax.tar");
     if (!tar)
-        GTEST_SKIP() << "python3 is needed to make the samples";
+        return test_support::skip_missing("python3");
     // The members and the two zero blocks, then the record's padding.
     const size_t archive = 16896;
     ASSERT_EQ(tar->bytes.size(), 20480u);
@@ -321,7 +322,7 @@ TEST(walkers, a_sun_audio_file_of_unknown_size_is_not_reported)
 {
     const sample* au = named("voice.au");
     if (!au)
-        GTEST_SKIP() << "python3 with its sunau module is needed to make the sample";
+        return test_support::skip_missing("python3's sunau module");
     std::vector<uint8_t> bytes = au->bytes;
     std::fill(bytes.begin() + 8, bytes.begin() + 12, 0xFF);
     // A device and a configured limit large enough for the size it would read as.
@@ -335,7 +336,7 @@ TEST(walkers, a_page_without_its_closing_tag_ends_with_its_text)
 {
     const sample* page = named("unclosed.html");
     if (!page)
-        GTEST_SKIP() << "python3 is needed to make the samples";
+        return test_support::skip_missing("python3");
     struct after {
         std::vector<uint8_t> bytes;
         uint64_t size; // 0: where the page ends is not known

@@ -72,8 +72,6 @@ protected:
     }
     void TearDown() override { ntfs_scan_release(&ctx); }
 
-    bool tsk() const { return ts::have_program("fls") && ts::have_program("icat"); }
-
     static inline ts::scratch_dir* dir = nullptr;
     static inline std::string image;
     ntfs_scan_context_s ctx{};
@@ -102,7 +100,8 @@ TEST_F(ntfs_sample, deleted_entries_keep_their_folder_and_flags)
 
 TEST_F(ntfs_sample, names_and_folders_match_the_sleuth_kit)
 {
-    if (!tsk()) GTEST_SKIP() << "The Sleuth Kit is not installed";
+    if (const std::string tool = ts::missing_program({"fls", "icat"}); !tool.empty())
+        return ts::skip_missing(tool);
     auto all = fls("-r -o 128", image);
     ASSERT_FALSE(all.empty());
     for (const tsk_name& n : all) {
@@ -122,7 +121,8 @@ TEST_F(ntfs_sample, names_and_folders_match_the_sleuth_kit)
 
 TEST_F(ntfs_sample, extracts_what_icat_reads)
 {
-    if (!tsk()) GTEST_SKIP() << "The Sleuth Kit is not installed";
+    if (const std::string tool = ts::missing_program({"fls", "icat"}); !tool.empty())
+        return ts::skip_missing(tool);
     struct row { int64_t record; int32_t free_share; };
     const row rows[] = {{text_file, 100}, {log_container, 100}, {2, 0}, {7, 0}, {0, 0}};
     for (const row& r : rows) {

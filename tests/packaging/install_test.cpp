@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -129,10 +128,8 @@ TEST_F(installed, desktop_files_pass_their_validators)
         {"mandoc", "gzip -dc '" + usr + "/share/man/man1/zorvane.1.gz' | mandoc -Tlint"},
     };
     for (const auto& c : checks) {
-        if (!test_support::have_program(c.tool)) {
-            std::cout << c.tool << " missing: not checked\n";
+        if (!test_support::can_check_with(c.tool))
             continue;
-        }
         const shell_result r = shell(c.command);
         EXPECT_EQ(r.status, 0) << c.command << "\n" << r.output;
     }
@@ -148,9 +145,8 @@ TEST_F(installed, desktop_files_pass_their_validators)
 // link, and lintian finds no error in it.
 TEST(debian_package, depends_on_its_libraries_and_runs_once_unpacked)
 {
-    for (const char* tool : {"cpack", "dpkg-shlibdeps", "dpkg-deb"})
-        if (!test_support::have_program(tool))
-            GTEST_SKIP() << tool << " missing";
+    if (const std::string tool = test_support::missing_program({"cpack", "dpkg-shlibdeps", "dpkg-deb"}); !tool.empty())
+        return test_support::skip_missing(tool);
     scratch_dir dir;
     const shell_result packed =
         shell("cd '" + dir.path().string() + "' && cpack -G DEB --config '" ZORVANE_BUILD_DIR "/CPackConfig.cmake'");
@@ -170,7 +166,7 @@ TEST(debian_package, depends_on_its_libraries_and_runs_once_unpacked)
     EXPECT_EQ(unpacked.output, "zorvane-cli " ZORVANE_VERSION "\n");
 
     if (!test_support::have_program("lintian"))
-        GTEST_SKIP() << "lintian missing: not checked";
+        return test_support::skip_missing("lintian");
     const shell_result lint = shell("lintian --fail-on error '" + deb + "'");
     EXPECT_EQ(lint.status, 0) << lint.output;
 }

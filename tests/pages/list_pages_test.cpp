@@ -168,7 +168,7 @@ TEST(volume_page, scan_without_current_row_tells_the_user_and_gives_nothing)
 TEST(volume_page, refresh_shows_the_volumes_of_the_disks_now)
 {
     if (!test_support::have_program("mkfs.fat"))
-        GTEST_SKIP() << "needs dosfstools";
+        return test_support::skip_missing("mkfs.fat");
     test_support::scratch_dir dir;
     const std::string image = dir.file("stick.img");
     test_support::make_sparse_file(image, 64 << 20);

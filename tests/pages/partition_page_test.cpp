@@ -144,8 +144,8 @@ std::string lost_partitions_disk(const test_support::scratch_dir& dir)
 
 TEST_F(partition_page, finds_the_lost_partitions_and_writes_them_after_yes)
 {
-    if (!test_support::have_program("mkfs.fat") || !test_support::have_program("mcopy"))
-        GTEST_SKIP() << "needs dosfstools and mtools";
+    if (const std::string tool = test_support::missing_program({"mkfs.fat", "mcopy"}); !tool.empty())
+        return test_support::skip_missing(tool);
     test_support::scratch_dir dir;
     const std::string image = lost_partitions_disk(dir);
     ASSERT_FALSE(image.empty());
@@ -191,7 +191,7 @@ TEST_F(partition_page, finds_the_lost_partitions_and_writes_them_after_yes)
     const QString backup = page.worker().backup_path();
     EXPECT_TRUE(backup.endsWith(backups()[0])) << backup.toStdString();
     EXPECT_EQ(boxes_, (QStringList{"Write the table?", "Written.\n\nOld sector 0 in " + isolated(backup)}));
-    if (test_support::have_program("sfdisk")) {
+    if (test_support::can_check_with("sfdisk")) {
         std::string table = test_support::output_of("sfdisk -d '" + image + "' 2>/dev/null");
         std::erase(table, ' ');
         EXPECT_NE(table.find("start=2048,size=131072,type=c"), std::string::npos) << table;
@@ -323,7 +323,7 @@ std::string ntfs_disk(const test_support::scratch_dir& dir, const std::vector<ui
 TEST_F(partition_page, a_container_image_is_never_repaired)
 {
     if (!test_support::have_program("qemu-img"))
-        GTEST_SKIP() << "qemu-img missing";
+        return test_support::skip_missing("qemu-img");
     test_support::scratch_dir dir;
     const std::string image = dir.file("ntfs.qcow2");
     ASSERT_EQ(test_support::run("qemu-img convert -O qcow2 '" + ntfs_disk(dir, std::vector<uint8_t>(512, 0)) +

@@ -11,14 +11,6 @@
 
 namespace {
 
-bool have_tools()
-{
-    for (const char* tool : {"mkfs.fat", "mcopy", "mdel", "sfdisk", "convert", "python3", "gzip"})
-        if (!test_support::have_program(tool))
-            return false;
-    return true;
-}
-
 QByteArray make_picture()
 {
     QImage image(96, 64, QImage::Format_RGB32);
@@ -116,8 +108,13 @@ std::unique_ptr<recovery_disks> make_disks()
 
 } // namespace
 
+std::string missing_recovery_tool()
+{
+    return test_support::missing_program({"mkfs.fat", "mcopy", "mdel", "sfdisk", "convert", "python3", "gzip"});
+}
+
 const recovery_disks* made_recovery_disks()
 {
-    static const std::unique_ptr<recovery_disks> disks = have_tools() ? make_disks() : nullptr;
+    static const std::unique_ptr<recovery_disks> disks = missing_recovery_tool().empty() ? make_disks() : nullptr;
     return disks.get();
 }

@@ -28,6 +28,9 @@ struct recovery_disks {
     std::string scratch;     // a folder kept for the whole run
 };
 
-// Null when an outside tool is missing. The image backend serves these disks
-// from then on; the FAT driver's disk table is still to be started.
+// The first outside tool the disks need that is not installed; empty when all are.
+std::string missing_recovery_tool();
+
+// Null when an outside tool is missing or failed. The image backend serves
+// these disks from then on; the FAT driver's disk table is still to be started.
 const recovery_disks* made_recovery_disks();

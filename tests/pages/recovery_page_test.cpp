@@ -64,9 +64,10 @@ class recovery_page : public testing::Test {
 protected:
     void SetUp() override
     {
+        if (const std::string tool = missing_recovery_tool(); !tool.empty())
+            return test_support::skip_missing(tool);
         disks = made_recovery_disks();
-        if (!disks)
-            GTEST_SKIP() << "mkfs.fat, mtools, sfdisk, ImageMagick, python3 or gzip missing";
+        ASSERT_TRUE(disks) << "the disks could not be made";
         static const int fat_disks = disk_startup(); // as the program does at start
         ASSERT_EQ(fat_disks, 5);
         // Each text is its own key, so that the boxes and buttons tell which one they show.
@@ -386,7 +387,7 @@ TEST_F(recovery_page, ntfs_volume_deleted_file_recovered)
     const QByteArray recovered = file_bytes(out + "/test/" + row.name);
     EXPECT_EQ(uint64_t(recovered.size()), row.size);
     EXPECT_EQ(page->preview_shown().text, QString::fromLatin1(recovered.left(8192)).section(QChar(0), 0, 0));
-    if (test_support::have_program("icat")) {
+    if (test_support::can_check_with("icat")) {
         const std::string oracle = test_support::output_of(
             "icat -o " + std::to_string(disks->ntfs_start / 512) + " '" + disks->demo_image + "' " +
             std::to_string(row.id));

@@ -47,9 +47,10 @@ class recovery_program : public testing::Test {
 protected:
     void SetUp() override
     {
+        if (const std::string tool = missing_recovery_tool(); !tool.empty())
+            return test_support::skip_missing(tool);
         disks = made_recovery_disks();
-        if (!disks)
-            GTEST_SKIP() << "mkfs.fat, mtools, sfdisk, ImageMagick, python3 or gzip missing";
+        ASSERT_TRUE(disks) << "the disks could not be made";
         std::filesystem::current_path(scratch.path());
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(scratch.path().string()));
         for (const char* key : {"deep_scan_query", "recovery_check_warning", "recovery_same_volume_warning",
@@ -216,7 +217,7 @@ TEST_F(recovery_program, fat_then_ntfs_volume_of_the_demo_disk)
     const recovery_item_s row = recovery()->table_rows()[size_t(text)];
     const QByteArray recovered = recover_checked("test/1.txt");
     EXPECT_EQ(uint64_t(recovered.size()), row.size);
-    if (test_support::have_program("icat")) {
+    if (test_support::can_check_with("icat")) {
         const std::string oracle = test_support::output_of(
             "icat -o " + std::to_string(disks->ntfs_start / 512) + " '" + disks->demo_image + "' " +
             std::to_string(row.id));

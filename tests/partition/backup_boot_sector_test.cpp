@@ -28,7 +28,8 @@ protected:
 
     static void SetUpTestSuite()
     {
-        if (!test_support::have_program("mkfs.fat"))
+        missing_tool = test_support::missing_program({"gzip", "mkfs.fat"});
+        if (!missing_tool.empty())
             return;
         auto f = std::make_unique<fixture>();
         const std::optional<partition_item_s> ntfs = unpack_windows_sample(f->pristine);
@@ -53,8 +54,9 @@ protected:
 
     void SetUp() override
     {
-        if (!shared)
-            GTEST_SKIP() << "needs gzip and mkfs.fat";
+        if (!missing_tool.empty())
+            return test_support::skip_missing(missing_tool);
+        ASSERT_TRUE(shared) << "the disk could not be made";
     }
 
     // The found list of a copy of the disk with these sectors zeroed.
@@ -72,6 +74,7 @@ protected:
     }
 
     static inline std::unique_ptr<fixture> shared;
+    static inline std::string missing_tool;
 };
 
 TEST_F(backup_boot_sectors, are_no_partitions_of_their_own_and_stand_in_for_a_lost_primary)

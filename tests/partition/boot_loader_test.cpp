@@ -22,7 +22,7 @@ using test_support::scratch_dir;
 TEST(mbr_boot_code, is_the_assembled_source)
 {
     if (!test_support::have_program("nasm"))
-        GTEST_SKIP() << "needs nasm";
+        return test_support::skip_missing("nasm");
     scratch_dir dir;
     const std::string out = dir.file("boot.bin");
     ASSERT_EQ(test_support::run("nasm -f bin -o '" + out + "' '" ZORVANE_PARTITION_SOURCE
@@ -131,7 +131,7 @@ struct boot_case {
 TEST(boot_loader, boots_the_active_partition_or_says_why_not)
 {
     if (!test_support::have_program("qemu-system-i386"))
-        GTEST_SKIP() << "needs qemu-system-i386";
+        return test_support::skip_missing("qemu-system-i386");
     const uint64_t small = 16384;
     // Beyond 4 GiB the BIOS translates to 255 heads and 63 sectors per track,
     // the geometry the platform reports and the table's CHS fields use.

@@ -59,7 +59,8 @@ protected:
 
     static void SetUpTestSuite()
     {
-        if (!test_support::have_program("mkfs.fat") || !test_support::have_program("sfdisk"))
+        missing_tool = test_support::missing_program({"gzip", "mkfs.fat", "sfdisk"});
+        if (!missing_tool.empty())
             return;
         auto f = std::make_unique<fixture>();
         // The table Windows wrote is the truth about the NTFS extent.
@@ -91,13 +92,15 @@ protected:
 
     void SetUp() override
     {
-        if (!shared)
-            GTEST_SKIP() << "needs gzip, mkfs.fat and sfdisk";
+        if (!missing_tool.empty())
+            return test_support::skip_missing(missing_tool);
+        ASSERT_TRUE(shared) << "the disk could not be made";
         image = dir.file("disk.img");
         ASSERT_EQ(test_support::run("cp --sparse=always '" + shared->pristine + "' '" + image + "'"), 0);
     }
 
     static inline std::unique_ptr<fixture> shared;
+    static inline std::string missing_tool;
     scratch_dir dir;
     std::string image;
 };
@@ -142,7 +145,7 @@ TEST_F(windows_and_fat32_disk, repaired_table_reads_back_in_other_tools)
         EXPECT_EQ(p.value(QStringLiteral("type")).toString(), want[i].type == 7 ? "7" : "c") << i;
         EXPECT_EQ(p.value(QStringLiteral("bootable")).toBool(), i == 0) << i;
     }
-    if (test_support::have_program("mmls")) {
+    if (test_support::can_check_with("mmls")) {
         EXPECT_NE(output_of("mmls '" + image + "'").find(std::to_string(want[2].start_sector)),
                   std::string::npos);
     }

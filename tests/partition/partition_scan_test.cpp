@@ -114,7 +114,7 @@ TEST(partition_scan, finds_the_boot_sectors_the_rules_find)
 TEST(partition_scan, finds_a_lost_exfat_partition)
 {
     if (!test_support::have_program("mkfs.exfat"))
-        GTEST_SKIP() << "mkfs.exfat (exfatprogs) is needed";
+        return test_support::skip_missing("mkfs.exfat");
     scratch_dir dir;
     const std::string volume = dir.file("volume.img");
     const uint64_t volume_sectors = 32768;

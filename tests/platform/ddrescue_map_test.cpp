@@ -91,7 +91,7 @@ TEST(ddrescue_map, answers_whether_a_stretch_was_rescued)
 TEST(ddrescue_map, reads_what_ddrescue_writes)
 {
     if (!test_support::have_program("ddrescue"))
-        GTEST_SKIP() << "ddrescue is not installed";
+        return test_support::skip_missing("ddrescue");
     test_support::scratch_dir dir;
     test_support::make_sparse_file(dir.file("in.img"), 1 << 20);
     std::ofstream(dir.file("test.map")) << test_support::ddrescue_mapfile(1 << 20, {{128, 130}, {1000, 1100}});

@@ -39,8 +39,8 @@ fs_info probe(const std::string& image, bool* known = nullptr)
 
 TEST(fs_probe, fat_volumes_match_sleuthkit_and_mtools)
 {
-    if (!fat_fixture::tools_present())
-        GTEST_SKIP() << "mkfs.fat, mtools or fsstat missing";
+    if (const std::string tool = fat_fixture::missing_tool(); !tool.empty())
+        return test_support::skip_missing(tool);
     const struct {
         const char* options;
         unsigned mib;
@@ -80,8 +80,8 @@ uint64_t fat16_root_offset(const std::string& image)
 
 TEST(fs_probe, fat_label_is_the_root_entry_then_the_boot_sector)
 {
-    if (!fat_fixture::tools_present())
-        GTEST_SKIP() << "mkfs.fat, mtools or fsstat missing";
+    if (const std::string tool = fat_fixture::missing_tool(); !tool.empty())
+        return test_support::skip_missing(tool);
     scratch_dir dir;
     const std::string image = dir.file("label.img");
     ASSERT_TRUE(fat_fixture::make(image, 20, "-F 16 -n ROOTNAME"));
@@ -97,8 +97,8 @@ TEST(fs_probe, fat_label_is_the_root_entry_then_the_boot_sector)
 
 TEST(fs_probe, looping_fat32_root_chain_ends)
 {
-    if (!fat_fixture::tools_present())
-        GTEST_SKIP() << "mkfs.fat, mtools or fsstat missing";
+    if (const std::string tool = fat_fixture::missing_tool(); !tool.empty())
+        return test_support::skip_missing(tool);
     scratch_dir dir;
     const std::string image = dir.file("loop.img");
     ASSERT_TRUE(fat_fixture::make(image, 40, "-F 32 -s 1 -n LOOPED"));
@@ -119,8 +119,8 @@ TEST(fs_probe, looping_fat32_root_chain_ends)
 
 TEST(fs_probe, reads_stay_inside_the_volume)
 {
-    if (!fat_fixture::tools_present())
-        GTEST_SKIP() << "mkfs.fat, mtools or fsstat missing";
+    if (const std::string tool = fat_fixture::missing_tool(); !tool.empty())
+        return test_support::skip_missing(tool);
     scratch_dir dir;
     const std::string image = dir.file("cut.img");
     ASSERT_TRUE(fat_fixture::make(image, 20, "-F 16 -n CUT"));
@@ -166,8 +166,8 @@ uint64_t clear_bits_of(const std::vector<uint8_t>& bitmap, uint64_t bits)
 
 TEST(fs_probe, ntfs_sample_matches_sleuthkit)
 {
-    if (!test_support::have_program("fsstat") || !test_support::have_program("icat"))
-        GTEST_SKIP() << "sleuthkit missing";
+    if (const std::string tool = test_support::missing_program({"fsstat", "icat"}); !tool.empty())
+        return test_support::skip_missing(tool);
     const std::string& image = ntfs_fixture::sample_image();
     const std::string stat = output_of("fsstat -o 128 '" + image + "'");
     std::smatch m;
@@ -213,8 +213,8 @@ std::vector<platform::byte_run> unallocated_runs(const std::string& arguments, u
 
 TEST(fs_probe, free_runs_are_the_blocks_sleuthkit_finds_unallocated)
 {
-    if (!fat_fixture::tools_present() || !test_support::have_program("blkls"))
-        GTEST_SKIP() << "mkfs.fat, mtools or sleuthkit missing";
+    if (const std::string tool = test_support::missing_program({"mkfs.fat", "mcopy", "fsstat", "blkls"}); !tool.empty())
+        return test_support::skip_missing(tool);
     scratch_dir dir;
     // A deleted file leaves a hole between the folder and the file after it.
     const std::string image = dir.file("fat.img");

@@ -110,7 +110,7 @@ TEST(container_bytes, a_damaged_container_is_refused_with_a_message)
 TEST(container_bytes, an_encase_image_cut_short_fails_its_reads)
 {
     if (!test_support::have_program("ewfacquire"))
-        GTEST_SKIP() << "ewfacquire missing";
+        return test_support::skip_missing("ewfacquire");
     test_support::scratch_dir dir;
     std::vector<uint8_t> disk(1 << 20);
     for (size_t i = 0; i < disk.size(); ++i)

@@ -147,7 +147,7 @@ TEST_F(memory_disks, a_volume_has_the_geometry_of_its_disk)
 TEST(memory_and_image_disks, report_the_same_file_system)
 {
     if (!test_support::have_program("mkfs.fat"))
-        GTEST_SKIP() << "mkfs.fat missing";
+        return test_support::skip_missing("mkfs.fat");
     test_support::scratch_dir dir;
     const std::string volume = dir.file("volume.img"), image = dir.file("disk.img");
     test_support::make_sparse_file(volume, 4 << 20);

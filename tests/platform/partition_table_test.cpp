@@ -44,7 +44,7 @@ void sfdisk(const std::string& image, const std::string& script)
 TEST(partition_table, mbr_primary_and_logical_partitions)
 {
     if (!test_support::have_program("sfdisk"))
-        GTEST_SKIP() << "sfdisk missing";
+        return test_support::skip_missing("sfdisk");
     scratch_dir dir;
     const std::string image = dir.file("mbr.img");
     test_support::make_sparse_file(image, 64 << 20);
@@ -56,7 +56,7 @@ TEST(partition_table, mbr_primary_and_logical_partitions)
 TEST(partition_table, gpt_entries_by_index)
 {
     if (!test_support::have_program("sfdisk"))
-        GTEST_SKIP() << "sfdisk missing";
+        return test_support::skip_missing("sfdisk");
     scratch_dir dir;
     const std::string image = dir.file("gpt.img");
     test_support::make_sparse_file(image, 64 << 20);
@@ -67,7 +67,7 @@ TEST(partition_table, gpt_entries_by_index)
 TEST(partition_table, a_bare_file_system_is_one_volume)
 {
     if (!test_support::have_program("mkfs.fat"))
-        GTEST_SKIP() << "mkfs.fat missing";
+        return test_support::skip_missing("mkfs.fat");
     scratch_dir dir;
     const std::string image = dir.file("fat.img");
     test_support::make_sparse_file(image, 8 << 20);

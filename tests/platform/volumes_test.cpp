@@ -16,7 +16,7 @@ struct two_disks : ::testing::Test {
     void SetUp() override
     {
         if (!test_support::have_program("sfdisk"))
-            GTEST_SKIP() << "sfdisk missing";
+            return test_support::skip_missing("sfdisk");
         for (const std::string& image : {first, second}) {
             test_support::make_sparse_file(image, 16 << 20);
             ASSERT_EQ(test_support::run("printf 'label: dos\\nstart=2048,size=4096,type=7\\n"

@@ -30,7 +30,7 @@ struct exfat_engine : ::testing::Test {
     void SetUp() override
     {
         if (!test_support::have_program("mkfs.exfat"))
-            GTEST_SKIP() << "mkfs.exfat (exfatprogs) is needed";
+            return test_support::skip_missing("mkfs.exfat");
         ASSERT_TRUE(image.format(path, 16 << 20, 4096));
     }
     void TearDown() override { test_support::use_disks({}); }
@@ -39,7 +39,7 @@ struct exfat_engine : ::testing::Test {
     void expect_sound()
     {
         image.save();
-        if (test_support::have_program("fsck.exfat"))
+        if (test_support::can_check_with("fsck.exfat"))
             EXPECT_EQ(image.check(), 0) << "fsck.exfat finds the image unsound";
     }
     void scan()

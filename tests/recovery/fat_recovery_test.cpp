@@ -238,7 +238,7 @@ TEST_F(fat_engine, a_volume_it_cannot_place_scans_to_nothing)
          }},
     };
     if (!test_support::have_program("sfdisk"))
-        GTEST_SKIP() << "sfdisk is needed";
+        return test_support::skip_missing("sfdisk");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scan(image_with_file());

@@ -208,7 +208,7 @@ TEST_F(raw_recover_file, fails_without_creating_a_file)
 TEST(raw_scan, finds_pictures_and_recovers_them_whole)
 {
     if (!test_support::have_program("convert"))
-        GTEST_SKIP() << "ImageMagick's convert is missing";
+        return test_support::skip_missing("convert");
     scratch_dir dir;
     const std::string image = dir.file("disk.img");
     const volume_item_s volume = make_volume_image(image);

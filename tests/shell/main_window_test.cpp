@@ -40,7 +40,8 @@ class main_window_pages : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!test_support::have_program("mkfs.fat") || !test_support::have_program("sfdisk"))
+        missing_tool = test_support::missing_program({"mkfs.fat", "sfdisk"});
+        if (!missing_tool.empty())
             return;
         folder = std::make_unique<test_support::scratch_dir>();
         std::filesystem::current_path(folder->path());
@@ -60,8 +61,9 @@ protected:
 
     void SetUp() override
     {
-        if (!folder)
-            GTEST_SKIP() << "needs mkfs.fat and sfdisk";
+        if (!missing_tool.empty())
+            return test_support::skip_missing(missing_tool);
+        ASSERT_TRUE(folder) << "the disks could not be made";
         init_done = false;
         recovery_busy = false;
         window = std::make_unique<main_window_c>();
@@ -108,6 +110,7 @@ protected:
     }
 
     static std::unique_ptr<test_support::scratch_dir> folder;
+    static inline std::string missing_tool;
     std::unique_ptr<main_window_c> window;
 };
 

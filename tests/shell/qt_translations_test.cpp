@@ -1,5 +1,6 @@
 #include "i18n/language_table.h"
 #include "shell/qt_translations.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace {
 TEST(qt_translations, message_box_buttons_speak_the_chosen_language)
 {
     if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
-        GTEST_SKIP() << "Qt's translations are not installed";
+        return test_support::skip_missing("Qt's translations (qt6-translations-l10n)");
     const struct {
         const char* language;
         const char* yes;
@@ -48,7 +49,7 @@ TEST(qt_translations, message_box_buttons_speak_the_chosen_language)
 TEST(qt_translations, leave_the_views_left_to_right)
 {
     if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ar.qm"))
-        GTEST_SKIP() << "Qt's translations are not installed";
+        return test_support::skip_missing("Qt's translations (qt6-translations-l10n)");
     lang_names = {QStringLiteral("العربية")};
     lang_index = 0;
     QTranslator translator;

@@ -3,9 +3,12 @@
 #include "platform/device_table.h"
 #include "platform/image_backend.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -18,6 +21,28 @@
 namespace fs = std::filesystem;
 
 namespace test_support {
+
+namespace {
+
+// Debian keeps mkfs.fat, sfdisk and fsck.exfat in /usr/sbin and /sbin, which
+// an ordinary user's PATH leaves out. The test process searches them too, for
+// every command it runs; set before main, ahead of any thread.
+[[maybe_unused]] const bool system_tools_on_path = [] {
+    const char* path = std::getenv("PATH");
+    const std::string with_system = std::string(path && *path ? path : "/usr/local/bin:/usr/bin:/bin") +
+                                    ":/usr/local/sbin:/usr/sbin:/sbin";
+    return setenv("PATH", with_system.c_str(), 1) == 0;
+}();
+
+bool under_ci()
+{
+    const char* ci = std::getenv("CI");
+    return ci && std::strcmp(ci, "true") == 0;
+}
+
+constexpr const char* ci_installs_all = ": under CI every tool of the tests must be (tools/setup.sh)";
+
+} // namespace
 
 scratch_dir::scratch_dir()
 {
@@ -64,6 +89,32 @@ std::string output_of(const std::string& command)
 bool have_program(const std::string& program)
 {
     return run("command -v '" + program + "' >/dev/null 2>&1") == 0;
+}
+
+std::string missing_program(std::initializer_list<std::string_view> programs)
+{
+    for (std::string_view program : programs)
+        if (!have_program(std::string(program)))
+            return std::string(program);
+    return {};
+}
+
+void skip_missing(const std::string& what)
+{
+    if (under_ci())
+        GTEST_FAIL() << what << " is not installed" << ci_installs_all;
+    GTEST_SKIP() << what << " is not installed";
+}
+
+bool can_check_with(const std::string& program)
+{
+    if (have_program(program))
+        return true;
+    if (under_ci())
+        ADD_FAILURE() << program << " is not installed" << ci_installs_all;
+    else
+        std::printf("%s is not installed: its check is left out\n", program.c_str());
+    return false;
 }
 
 void make_sparse_file(const std::string& path, uint64_t size)

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace test_support {
@@ -27,8 +29,23 @@ private:
 int run(const std::string& command);
 // Runs a shell command and returns what it printed on standard output.
 std::string output_of(const std::string& command);
-// True when `program` is on the PATH.
+// True when `program` is on the PATH, which in a test process always holds
+// the folders Debian keeps its system tools in (/usr/sbin, /sbin).
 bool have_program(const std::string& program);
+// The first of `programs` that is not installed; empty when all are.
+std::string missing_program(std::initializer_list<std::string_view> programs);
+
+// Skips the running test because `what` is not installed, so that a machine
+// without an optional tool still runs the rest. Under CI (CI=true), whose
+// set-up installs every tool, it fails the test instead: a missing install
+// step never passes as skips. From a test body or SetUp:
+//     if (!test_support::have_program("sfdisk"))
+//         return test_support::skip_missing("sfdisk");
+void skip_missing(const std::string& what);
+// True when `program`, an outside tool one check of a test needs, is
+// installed. Without it that check is left out, said aloud; under CI the
+// test fails too (and goes on with its other checks).
+bool can_check_with(const std::string& program);
 
 // A file of `size` bytes, sparse and zero.
 void make_sparse_file(const std::string& path, uint64_t size);

@@ -9,10 +9,9 @@ namespace fat_fixture {
 using test_support::output_of;
 using test_support::run;
 
-bool tools_present()
+std::string missing_tool()
 {
-    return test_support::have_program("mkfs.fat") && test_support::have_program("mcopy") &&
-           test_support::have_program("fsstat");
+    return test_support::missing_program({"mkfs.fat", "mcopy", "fsstat"});
 }
 
 bool make(const std::string& image, unsigned mib, const std::string& mkfs_options)

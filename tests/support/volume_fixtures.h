@@ -7,8 +7,8 @@
 
 namespace fat_fixture {
 
-// True when mkfs.fat, mtools and fsstat are all there.
-bool tools_present();
+// The first of mkfs.fat, mtools and fsstat that is not installed; empty when all are.
+std::string missing_tool();
 
 // A fresh FAT image of `mib` MiB formatted with `mkfs_options`, holding a folder
 // "sub" with one 10,000-byte file and one 100-byte file in the root. False when

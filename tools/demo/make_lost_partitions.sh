@@ -3,6 +3,8 @@
 # few files at sector 2048 and the NTFS partition of the Windows-made sample
 # after it, with sector 0 zeroed. Usage: make_lost_partitions.sh IMAGE NTFS_SAMPLE_GZ
 set -euo pipefail
+# mkfs.fat and sfdisk live in /sbin and /usr/sbin, off an ordinary user's PATH.
+export PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
 image=$1
 sample=$2
 work=$(mktemp -d)

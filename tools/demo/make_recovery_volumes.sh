@@ -7,6 +7,8 @@
 #      the deep scan.
 # Usage: make_recovery_volumes.sh IMAGE NTFS_SAMPLE_GZ
 set -euo pipefail
+# mkfs.fat and sfdisk live in /sbin and /usr/sbin, off an ordinary user's PATH.
+export PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
 image=$1
 sample=$2
 here=$(cd "$(dirname "$0")" && pwd)

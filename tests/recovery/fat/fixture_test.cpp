@@ -41,8 +41,8 @@ protected:
 
     void SetUp() override
     {
-        if (!have_program("mkfs.fat") || !have_program("mcopy"))
-            GTEST_SKIP() << "mkfs.fat and mtools are needed";
+        if (const std::string tool = test_support::missing_program({"mkfs.fat", "mcopy"}); !tool.empty())
+            return test_support::skip_missing(tool);
         setenv("MTOOLS_SKIP_CHECK", "1", 1);
         image_ = dir_.file("fat.img");
         ASSERT_EQ(run("mkfs.fat -C " + std::string(GetParam().mkfs_options) + " -n ZORVANE '" +
@@ -170,8 +170,8 @@ TEST_P(fixture, deleted_files_and_folders_are_found_and_read)
 // Every deleted file The Sleuth Kit lists reads the same through the driver.
 TEST_P(fixture, deleted_contents_agree_with_the_sleuth_kit)
 {
-    if (!have_program("fls") || !have_program("icat"))
-        GTEST_SKIP() << "The Sleuth Kit is needed";
+    if (const std::string tool = test_support::missing_program({"fls", "icat"}); !tool.empty())
+        return test_support::skip_missing(tool);
     if (GetParam().type == fat32) {
         // Start allocating above cluster 65,535, so start clusters need their
         // high half: the FSInfo sector's next-free hint.
