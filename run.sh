@@ -20,8 +20,8 @@ echo "No display: the command-line front end on the demo disks."
 show disks
 show find-partitions 0
 show volumes
-show scan 1
 show scan 2
-show scan 3 --deep
+show scan 3
+show scan 4 --deep
 echo
 echo "Try: ZORVANE_DISKS=$ZORVANE_DISKS $cli --help"

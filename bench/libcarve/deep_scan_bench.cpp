@@ -12,6 +12,9 @@
 //   exact_*        = files put in given back byte for byte;
 //   false_*        = files found that match none
 //   *_cached_MBps  = the same reads through the page cache (the image as a file)
+// Volumes of bulk content (a cut tar of /usr, one gzip stream, a zip of
+// thousands of files), against the same read and PhotoRec:
+//   read_per_byte  = bytes the scan read from the device per byte of volume
 // The images are made in the current folder and reused while they are there.
 #include "libcarve/libcarve.h"
 #include "platform/device.h"
@@ -135,6 +138,19 @@ struct found_file {
 void on_found(void* user, const char*, int64_t offset, int64_t size)
 {
     static_cast<std::vector<found_file>*>(user)->push_back({offset, size});
+}
+
+// Bytes this process has read so far, whatever the way.
+uint64_t bytes_read_so_far()
+{
+    std::ifstream io("/proc/self/io");
+    for (std::string key; io >> key;) {
+        uint64_t value = 0;
+        io >> value;
+        if (key == "rchar:")
+            return value;
+    }
+    return 0;
 }
 
 double scan_seconds(const std::string& device, std::vector<found_file>& found)
@@ -281,9 +297,65 @@ void deep_scan(benchmark::State& state, const std::string& files, const std::str
     }
 }
 
+// The volume `bulk-<content>.img` in the current folder, made when missing.
+std::string bulk_image(const std::string& content, int size_mb)
+{
+    const std::string image = "bulk-" + content + ".img";
+    if (fs::exists(image))
+        return image;
+    const std::string command =
+        "python3 " BULK_VOLUME_SCRIPT " " + image + " " + std::to_string(size_mb) + " --content " + content;
+    return std::system(command.c_str()) == 0 ? image : std::string();
+}
+
+void bulk_scan(benchmark::State& state, const std::string& content, int size_mb)
+{
+    const std::string image = bulk_image(content, size_mb);
+    if (image.empty()) {
+        state.SkipWithError("could not build the bulk volume (python3, tar)");
+        return;
+    }
+    libcarve::initialise("./Zorvane.conf");
+    platform::set_backend(platform::image_backend::from_list(image));
+    const std::string device = "\\\\.\\PhysicalDrive0";
+    const double bytes = double(fs::file_size(image));
+    sequential_read(image);
+
+    for (auto _ : state) {
+        constexpr int turns = 3;
+        std::vector<double> reads, scans, read_per_byte;
+        for (int turn = 0; turn < turns; ++turn) {
+            reads.push_back(read_seconds(device));
+            std::vector<found_file> found;
+            const uint64_t before = bytes_read_so_far();
+            scans.push_back(scan_seconds(device, found));
+            read_per_byte.push_back(double(bytes_read_so_far() - before) / bytes);
+        }
+        const double read = *std::min_element(reads.begin(), reads.end());
+        const double scan = *std::min_element(scans.begin(), scans.end());
+        state.counters["read_MBps"] = bytes / 1e6 / read;
+        state.counters["scan_MBps"] = bytes / 1e6 / scan;
+        state.counters["ratio"] = read / scan;
+        state.counters["read_per_byte"] = median(read_per_byte);
+        const fs::path out = image + ".photorec";
+        std::vector<double> photorec;
+        for (int turn = 0; turn < photorec_turns; ++turn)
+            if (const double seconds = photorec_seconds(image, out); seconds > 0)
+                photorec.push_back(seconds);
+        fs::remove_all(out);
+        if (!photorec.empty()) {
+            state.counters["photorec_MBps"] = bytes / 1e6 / median(photorec);
+            state.counters["vs_photorec"] = median(photorec) / median(scans);
+        }
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(deep_scan, mixed, "mixed", "random", 256)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(deep_scan, debian_zeros, "debian", "zeros", 1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(deep_scan, debian_random, "debian", "random", 1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(bulk_scan, tar, "tar", 1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(bulk_scan, gz, "gz", 1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(bulk_scan, zip, "zip", 1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -24,10 +24,10 @@ namespace libcarve {
 class device_stream {
 public:
     static constexpr size_t block_size = 4u << 20;
-    static constexpr size_t blocks_in_hand = 16;
+    static constexpr size_t blocks_in_hand = 24;
     // Read ahead of the scan at most; the other blocks in hand keep what
     // the scan has passed for the walks that lag behind it.
-    static constexpr size_t blocks_ahead = 8;
+    static constexpr size_t blocks_ahead = 16;
     static constexpr uint64_t walk_window = (blocks_in_hand - blocks_ahead) * block_size;
     static constexpr uint64_t unknown_size = platform::byte_source::unknown_size;
 

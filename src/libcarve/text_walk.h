@@ -70,15 +70,10 @@ inline uint64_t text_end(reader& r, uint64_t at)
 // runs to the walk's limit. The device's end ends the text too.
 uint64_t text_file_end(reader& r, uint64_t at);
 
-// The end of the one line end ("\r\n", "\n" or "\r") that may follow `at`:
-// text files end with one, and what lies beyond is slack.
-inline uint64_t after_line_end(reader& r, uint64_t at)
-{
-    if (r.has(at, 2) && r.equals(at, "\r\n"))
-        return at + 2;
-    if (r.has(at, 1) && (r.equals(at, "\n") || r.equals(at, "\r")))
-        return at + 1;
-    return at;
-}
+// The end of the line end ("\r\n", "\n" or "\r") that may follow `at`:
+// text files end with one, and what lies beyond is slack. Some end with a
+// few blank lines more: those are taken too where the slack (zeros, the
+// sector's end or the device's) follows them, else the one line end.
+uint64_t after_line_end(reader& r, uint64_t at);
 
 } // namespace libcarve

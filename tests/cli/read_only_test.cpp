@@ -52,12 +52,12 @@ TEST(read_only_commands, leave_read_only_images_as_they_were)
         {"volumes", "--json"},
         {"find-partitions", "0"},
         {"find-partitions", "1", "--json"},
-        {"scan", "1"},
-        {"scan", "2", "--json"},
-        {"scan", "3", "--deep", "--save", sav},
+        {"scan", "2"},
+        {"scan", "3", "--json"},
+        {"scan", "4", "--deep", "--save", sav},
         {"load", sav},
-        {"recover", "1", "--all", "--to", to("fat")},
-        {"recover", "2", "--all", "--to", to("ntfs")},
+        {"recover", "2", "--all", "--to", to("fat")},
+        {"recover", "3", "--all", "--to", to("ntfs")},
         {"recover", "--from", sav, "--all", "--to", to("deep")},
     };
     for (const QStringList& command : commands) {

@@ -332,6 +332,30 @@ TEST(walkers, a_sun_audio_file_of_unknown_size_is_not_reported)
     EXPECT_EQ(carve_one(*carver_for(bytes), r).size, 0u);
 }
 
+TEST(walkers, a_closed_page_ends_after_its_blank_lines_where_slack_follows_them)
+{
+    const std::string page = "<!DOCTYPE html>\n<html><body>" + std::string(700, 'p') + "</body></html>";
+    struct ending {
+        std::string tail;  // after the closing tag
+        std::string after; // what lies behind the file
+        size_t taken;      // bytes of the tail that belong to the page
+    };
+    const ending cases[] = {
+        {"\n", std::string(600, '\0'), 1},
+        {"\n\n", std::string(600, '\0'), 2},
+        {"\r\n\r\n\r\n", std::string(600, '\0'), 6},
+        {"\n \n", std::string(600, '\0'), 3},
+        // Text behind the blank lines: only one line end is surely the page's.
+        {"\n\n", "next file", 1},
+        {"", std::string(600, '\0'), 0},
+    };
+    for (const ending& e : cases) {
+        SCOPED_TRACE(testing::PrintToString(e.tail) + " then " + testing::PrintToString(e.after.substr(0, 4)));
+        const std::string file = page + e.tail + e.after;
+        EXPECT_EQ(walk(std::vector<uint8_t>(file.begin(), file.end())).size, page.size() + e.taken);
+    }
+}
+
 TEST(walkers, a_page_without_its_closing_tag_ends_with_its_text)
 {
     const sample* page = named("unclosed.html");

@@ -4,6 +4,8 @@
 #include "shell/qt_translations.h"
 #include "shell/warning_box.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -25,7 +27,7 @@ namespace {
 TEST(warning_box, questions_default_to_no_and_arabic_buttons_have_no_mnemonic)
 {
     if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ar.qm"))
-        GTEST_SKIP() << "Qt's translations are not installed";
+        return test_support::skip_missing("Qt's translations (qt6-translations-l10n)");
     const QStringList saved_names = lang_names;
     const int saved_index = lang_index;
     for (const char* language : {"English", "العربية"}) {
@@ -90,7 +92,7 @@ TEST(file_dialogs, start_at_home_then_in_the_last_folder_chosen)
 TEST(file_dialogs, translated_titles_show_whole)
 {
     if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_fr.qm"))
-        GTEST_SKIP() << "Qt's translations are not installed";
+        return test_support::skip_missing("Qt's translations (qt6-translations-l10n)");
     const QStringList saved_names = lang_names;
     const int saved_index = lang_index;
     for (const char* language : {"Français", "日本語"}) {
