@@ -11,8 +11,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 namespace {
+
+// Runs the worker's thread to its end, doing `meanwhile` over and over. The
+// end is told by a flag the thread sets last: QThread's own handshake runs
+// under locks a thread sanitizer cannot see.
+void run_to_its_end(partition_repair_c& worker, const std::function<void()>& meanwhile = [] {})
+{
+    std::atomic<bool> ended{false};
+    QObject::connect(&worker, &QThread::finished, &worker, [&] { ended.store(true, std::memory_order_release); },
+                     Qt::DirectConnection);
+    worker.start();
+    while (!ended.load(std::memory_order_acquire))
+        meanwhile();
+    worker.wait();
+}
 
 using test_support::scratch_dir;
 
@@ -193,8 +208,7 @@ TEST(partition_scan, fails_without_progress_when_the_disk_cannot_be_opened)
     test_support::use_disks({dir.file("missing.img")});
     partition_repair_c worker;
     ASSERT_EQ(worker.set_drive(image_drive(0, 1 << 20)), 0);
-    worker.start();
-    worker.wait();
+    run_to_its_end(worker);
     EXPECT_EQ(worker.scan(image_drive(0, 1 << 20)), -1);
     EXPECT_TRUE(worker.found().isEmpty());
     EXPECT_EQ(worker.progress(), 0.0);
@@ -262,18 +276,11 @@ TEST(partition_scan, readers_see_a_consistent_list_while_the_worker_appends)
 
     partition_repair_c worker;
     ASSERT_EQ(worker.set_drive(image_drive(0, content.size())), 0);
-    // The end is told by a flag the worker's thread sets last: QThread's own
-    // handshake runs under locks a thread sanitizer cannot see.
-    std::atomic<bool> ended{false};
-    QObject::connect(&worker, &QThread::finished, &worker, [&] { ended.store(true, std::memory_order_release); },
-                     Qt::DirectConnection);
-    worker.start();
-    while (!ended.load(std::memory_order_acquire)) {
+    run_to_its_end(worker, [&] {
         const QList<partition_item_s> seen = worker.found();
         ASSERT_LE(seen.size(), expected.size());
         ASSERT_EQ(seen, expected.first(seen.size()));
-    }
-    worker.wait();
+    });
     EXPECT_EQ(worker.found(), expected);
     EXPECT_EQ(worker.found_count(), expected.size());
 }
