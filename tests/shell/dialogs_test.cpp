@@ -20,22 +20,39 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <functional>
+
 namespace {
+
+bool have_qt_translations()
+{
+    return QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_fr.qm");
+}
+
+// Runs `body` with each language the program's, and Qt's own texts in it.
+void in_each_language(std::initializer_list<const char*> languages, const std::function<void()>& body)
+{
+    const QStringList saved_names = lang_names;
+    const int saved_index = lang_index;
+    for (const char* language : languages) {
+        SCOPED_TRACE(language);
+        lang_names = {QString::fromUtf8(language)};
+        lang_index = 0;
+        QTranslator translator;
+        EXPECT_TRUE(install_qt_translations(translator));
+        body();
+    }
+    lang_names = saved_names;
+    lang_index = saved_index;
+}
 
 // Enter on a question answers No; in Arabic no button carries a mnemonic,
 // whose underline would break the joining of its letters.
 TEST(warning_box, questions_default_to_no_and_arabic_buttons_have_no_mnemonic)
 {
-    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ar.qm"))
+    if (!have_qt_translations())
         return test_support::skip_missing("Qt's translations (qt6-translations-l10n)");
-    const QStringList saved_names = lang_names;
-    const int saved_index = lang_index;
-    for (const char* language : {"English", "العربية"}) {
-        SCOPED_TRACE(language);
-        lang_names = {QString::fromUtf8(language)};
-        lang_index = 0;
-        QTranslator translator;
-        ASSERT_TRUE(install_qt_translations(translator));
+    in_each_language({"English", "العربية"}, [] {
         const bool arabic = lang_code() == QLatin1String("ar");
         for (const warning_buttons buttons : {warning_buttons::yes_no, warning_buttons::ok}) {
             QStringList texts;
@@ -55,9 +72,7 @@ TEST(warning_box, questions_default_to_no_and_arabic_buttons_have_no_mnemonic)
             for (const QString& text : texts)
                 EXPECT_EQ(text.contains(u'&'), !arabic && buttons == warning_buttons::yes_no) << text.toStdString();
         }
-    }
-    lang_names = saved_names;
-    lang_index = saved_index;
+    });
 }
 
 // A chooser never opens in the program's own folder: first in the home
@@ -91,16 +106,9 @@ TEST(file_dialogs, start_at_home_then_in_the_last_folder_chosen)
 // it chose for English; fitted, every column title and side-bar entry shows.
 TEST(file_dialogs, translated_titles_show_whole)
 {
-    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_fr.qm"))
+    if (!have_qt_translations())
         return test_support::skip_missing("Qt's translations (qt6-translations-l10n)");
-    const QStringList saved_names = lang_names;
-    const int saved_index = lang_index;
-    for (const char* language : {"Français", "日本語"}) {
-        SCOPED_TRACE(language);
-        lang_names = {QString::fromUtf8(language)};
-        lang_index = 0;
-        QTranslator translator;
-        ASSERT_TRUE(install_qt_translations(translator));
+    in_each_language({"Français", "日本語"}, [] {
         QFileDialog dialog(nullptr, QStringLiteral("open"), QDir::homePath());
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         fit_translated_texts(dialog);
@@ -112,9 +120,7 @@ TEST(file_dialogs, translated_titles_show_whole)
         for (int section = 0; section < header->count(); ++section)
             EXPECT_GE(header->sectionSize(section), header->sectionSizeHint(section)) << section;
         EXPECT_GE(sidebar->viewport()->width(), sidebar->sizeHintForColumn(0));
-    }
-    lang_names = saved_names;
-    lang_index = saved_index;
+    });
 }
 
 } // namespace
