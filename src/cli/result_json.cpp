@@ -45,10 +45,11 @@ QByteArray nested_json(const QJsonObject& object, int depth)
     return indent + text.replace('\n', "\n" + indent);
 }
 
+// "-" where the scan does not know the date (0: a carved file, a date never set).
 QString date_text(int64_t seconds)
 {
     const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds);
-    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    return seconds != 0 && time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("-");
 }
 
 } // namespace

@@ -27,8 +27,9 @@ QRect text_cell(const QRect& rect)
 
 QString local_date_text(int64_t seconds)
 {
+    // 0: the scan does not know the date (a carved file, a date never set).
     const time_t time = time_t(seconds);
-    if (int64_t(time) != seconds)
+    if (seconds == 0 || int64_t(time) != seconds)
         return {};
     tm local{};
     if (!localtime_r(&time, &local))

@@ -100,7 +100,8 @@ TEST(cell_dates, local_dates_and_unrepresentable_ones)
     const std::string saved = old_tz ? old_tz : "";
     setenv("TZ", "UTC", 1);
     tzset();
-    EXPECT_EQ(local_date_text(0), "1970-01-01");
+    EXPECT_EQ(local_date_text(0), ""); // not known
+    EXPECT_EQ(local_date_text(1), "1970-01-01");
     EXPECT_EQ(local_date_text(1733875200), "2024-12-11");
     EXPECT_EQ(local_date_text(-86400), "1969-12-31");
     EXPECT_EQ(local_date_text(INT64_MAX), "");
