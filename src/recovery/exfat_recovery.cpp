@@ -109,8 +109,10 @@ exfat_recovery_c::keep(const pending_directory& dir, uint64_t position, const ex
 {
     const bool directory = (set.attributes & exfat::attribute_directory) != 0;
     const bool deleted = set.deleted || dir.in_deleted_dir;
-    // Empty files hold nothing to recover, and live files need no recovery.
-    if (!fs_->layout().valid_cluster(set.first_cluster) || (!directory && !deleted))
+    // Live files need no recovery. An empty file has no cluster, yet its
+    // name and times come back; other entries without a cluster hold nothing.
+    const bool empty_file = !directory && set.first_cluster == 0 && set.length == 0;
+    if ((!directory && !deleted) || !(empty_file || fs_->layout().valid_cluster(set.first_cluster)))
         return std::nullopt;
     exfat_entry_s entry;
     entry.position = position;
@@ -124,7 +126,7 @@ exfat_recovery_c::keep(const pending_directory& dir, uint64_t position, const ex
     entry.accessed = set.accessed.seconds();
     entry.attributes = uint8_t(set.attributes & 0x37) | (deleted ? exfat_attribute_deleted : 0);
     entry.in_deleted_dir = dir.in_deleted_dir;
-    entry.overwritten = deleted && fs_->in_use(set.first_cluster);
+    entry.overwritten = deleted && !empty_file && fs_->in_use(set.first_cluster);
     std::copy_n(set.name.begin(), std::min<size_t>(set.name.size(), 255), entry.name);
     entries_.insert(position, entry);
     count_file();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <map>
 #include <string>
 
@@ -93,6 +95,8 @@ TEST_F(exfat_engine, deleted_files_are_listed_whole_under_their_folders)
         deleted.push_back(image.add_file(docs, name, pattern(100, unsigned(length))));
         expected.push_back(u"/Docs/" + name);
     }
+    deleted.push_back(image.add_file(docs, u"empty.txt", {})); // no cluster
+    expected.push_back(u"/Docs/empty.txt");
     const std::u16string foreign = u"Ünïcødé файл 文件 \U0001F600.txt";
     deleted.push_back(image.add_file(docs, foreign, pattern(10, 1)));
     expected.push_back(u"/Docs/" + foreign);
@@ -121,6 +125,11 @@ TEST_F(exfat_engine, deleted_files_are_listed_whole_under_their_folders)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
     EXPECT_EQ(engine.stop_code(), 0);
+    const std::string out = dir.file("empty.txt");
+    ASSERT_TRUE(rows.count(u"/Docs/empty.txt"));
+    EXPECT_EQ(engine.recover_file(rows.at(u"/Docs/empty.txt").id, QString::fromStdString(out)), recovered_ok);
+    EXPECT_TRUE(std::filesystem::exists(out));
+    EXPECT_EQ(std::filesystem::file_size(out), 0u);
 }
 
 // Content as exFAT leaves it: a run without a chain exactly; a fragmented

@@ -99,7 +99,7 @@ exfat_image_builder::file exfat_image_builder::add_set(directory& parent, const 
         e[at] = 0x80 | 8;
     uint8_t* s = e + 32;
     s[0] = 0xC0;
-    s[1] = uint8_t(0x01 | (chained ? 0 : 0x02));
+    s[1] = uint8_t(0x01 | (chained || clusters.empty() ? 0 : 0x02)); // an empty file has no run
     s[3] = uint8_t(name.size());
     put_le16(s + 4, upcase_.name_hash(name));
     put_le64(s + 8, valid);
