@@ -1,7 +1,11 @@
 #include "recovery/fat/code_page.h"
 #include "recovery/fat/gbk_tables.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
+
+#include <iconv.h>
 
 namespace {
 
@@ -65,6 +69,20 @@ TEST(code_page, upper_case_covers_each_class)
     for (char16_t ch : {u'A', u'0', u'_', char16_t(0x00F7), char16_t(0x00C0), char16_t(0x03C2),
                         char16_t(0x0131), char16_t(0x0138), char16_t(0x4E2D), char16_t(0xFF21)})
         EXPECT_EQ(upper_case(ch), ch) << std::hex << unsigned(ch);
+}
+
+// The tables are generated from the C library's CP936 converter: made
+// again here, they are what the source holds.
+TEST(code_page, tables_are_what_their_generator_makes)
+{
+    const iconv_t converter = iconv_open("UTF-16LE", "CP936");
+    if (converter == iconv_t(-1))
+        return test_support::skip_missing("the C library's CP936 converter");
+    iconv_close(converter);
+    const std::string made = test_support::output_of("'" GBK_GENERATOR "'");
+    ASSERT_FALSE(made.empty());
+    EXPECT_TRUE(made == test_support::output_of("cat '" GBK_TABLES_SOURCE "'"))
+        << "src/recovery/fat/gbk_tables.cpp differs from what tools/gbk/make_gbk_tables.cpp makes";
 }
 
 } // namespace
