@@ -66,10 +66,10 @@ kept_buffers& block_buffers()
     return buffers;
 }
 
-// Far buffers: one for each walking thread, and a few to spare.
+// Far buffers: two for each walking thread (one read ahead), and a few to spare.
 kept_buffers& far_buffers()
 {
-    static kept_buffers buffers(far_chunk, 4);
+    static kept_buffers buffers(far_chunk, 6);
     return buffers;
 }
 
@@ -353,8 +353,47 @@ void device_stream::unpin(std::vector<uint64_t>& pinned)
 stream_reader::~stream_reader()
 {
     end_walk();
+    take_ahead(UINT64_MAX);
     platform::device::close(handle_);
+    platform::device::close(ahead_.handle);
     far_buffers().give(std::move(far_));
+    far_buffers().give(std::move(ahead_.data));
+}
+
+void stream_reader::read_ahead_of_walk()
+{
+    const uint64_t at = far_at_ + far_length_;
+    const uint64_t size = stream_.size();
+    size_t wanted = far_chunk;
+    if (size != device_stream::unknown_size)
+        wanted = size_t(std::min<uint64_t>(wanted, size > at ? size - at : 0));
+    if (wanted == 0)
+        return;
+    if (!ahead_.handle)
+        ahead_.handle = platform::device::open(stream_.path(), platform::device::generic_read,
+                                               platform::device::no_buffering);
+    if (!ahead_.data)
+        ahead_.data = far_buffers().take();
+    if (!ahead_.handle || !ahead_.data)
+        return;
+    ahead_.at = at;
+    ahead_.length = std::async(std::launch::async, [this, at, wanted] {
+        uint64_t unreadable = 0;
+        return read_at(ahead_.handle, at, ahead_.data.get(), wanted, unreadable);
+    });
+}
+
+bool stream_reader::take_ahead(uint64_t at)
+{
+    if (!ahead_.length.valid())
+        return false;
+    const size_t length = ahead_.length.get();
+    if (ahead_.at != at || length == 0)
+        return false;
+    std::swap(far_, ahead_.data);
+    far_at_ = at;
+    far_length_ = length;
+    return true;
 }
 
 bool stream_reader::read(uint64_t offset, void* out, size_t length)
@@ -402,6 +441,12 @@ size_t stream_reader::read_far(uint64_t offset, void* out, size_t length)
         // Small reads for a hop, growing while a walk reads on.
         const uint64_t at = offset - offset % platform::transfer_alignment;
         const bool reading_on = far_length_ > 0 && at == far_at_ + far_length_;
+        if (take_ahead(at)) {
+            read_ahead_of_walk();
+            const size_t n = size_t(std::min<uint64_t>(length, far_at_ + far_length_ - offset));
+            std::memcpy(out, far_.get() + (offset - far_at_), n);
+            return n;
+        }
         far_size_ = reading_on ? std::min(far_size_ * 2, far_chunk) : far_first_read;
         far_at_ = at;
         size_t wanted = far_size_;
@@ -414,6 +459,8 @@ size_t stream_reader::read_far(uint64_t offset, void* out, size_t length)
         far_length_ = read_at(handle_, far_at_, far_.get(), wanted, unreadable);
         if (offset >= far_at_ + far_length_)
             return 0;
+        if (far_size_ == far_chunk && far_length_ == far_chunk)
+            read_ahead_of_walk();
     }
     const size_t n = size_t(std::min<uint64_t>(length, far_at_ + far_length_ - offset));
     std::memcpy(out, far_.get() + (offset - far_at_), n);

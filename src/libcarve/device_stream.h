@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -124,6 +125,18 @@ public:
     uint64_t reach() const { return reach_.load(std::memory_order_relaxed); }
 
 private:
+    // The next chunk of a walk that reads on, read on a thread of its own
+    // while the walk works through this one.
+    struct chunk_ahead {
+        std::future<size_t> length;
+        platform::device::handle* handle = nullptr;
+        platform::aligned_buffer data;
+        uint64_t at = 0;
+    };
+    void read_ahead_of_walk();
+    // The chunk read ahead, once read; false when none was asked for `at`.
+    bool take_ahead(uint64_t at);
+
     void reached(uint64_t end)
     {
         if (end > reach_.load(std::memory_order_relaxed))
@@ -139,6 +152,7 @@ private:
     uint64_t far_at_ = 0;
     size_t far_length_ = 0;
     size_t far_size_ = 0; // of the next far read
+    chunk_ahead ahead_;
     std::atomic<uint64_t> reach_{0};
 };
 

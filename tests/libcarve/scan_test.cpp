@@ -248,6 +248,27 @@ TEST_F(scan, an_archive_is_found_whole_and_a_cut_one_gives_the_files_inside_it)
                                   {"png", start + int64_t(picture_at), int64_t(picture->bytes.size())}}));
 }
 
+// A gzip stream far longer than the blocks the scan keeps: its walk reads
+// most of it from the device on its own, a chunk ahead of the inflating,
+// and finds its end; a picture after it is found too.
+TEST_F(scan, a_stream_longer_than_the_blocks_kept_is_walked_to_its_end)
+{
+    if (const std::string tool = test_support::missing_program({"gzip", "base64"}); !tool.empty())
+        return test_support::skip_missing(tool);
+    const std::string stream = dir.file("long.gz");
+    ASSERT_EQ(test_support::run("head -c 120000000 /dev/urandom | base64 -w 0 | gzip -1 > '" + stream + "'"), 0);
+    const std::vector<uint8_t> gz = test_support::read_file(stream);
+    const sample* picture = named("picture.png");
+    ASSERT_NE(picture, nullptr);
+    const uint64_t picture_at = (gz.size() + 4096) / 512 * 512;
+    const std::string image = dir.file("long.img");
+    test_support::make_sparse_file(image, picture_at + picture->bytes.size() + 4096);
+    test_support::write_bytes(image, 0, gz);
+    test_support::write_bytes(image, picture_at, picture->bytes);
+    EXPECT_EQ(deep_scan(image), (std::vector<found>{{"gz", 0, int64_t(gz.size())},
+                                                    {"png", int64_t(picture_at), int64_t(picture->bytes.size())}}));
+}
+
 // Bad sectors, as a disk's ddrescue map marks them: the block holding them
 // is narrowed down to them and the rest of it scanned; a file over one is
 // found with its true extent, while a read over the sector itself fails; the
