@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -335,7 +336,9 @@ TEST_F(recovery_disk, volumes_lists_each_partition_with_its_file_system)
     EXPECT_EQ(volumes[2]["total_bytes"].toInteger(), 0);
     EXPECT_EQ(volumes[2]["partition_bytes"].toInteger(), 8 << 20);
     const QString row = cli({"volumes"}).out.split(u'\n').value(3);
-    EXPECT_TRUE(row.contains(QStringLiteral("  8.00M  ")) && row.startsWith(u'3')) << row.toStdString();
+    // Its size, and no free space made up.
+    EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral(" 8\\.00M +- "))) && row.startsWith(u'3'))
+        << row.toStdString();
 }
 
 namespace {
