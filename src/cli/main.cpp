@@ -3,11 +3,13 @@
 #include "cli/command_table.h"
 #include "cli/help_text.h"
 #include "cli/output.h"
+#include "platform/debug_log.h"
 #include "platform/device_table.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -28,6 +30,8 @@ int usage_error(const QString& why, const QString& usage)
 
 int main(int argc, char** argv)
 {
+    if (const char* log = std::getenv("ZORVANE_DEBUG_LOG"))
+        platform::set_debug_log(log);
     QCoreApplication app(argc, argv);
     QStringList words = app.arguments();
     words.removeFirst();

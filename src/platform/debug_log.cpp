@@ -2,21 +2,30 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 namespace platform {
 
+namespace {
+
+std::mutex mutex;
+std::string target; // under the mutex
+
+} // namespace
+
+void set_debug_log(const std::string& to)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    target = to;
+}
+
 void debug_log(const char* format, ...)
 {
-    const char* target = std::getenv("ZORVANE_DEBUG_LOG");
-    if (!target || !*target)
-        return;
-    static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
-    const bool to_stderr = std::strcmp(target, "-") == 0;
-    FILE* out = to_stderr ? stderr : std::fopen(target, "a");
+    if (target.empty())
+        return;
+    const bool to_stderr = target == "-";
+    FILE* out = to_stderr ? stderr : std::fopen(target.c_str(), "a");
     if (!out)
         return;
     va_list args;

@@ -1,9 +1,9 @@
 #include "disk/drive_list.h"
+#include "platform/debug_log.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using test_support::scratch_dir;
 
@@ -33,10 +33,10 @@ QStringList paths()
 TEST_F(drives, the_header_entry_comes_first_and_a_missing_disk_is_left_out_alone)
 {
     const std::string log = dir.file("debug.log");
-    setenv("ZORVANE_DEBUG_LOG", log.c_str(), 1);
+    platform::set_debug_log(log);
     test_support::use_disks({image(0), image(1), dir.file("absent.img"), image(3)});
     EXPECT_EQ(enumerate_drives(), 0);
-    unsetenv("ZORVANE_DEBUG_LOG");
+    platform::set_debug_log("");
     EXPECT_EQ(paths(),
               (QStringList{"", "\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive1", "\\\\.\\PhysicalDrive3"}));
     EXPECT_EQ(drive_list()[0].size, 0u);

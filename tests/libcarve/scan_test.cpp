@@ -3,6 +3,7 @@
 // through a volume of the image backend; pause, stop, configuration, and
 // the device never written.
 #include "libcarve/libcarve.h"
+#include "platform/debug_log.h"
 #include "platform/volumes.h"
 #include "damaged_image.h"
 #include "samples.h"
@@ -491,9 +492,9 @@ TEST_F(scan, configuration_turns_types_off_and_bounds_their_size)
     const std::string conf = dir.file("Zorvane.conf");
     std::ofstream(conf) << "jpg off\npng max 100\ngz min 10K\nthis line is wrong\n";
     const std::string log = dir.file("debug.log");
-    ::setenv("ZORVANE_DEBUG_LOG", log.c_str(), 1);
+    platform::set_debug_log(log);
     EXPECT_EQ(libcarve::initialise(conf.c_str()), 0);
-    ::unsetenv("ZORVANE_DEBUG_LOG");
+    platform::set_debug_log("");
     const std::vector<uint8_t> logged = test_support::read_file(log);
     EXPECT_NE(std::string(logged.begin(), logged.end()).find("this line is wrong"), std::string::npos);
 

@@ -12,8 +12,12 @@
 #include <QFileInfo>
 #include <QTranslator>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
+    if (const char* log = std::getenv("ZORVANE_DEBUG_LOG"))
+        platform::set_debug_log(log);
     if (!take_instance_lock())
         return -1;
     load_settings();

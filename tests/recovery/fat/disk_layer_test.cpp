@@ -1,4 +1,5 @@
 // The disk layer over disk images of the image backend.
+#include "platform/debug_log.h"
 #include "platform/device_table.h"
 #include "platform/memory_backend.h"
 #include "recovery/fat/disk_layer.h"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -36,12 +36,12 @@ protected:
 TEST_F(disk_table, a_disk_that_cannot_be_opened_is_skipped_and_the_next_one_kept)
 {
     const std::string log = dir_.file("debug.log");
-    setenv("ZORVANE_DEBUG_LOG", log.c_str(), 1);
+    platform::set_debug_log(log);
     use_disks({make_image("a.img"), make_image("b.img") + "@4096", "", make_image("c.img")});
     testing::internal::CaptureStdout();
     EXPECT_EQ(disk_rescan(), 4);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    unsetenv("ZORVANE_DEBUG_LOG");
+    platform::set_debug_log("");
     const auto bytes = read_file(log);
     EXPECT_EQ(
         std::string(bytes.begin(), bytes.end()),
