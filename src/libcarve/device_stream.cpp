@@ -363,10 +363,7 @@ stream_reader::~stream_reader()
 void stream_reader::read_ahead_of_walk()
 {
     const uint64_t at = far_at_ + far_length_;
-    const uint64_t size = stream_.size();
-    size_t wanted = far_chunk;
-    if (size != device_stream::unknown_size)
-        wanted = size_t(std::min<uint64_t>(wanted, size > at ? size - at : 0));
+    const size_t wanted = within_device(at, far_chunk);
     if (wanted == 0)
         return;
     if (!ahead_.handle)
@@ -381,6 +378,14 @@ void stream_reader::read_ahead_of_walk()
         uint64_t unreadable = 0;
         return read_at(ahead_.handle, at, ahead_.data.get(), wanted, unreadable);
     });
+}
+
+size_t stream_reader::within_device(uint64_t at, size_t wanted) const
+{
+    const uint64_t size = stream_.size();
+    if (size == device_stream::unknown_size)
+        return wanted;
+    return size_t(std::min<uint64_t>(wanted, size > at ? size - at : 0));
 }
 
 bool stream_reader::take_ahead(uint64_t at)
@@ -438,29 +443,23 @@ size_t stream_reader::read_far(uint64_t offset, void* out, size_t length)
             far_ = far_buffers().take();
         if (!handle_ || !far_)
             return 0;
-        // Small reads for a hop, growing while a walk reads on.
         const uint64_t at = offset - offset % platform::transfer_alignment;
-        const bool reading_on = far_length_ > 0 && at == far_at_ + far_length_;
         if (take_ahead(at)) {
             read_ahead_of_walk();
-            const size_t n = size_t(std::min<uint64_t>(length, far_at_ + far_length_ - offset));
-            std::memcpy(out, far_.get() + (offset - far_at_), n);
-            return n;
+        } else {
+            // Small reads for a hop, growing while a walk reads on.
+            const bool reading_on = far_length_ > 0 && at == far_at_ + far_length_;
+            far_size_ = reading_on ? std::min(far_size_ * 2, far_chunk) : far_first_read;
+            far_at_ = at;
+            // The scan counts the bad sectors of the blocks it reads; a walk
+            // reading ahead of it only sees their zeros.
+            uint64_t unreadable = 0;
+            far_length_ = read_at(handle_, far_at_, far_.get(), within_device(at, far_size_), unreadable);
+            if (far_size_ == far_chunk && far_length_ == far_chunk)
+                read_ahead_of_walk();
         }
-        far_size_ = reading_on ? std::min(far_size_ * 2, far_chunk) : far_first_read;
-        far_at_ = at;
-        size_t wanted = far_size_;
-        const uint64_t size = stream_.size();
-        if (size != device_stream::unknown_size)
-            wanted = size_t(std::min<uint64_t>(wanted, size > far_at_ ? size - far_at_ : 0));
-        // The scan counts the bad sectors of the blocks it reads; a walk
-        // reading ahead of it only sees their zeros.
-        uint64_t unreadable = 0;
-        far_length_ = read_at(handle_, far_at_, far_.get(), wanted, unreadable);
         if (offset >= far_at_ + far_length_)
             return 0;
-        if (far_size_ == far_chunk && far_length_ == far_chunk)
-            read_ahead_of_walk();
     }
     const size_t n = size_t(std::min<uint64_t>(length, far_at_ + far_length_ - offset));
     std::memcpy(out, far_.get() + (offset - far_at_), n);

@@ -136,6 +136,8 @@ private:
     void read_ahead_of_walk();
     // The chunk read ahead, once read; false when none was asked for `at`.
     bool take_ahead(uint64_t at);
+    // Of `wanted` bytes at `at`, those before the device's end, where known.
+    size_t within_device(uint64_t at, size_t wanted) const;
 
     void reached(uint64_t end)
     {
