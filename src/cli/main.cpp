@@ -5,11 +5,11 @@
 #include "cli/output.h"
 #include "platform/debug_log.h"
 #include "platform/device_table.h"
+#include "platform/start_environment.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -30,8 +30,9 @@ int usage_error(const QString& why, const QString& usage)
 
 int main(int argc, char** argv)
 {
-    if (const char* log = std::getenv("ZORVANE_DEBUG_LOG"))
-        platform::set_debug_log(log);
+    const platform::start_environment environment = platform::read_environment();
+    platform::set_debug_log(environment.debug_log);
+    platform::set_user_folders(environment.folders);
     QCoreApplication app(argc, argv);
     QStringList words = app.arguments();
     words.removeFirst();
@@ -61,7 +62,7 @@ int main(int argc, char** argv)
         print_to(stdout, command_help(*command));
         return exit_ok;
     }
-    platform::choose_backend();
+    platform::choose_backend(environment.disk_images);
     const int status = command->run(args);
     if (status == exit_usage)
         print_to(stderr, usage_line(*command) + QStringLiteral("\n"));

@@ -3,7 +3,6 @@
 #include "platform/image_backend.h"
 #include "platform/linux_backend.h"
 
-#include <cstdlib>
 #include <mutex>
 
 namespace platform {
@@ -28,10 +27,10 @@ void set_backend(std::unique_ptr<device_backend> backend)
     installed().swap(replacement);
 }
 
-void choose_backend()
+void choose_backend(const std::optional<std::string>& disk_images)
 {
-    if (const char* list = std::getenv("ZORVANE_DISKS"))
-        set_backend(image_backend::from_list(list));
+    if (disk_images)
+        set_backend(image_backend::from_list(*disk_images));
     else
         set_backend(std::make_unique<linux_backend>());
 }

@@ -5,15 +5,17 @@
 #include "platform/device_backend.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace platform {
 
 // Installs the backend every device and volume call resolves against.
 void set_backend(std::unique_ptr<device_backend> backend);
 
-// Installs the backend for this run: the disk images that ZORVANE_DISKS
-// lists when it is set, the machine's block devices otherwise.
-void choose_backend();
+// Installs the backend for this run: the disk images of the ':'-separated
+// list when there is one, the machine's block devices otherwise.
+void choose_backend(const std::optional<std::string>& disk_images);
 
 // Lists the disks afresh where the backend's disks can change (a Refresh in
 // the program); until then every disk number stands for the disk listed under

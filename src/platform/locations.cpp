@@ -1,29 +1,36 @@
 #include "platform/locations.h"
 
-#include <cstdlib>
+#include <mutex>
 
 namespace platform {
 
 namespace {
 
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+std::mutex mutex;
+user_folders installed; // under the mutex
 
 } // namespace
 
+void set_user_folders(const user_folders& folders)
+{
+    std::lock_guard lock(mutex);
+    installed = folders;
+}
+
+user_folders current_user_folders()
+{
+    std::lock_guard lock(mutex);
+    return installed;
+}
+
 std::string user_data_folder()
 {
-    std::string base = environment("XDG_DATA_HOME");
-    if (base.empty()) {
-        const std::string home = environment("HOME");
-        if (home.empty())
-            return {};
-        base = home + "/.local/share";
-    }
-    return base + "/Zorvane";
+    const user_folders folders = current_user_folders();
+    if (!folders.data_home.empty())
+        return folders.data_home + "/Zorvane";
+    if (!folders.home.empty())
+        return folders.home + "/.local/share/Zorvane";
+    return {};
 }
 
 std::string ntfs_log_file()
@@ -40,7 +47,7 @@ std::string mbr_backup_folder()
 
 std::string folder_dialog_start()
 {
-    const std::string home = environment("HOME");
+    const std::string home = current_user_folders().home;
     return home.empty() ? "/" : home;
 }
 

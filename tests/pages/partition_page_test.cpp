@@ -32,9 +32,7 @@ protected:
     {
         for (const auto& [key, text] : texts)
             saved_texts_.emplace_back(key, std::exchange(lang_text(key), QString::fromLatin1(text)));
-        if (qEnvironmentVariableIsSet("XDG_DATA_HOME"))
-            saved_data_home_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_home_.path().string()));
+        data_home_at_.emplace(data_home_.path().string());
         set_warning_answerer([this](QMessageBox& box) {
             boxes_ << box.text();
             // Enter presses the default button.
@@ -48,10 +46,7 @@ protected:
         set_warning_answerer({});
         for (const auto& [key, text] : saved_texts_)
             lang_text(key) = text;
-        if (saved_data_home_)
-            qputenv("XDG_DATA_HOME", *saved_data_home_);
-        else
-            qunsetenv("XDG_DATA_HOME");
+        data_home_at_.reset();
     }
 
     static drive_item_s disk(int number)
@@ -126,7 +121,7 @@ protected:
 
 private:
     std::vector<std::pair<std::string, QString>> saved_texts_;
-    std::optional<QByteArray> saved_data_home_;
+    std::optional<test_support::data_home_at> data_home_at_;
 };
 
 // A disk with a lost FAT32 and a lost NTFS partition and a zeroed sector 0.
@@ -385,7 +380,7 @@ TEST_F(partition_page, a_repair_that_writes_nothing_says_so)
 
     const std::string blocked = dir.file("not-a-folder");
     test_support::make_sparse_file(blocked, 1);
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(blocked));
+    const test_support::data_home_at blocked_home(blocked);
     answer_ = QMessageBox::Yes;
     QTest::mouseClick(page.btn_repair, Qt::LeftButton);
     EXPECT_EQ(boxes_, (QStringList{"Write the table?", "Not written."}));

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -24,19 +23,6 @@ QStringList backups()
 {
     return QDir(mbr_backup_folder()).entryList(QDir::Files, QDir::Name);
 }
-
-// Points the per-user data folder somewhere else for one test.
-class data_home {
-public:
-    explicit data_home(const std::string& path) : old_(std::getenv("XDG_DATA_HOME"))
-    {
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~data_home() { setenv("XDG_DATA_HOME", old_.c_str(), 1); }
-
-private:
-    std::string old_;
-};
 
 // True when the two files hold the same bytes after the first `skip`.
 bool same_bytes(const std::string& a, const std::string& b, uint64_t skip = 0)
@@ -180,7 +166,7 @@ TEST(partition_repair, refuses_and_writes_nothing)
     {
         const std::string blocked = dir.file("not-a-folder");
         write_file(blocked, {1}); // a file where the data folder should be
-        data_home home(blocked);
+        const test_support::data_home_at home(blocked);
         EXPECT_EQ(worker.repair(), -1) << "backup cannot be written";
     }
     EXPECT_EQ(test_support::read_bytes(image, 0, sector), old);
@@ -207,7 +193,7 @@ TEST(partition_repair, never_writes_a_slot_at_sector_0)
         scratch_dir dir;
         const std::string image = dir.file("disk.img");
         make_image(image, 65536, c.placed);
-        data_home home(dir.file("data"));
+        const test_support::data_home_at home(dir.file("data"));
         const bytes old = test_support::read_bytes(image, 0, sector);
 
         partition_repair_c worker;
@@ -235,7 +221,7 @@ TEST(partition_repair, refuses_a_disk_without_512_byte_sectors)
         scratch_dir dir;
         const std::string image = dir.file("disk.img");
         make_image(image, 65536, {{2048, ntfs_boot_sector(4095)}});
-        data_home home(dir.file("data"));
+        const test_support::data_home_at home(dir.file("data"));
 
         test_support::use_disks({image + sector_size});
         enumerate_drives();
@@ -256,7 +242,7 @@ TEST(partition_repair, every_repair_keeps_its_own_backup)
     const std::string image = dir.file("disk.img");
     bytes original(sector, 0x33);
     make_image(image, 16384, {{0, original}, {2048, ntfs_boot_sector(4095)}});
-    data_home home(dir.file("data"));
+    const test_support::data_home_at home(dir.file("data"));
 
     partition_repair_c worker;
     ASSERT_EQ(worker.set_drive(only_disk(image)), 0);
@@ -282,7 +268,7 @@ TEST(partition_repair, names_the_entries_of_the_current_table_it_drops)
     const std::string image = dir.file("disk.img");
     const bytes old = test_support::mbr_sector({{0x80, 0x07, 2048, 4096}, {0x00, 0x83, 20000, 8000}});
     make_image(image, 65536, {{0, old}, {2048, ntfs_boot_sector(4095)}});
-    data_home home(dir.file("data"));
+    const test_support::data_home_at home(dir.file("data"));
 
     partition_repair_c worker;
     EXPECT_FALSE(worker.dropped_entries()) << "no drive";

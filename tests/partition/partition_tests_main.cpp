@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 int main(int argc, char** argv)
 {
-    test_support::scratch_dir data_home;
-    setenv("XDG_DATA_HOME", data_home.path().c_str(), 1);
+    test_support::scratch_dir scratch;
+    const test_support::data_home_at data_home(scratch.path().string());
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -36,7 +36,7 @@ TEST(ntfs_engine, a_volume_the_library_cannot_open_is_logged_and_leaves_nothing)
     const std::string image = dir.file("zero.img");
     test_support::make_sparse_file(image, 1 << 20);
     test_support::use_disks({image});
-    setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+    const test_support::data_home_at data_home(dir.file("data"));
 
     volume_item_s volume;
     volume.disk_number = 0;
@@ -58,7 +58,6 @@ TEST(ntfs_engine, a_volume_the_library_cannot_open_is_logged_and_leaves_nothing)
         << text.str();
     EXPECT_EQ(text.str().back(), '\n');
     test_support::use_disks({});
-    unsetenv("XDG_DATA_HOME");
 }
 
 namespace {

@@ -216,6 +216,16 @@ void use_disks(const std::vector<std::string>& images)
     platform::set_backend(platform::image_backend::from_list(list));
 }
 
+data_home_at::data_home_at(const std::string& data_home) : previous_(platform::current_user_folders())
+{
+    platform::set_user_folders({previous_.home, data_home});
+}
+
+data_home_at::~data_home_at()
+{
+    platform::set_user_folders(previous_);
+}
+
 void unpack_test_data(const std::string& gz_name, const std::string& to)
 {
     const std::string from = std::string(ZORVANE_TEST_DATA) + "/" + gz_name;

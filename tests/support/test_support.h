@@ -2,6 +2,8 @@
 // image files and the image backend's disk list.
 #pragma once
 
+#include "platform/locations.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -84,6 +86,19 @@ std::vector<uint8_t> mbr_sector(const std::vector<table_slot>& table);
 // Installs an image backend of these images: entry N is \\.\PhysicalDriveN.
 // No images, or only one empty name, installs one without disks.
 void use_disks(const std::vector<std::string>& images);
+
+// While it lives, the program's per-user data folder (NTFS log, sector-0
+// backups) lies under `data_home`, as XDG_DATA_HOME would put it.
+class data_home_at {
+public:
+    explicit data_home_at(const std::string& data_home);
+    ~data_home_at();
+    data_home_at(const data_home_at&) = delete;
+    data_home_at& operator=(const data_home_at&) = delete;
+
+private:
+    platform::user_folders previous_;
+};
 
 // Copies a gzipped file from the test data folder, unpacked, to `to`.
 void unpack_test_data(const std::string& gz_name, const std::string& to);

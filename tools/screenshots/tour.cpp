@@ -14,6 +14,7 @@
 #include "pages/recovery_window.h"
 #include "pages/volume_window.h"
 #include "platform/device_table.h"
+#include "platform/start_environment.h"
 #include "shell/init_worker.h"
 #include "shell/qt_translations.h"
 #include "shell/app/main_window.h"
@@ -202,7 +203,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zorvane_tour: no language \"%s\" in language.ini here\n", argv[1]);
         return 2;
     }
-    platform::choose_backend();
+    const platform::start_environment environment = platform::read_environment();
+    platform::set_user_folders(environment.folders);
+    platform::choose_backend(environment.disk_images);
 
     QApplication application(argc, argv);
     QTranslator qt_texts;

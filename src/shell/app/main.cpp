@@ -3,6 +3,7 @@
 #include "i18n/settings.h"
 #include "platform/debug_log.h"
 #include "platform/device_table.h"
+#include "platform/start_environment.h"
 #include "shell/init_worker.h"
 #include "shell/instance_lock.h"
 #include "shell/qt_translations.h"
@@ -12,19 +13,18 @@
 #include <QFileInfo>
 #include <QTranslator>
 
-#include <cstdlib>
-
 int main(int argc, char** argv)
 {
-    if (const char* log = std::getenv("ZORVANE_DEBUG_LOG"))
-        platform::set_debug_log(log);
-    if (!take_instance_lock())
+    const platform::start_environment environment = platform::read_environment();
+    platform::set_debug_log(environment.debug_log);
+    platform::set_user_folders(environment.folders);
+    if (!take_instance_lock(environment.runtime_folder))
         return -1;
     load_settings();
     platform::debug_log("texts from %s, settings in %s\n",
                         qPrintable(QFileInfo(program_file(QStringLiteral("language.ini"))).absoluteFilePath()),
                         qPrintable(QFileInfo(settings->fileName()).absoluteFilePath()));
-    platform::choose_backend();
+    platform::choose_backend(environment.disk_images);
 
     int result = 0;
     {
