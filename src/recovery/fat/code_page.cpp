@@ -7,13 +7,19 @@
 
 namespace {
 
-// Both tables are searched by halving: 16 steps cover 65,536 entries.
-uint16_t look_up(const gbk_pair* table, size_t size, uint16_t key)
+// The GBK code of every Unicode value, the table turned round once on first
+// use; 0 where none.
+const std::array<uint16_t, 0x10000>& unicode_to_gbk_table()
 {
-    const gbk_pair* end = table + size;
-    const gbk_pair* found = std::lower_bound(
-        table, end, key, [](const gbk_pair& p, uint16_t k) { return p.key < k; });
-    return found != end && found->key == key ? found->value : 0;
+    static const auto table = [] {
+        std::array<uint16_t, 0x10000> codes{};
+        codes[gbk_byte_0x80] = 0x80;
+        for (size_t i = 0; i < gbk_double_byte_codes; ++i)
+            if (const uint16_t value = gbk_double_byte_table[i])
+                codes[value] = uint16_t((gbk_first_lead + i / gbk_trails) << 8 | (gbk_first_trail + i % gbk_trails));
+        return codes;
+    }();
+    return table;
 }
 
 struct case_pair {
@@ -71,14 +77,19 @@ char16_t gbk_to_unicode(uint16_t code)
 {
     if (code < 0x80)
         return char16_t(code);
-    return char16_t(look_up(gbk_to_unicode_table, gbk_table_size, code));
+    if (code == 0x80)
+        return char16_t(gbk_byte_0x80);
+    const unsigned lead = code >> 8, trail = code & 0xFF;
+    if (lead < gbk_first_lead || lead > gbk_last_lead || trail < gbk_first_trail || trail > gbk_last_trail)
+        return 0;
+    return char16_t(gbk_double_byte_table[(lead - gbk_first_lead) * gbk_trails + trail - gbk_first_trail]);
 }
 
 uint16_t unicode_to_gbk(char16_t ch)
 {
     if (ch < 0x80)
         return ch;
-    return look_up(unicode_to_gbk_table, gbk_table_size, ch);
+    return unicode_to_gbk_table()[ch];
 }
 
 char16_t upper_case(char16_t ch)

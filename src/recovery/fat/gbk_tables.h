@@ -1,17 +1,17 @@
-// The GBK (code page 936) <-> Unicode mapping as two sorted tables.
+// The GBK (code page 936) -> Unicode mapping: one dense array over the
+// double-byte codes, and the one single-byte code above ASCII.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-struct gbk_pair {
-    uint16_t key;   // the table is sorted by this
-    uint16_t value;
-};
+constexpr unsigned gbk_first_lead = 0x81, gbk_last_lead = 0xFE;
+constexpr unsigned gbk_first_trail = 0x40, gbk_last_trail = 0xFE;
+constexpr unsigned gbk_trails = gbk_last_trail - gbk_first_trail + 1;
+constexpr size_t gbk_double_byte_codes = (gbk_last_lead - gbk_first_lead + 1) * gbk_trails;
 
-constexpr size_t gbk_table_size = 21792;
-
-// (GBK code, Unicode value), sorted by GBK code.
-extern const gbk_pair gbk_to_unicode_table[gbk_table_size];
-// (Unicode value, GBK code), sorted by Unicode value.
-extern const gbk_pair unicode_to_gbk_table[gbk_table_size];
+// The Unicode value of code 0x80 (the euro sign).
+extern const uint16_t gbk_byte_0x80;
+// The Unicode value of each double-byte code, row by lead byte; 0 where the
+// code has none.
+extern const uint16_t gbk_double_byte_table[gbk_double_byte_codes];

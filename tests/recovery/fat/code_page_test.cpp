@@ -34,18 +34,19 @@ TEST(code_page, codes_outside_the_mapping_give_zero)
         EXPECT_EQ(unicode_to_gbk(ch), 0) << std::hex << unsigned(ch);
 }
 
-// The generated tables must be sorted (they are searched by halving) and
-// inverse to each other.
-TEST(code_page, tables_are_sorted_and_inverse)
+// Every code the table maps comes back from its value, and every code
+// outside the lead and trail ranges maps to none.
+TEST(code_page, both_directions_are_inverse_over_every_code)
 {
-    for (size_t i = 1; i < gbk_table_size; ++i) {
-        ASSERT_LT(gbk_to_unicode_table[i - 1].key, gbk_to_unicode_table[i].key) << i;
-        ASSERT_LT(unicode_to_gbk_table[i - 1].key, unicode_to_gbk_table[i].key) << i;
+    size_t mapped = 0;
+    for (unsigned code = 0x80; code <= 0xFFFF; ++code) {
+        const char16_t value = gbk_to_unicode(uint16_t(code));
+        if (value == 0)
+            continue;
+        ++mapped;
+        ASSERT_EQ(unicode_to_gbk(value), code) << std::hex << code;
     }
-    for (size_t i = 0; i < gbk_table_size; ++i) {
-        const gbk_pair& p = gbk_to_unicode_table[i];
-        ASSERT_EQ(unicode_to_gbk(p.value), p.key) << std::hex << p.key;
-    }
+    EXPECT_EQ(mapped, 21792u); // the codes CP936 maps beyond ASCII
 }
 
 TEST(code_page, upper_case_covers_each_class)
