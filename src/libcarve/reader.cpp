@@ -1,5 +1,6 @@
 #include "libcarve/reader.h"
 
+#include "libcarve/big_endian.h"
 #include "libcarve/chain_links.h"
 #include "libcarve/libcarve.h"
 #include "libcarve/mark_index.h"
@@ -160,14 +161,14 @@ uint16_t reader::be16(uint64_t at)
 {
     uint8_t b[2];
     bytes(at, b, 2);
-    return uint16_t(b[0] << 8 | b[1]);
+    return libcarve::be16(b);
 }
 
 uint32_t reader::be32(uint64_t at)
 {
     uint8_t b[4];
     bytes(at, b, 4);
-    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+    return libcarve::be32(b);
 }
 
 uint64_t reader::be64(uint64_t at)

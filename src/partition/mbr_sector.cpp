@@ -1,6 +1,7 @@
 #include "partition/mbr_sector.h"
 
 #include "partition/mbr_boot_code.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,12 +14,6 @@ constexpr uint8_t active = 0x80;
 constexpr uint8_t inactive = 0x00;
 constexpr uint32_t last_chs_cylinder = 1023;
 
-void put_le32(uint8_t* at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(value >> (8 * i));
-}
-
 void fill_slot(uint8_t* slot, const partition_item_s& partition,
                const platform::disk_geometry& geometry)
 {
@@ -27,8 +22,8 @@ void fill_slot(uint8_t* slot, const partition_item_s& partition,
     std::copy(first.begin(), first.end(), slot + 1);
     slot[4] = uint8_t(partition.type);
     std::copy(last.begin(), last.end(), slot + 5);
-    put_le32(slot + 8, uint32_t(partition.start_sector));
-    put_le32(slot + 12, uint32_t(partition.end_sector - partition.start_sector + 1));
+    platform::put_le32(slot + 8, uint32_t(partition.start_sector));
+    platform::put_le32(slot + 12, uint32_t(partition.end_sector - partition.start_sector + 1));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "recovery/scan_result_file.h"
 
+#include "platform/little_endian.h"
 #include "recovery/new_file.h"
 
 #include <QFile>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -17,12 +17,12 @@ constexpr size_t max_path_bytes = scan_header_size - 1; // room for the terminat
 
 void put_int64(char* at, int64_t value)
 {
-    qToLittleEndian(value, at);
+    platform::put_le64(reinterpret_cast<uint8_t*>(at), uint64_t(value));
 }
 
 int64_t get_int64(const char* at)
 {
-    return qFromLittleEndian<int64_t>(at);
+    return int64_t(platform::le64(reinterpret_cast<const uint8_t*>(at)));
 }
 
 void encode_record(const raw_file_s& record, char* at)
