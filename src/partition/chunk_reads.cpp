@@ -1,5 +1,7 @@
 #include "partition/chunk_reads.h"
 
+#include "platform/sector_reads.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,63 +11,51 @@ constexpr size_t block_bytes = size_t(chunk_reads::block_sectors) * sector_bytes
 
 // Sectors read from `first` on, fewer than `count` only at the disk's end;
 // none on a read error.
-std::optional<uint32_t> read_sectors(platform::device::handle* disk, uint64_t first, uint8_t* to,
-                                     uint32_t count)
+std::optional<uint32_t> read_sectors(platform::device_bytes& disk, uint64_t first, uint8_t* to, uint32_t count)
 {
-    if (!platform::device::seek(disk, first * sector_bytes))
-        return std::nullopt;
-    const uint32_t wanted = count * sector_bytes;
-    uint32_t done = 0;
+    const size_t wanted = size_t(count) * sector_bytes;
+    size_t done = 0;
     while (done < wanted) {
-        uint32_t got = 0;
-        if (!platform::device::read(disk, to + done, wanted - done, &got))
+        size_t got = 0;
+        if (!disk.read_some(first * sector_bytes + done, to + done, wanted - done, got))
             return std::nullopt;
         if (got == 0)
             break;
         done += got;
     }
-    return done / sector_bytes;
+    return uint32_t(done / sector_bytes);
 }
 
-chunk_read read_chunk(platform::device::handle* disk, uint64_t first, uint8_t* chunk, uint32_t count)
+// One bad sector must not hide the rest of the chunk.
+chunk_read read_chunk(platform::device_bytes& disk, uint64_t first, uint8_t* chunk, uint32_t count)
 {
+    const size_t wanted = size_t(count) * sector_bytes;
+    const platform::sectors_read read = platform::read_sectors(disk, first * sector_bytes, chunk, wanted);
     chunk_read result;
-    if (const std::optional<uint32_t> sectors = read_sectors(disk, first, chunk, count)) {
-        result.sectors = *sectors;
-    } else {
-        // One bad sector must not hide the rest of the chunk.
-        for (uint32_t k = 0; k < count; ++k) {
-            uint8_t* at = chunk + uint64_t(k) * sector_bytes;
-            const std::optional<uint32_t> one = read_sectors(disk, first + k, at, 1);
-            if (one && *one == 0)
-                break;
-            if (!one) {
-                std::memset(at, 0, sector_bytes);
-                result.unreadable.push_back(k);
-            }
-            result.sectors = k + 1;
-        }
-    }
-    std::memset(chunk + uint64_t(result.sectors) * sector_bytes, 0,
-                uint64_t(count - result.sectors) * sector_bytes);
+    result.sectors = uint32_t(read.length / sector_bytes);
+    for (const platform::byte_run& run : read.unreadable)
+        for (uint64_t at = run.offset; at < run.offset + run.length; at += sector_bytes)
+            result.unreadable.push_back(uint32_t(at / sector_bytes - first));
+    std::memset(chunk + size_t(result.sectors) * sector_bytes, 0, wanted - size_t(result.sectors) * sector_bytes);
     return result;
 }
 
 } // namespace
 
-chunk_reads::chunk_reads(const std::function<platform::device::handle*()>& open, uint32_t chunk_sectors)
+chunk_reads::chunk_reads(const std::function<std::unique_ptr<platform::device_bytes>()>& open,
+                         uint32_t chunk_sectors)
     : chunk_sectors_(chunk_sectors),
       staging_(platform::make_aligned_buffer(size_t(chunk_sectors) * sector_bytes)),
       sector_(platform::make_aligned_buffer(platform::transfer_alignment))
 {
     own_ = open();
-    for (platform::device::handle*& disk : reader_disks_)
+    for (std::unique_ptr<platform::device_bytes>& disk : reader_disks_)
         disk = open();
-    const auto opened = [](platform::device::handle* disk) { return disk != nullptr; };
+    const auto opened = [](const auto& disk) { return disk != nullptr; };
     ready_ = own_ && staging_ && sector_ && std::all_of(reader_disks_.begin(), reader_disks_.end(), opened);
     if (ready_)
-        for (platform::device::handle* disk : reader_disks_)
-            readers_.emplace_back(&chunk_reads::read_ahead, this, disk);
+        for (const std::unique_ptr<platform::device_bytes>& disk : reader_disks_)
+            readers_.emplace_back(&chunk_reads::read_ahead, this, disk.get());
 }
 
 chunk_reads::~chunk_reads()
@@ -77,9 +67,6 @@ chunk_reads::~chunk_reads()
     changed_.notify_all();
     for (std::thread& reader : readers_)
         reader.join();
-    for (platform::device::handle* disk : reader_disks_)
-        platform::device::close(disk);
-    platform::device::close(own_);
 }
 
 chunk_reads::block* chunk_reads::holding(uint64_t index)
@@ -100,7 +87,7 @@ chunk_reads::block* chunk_reads::free_block()
 
 // Reads as many blocks ahead of the search as there are buffers, so that the
 // disk never waits for the search to ask.
-void chunk_reads::read_ahead(platform::device::handle* disk)
+void chunk_reads::read_ahead(platform::device_bytes* disk)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -118,7 +105,7 @@ void chunk_reads::read_ahead(platform::device::handle* disk)
         if (!b->bytes)
             b->bytes = platform::make_aligned_buffer(block_bytes);
         const std::optional<uint32_t> sectors =
-            b->bytes ? read_sectors(disk, b->index * block_sectors, b->bytes.get(), block_sectors)
+            b->bytes ? read_sectors(*disk, b->index * block_sectors, b->bytes.get(), block_sectors)
                      : std::nullopt;
         lock.lock();
         b->sectors = sectors;
@@ -180,11 +167,11 @@ const uint8_t* chunk_reads::chunk(uint64_t first, chunk_read& got)
 
 const uint8_t* chunk_reads::read_alone(uint64_t first, chunk_read& got)
 {
-    got = read_chunk(own_, first, staging_.get(), chunk_sectors_);
+    got = read_chunk(*own_, first, staging_.get(), chunk_sectors_);
     return staging_.get();
 }
 
 const uint8_t* chunk_reads::sector(uint64_t number)
 {
-    return read_sectors(own_, number, sector_.get(), 1) == 1u ? sector_.get() : nullptr;
+    return read_sectors(*own_, number, sector_.get(), 1) == 1u ? sector_.get() : nullptr;
 }

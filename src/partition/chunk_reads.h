@@ -1,18 +1,18 @@
 // The search's reads: the disk read unbuffered in large aligned blocks by
 // threads of their own, two reads at a time, a few blocks ahead of the
 // search, and handed out as the search's chunks. A chunk whose blocks could
-// not be read is read on its own, and sector by sector when that fails too,
-// its bad sectors zeros.
+// not be read is read on its own, its bad sectors narrowed down and zeros.
 #pragma once
 
 #include "partition/boot_sector_checks.h"
 #include "platform/aligned_buffer.h"
-#include "platform/device.h"
+#include "platform/device_bytes.h"
 
 #include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -27,9 +27,9 @@ class chunk_reads {
 public:
     static constexpr uint32_t block_sectors = (8u << 20) / sector_bytes;
 
-    // Opens the disk once for each thread that reads it (`open` gives a
-    // handle, or null) and starts reading it from sector 0.
-    chunk_reads(const std::function<platform::device::handle*()>& open, uint32_t chunk_sectors);
+    // Opens the disk once for each thread that reads it (`open` gives its
+    // bytes, or null) and starts reading it from sector 0.
+    chunk_reads(const std::function<std::unique_ptr<platform::device_bytes>()>& open, uint32_t chunk_sectors);
     ~chunk_reads();
     chunk_reads(const chunk_reads&) = delete;
     chunk_reads& operator=(const chunk_reads&) = delete;
@@ -56,7 +56,7 @@ private:
         bool loading = false;
     };
 
-    void read_ahead(platform::device::handle* disk);
+    void read_ahead(platform::device_bytes* disk);
     // Under the lock: the block read (or being read) as `index`, or null.
     block* holding(uint64_t index);
     // Under the lock: a block the search has let go, or null.
@@ -68,8 +68,8 @@ private:
     const uint32_t chunk_sectors_;
     platform::aligned_buffer staging_; // chunks that span two blocks or were read alone
     platform::aligned_buffer sector_;
-    platform::device::handle* own_ = nullptr; // the search's own reads
-    std::array<platform::device::handle*, 2> reader_disks_{};
+    std::unique_ptr<platform::device_bytes> own_; // the search's own reads
+    std::array<std::unique_ptr<platform::device_bytes>, 2> reader_disks_;
     bool ready_ = false;
 
     std::mutex mutex_;

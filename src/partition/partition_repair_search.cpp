@@ -2,7 +2,7 @@
 #include "partition/boot_sector_checks.h"
 #include "partition/chunk_reads.h"
 #include "partition/partition_repair.h"
-#include "platform/device.h"
+#include "platform/open_bytes.h"
 
 #include <algorithm>
 
@@ -18,10 +18,11 @@ constexpr uint64_t last_addressable_sector = UINT64_MAX / sector_bytes;
 // The disk opened for unbuffered reads, or null. Its length is left to the
 // disk itself: the drive's size counts whole cylinders only, and the last
 // chunk may reach past them.
-platform::device::handle* open_disk(const drive_item_s& drive)
+std::unique_ptr<platform::device_bytes> open_disk(const drive_item_s& drive)
 {
-    return platform::device::open(drive.path.toLocal8Bit().toStdString(), platform::device::generic_read,
-                                  platform::device::no_buffering);
+    return platform::open_bytes(drive.path.toLocal8Bit().toStdString(), platform::device::generic_read,
+                                platform::device::no_buffering)
+        .bytes;
 }
 
 // The sector after the partition of a hit at `start`, or none when its count

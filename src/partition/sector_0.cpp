@@ -3,32 +3,20 @@
 #include "partition/boot_sector_checks.h"
 #include "partition/mbr_backup.h"
 #include "platform/aligned_buffer.h"
+#include "platform/open_bytes.h"
 
 #include <algorithm>
 
 namespace {
 
-using platform::device::handle;
-
-handle* open_disk(const drive_item_s& drive, unsigned access)
+std::string disk_path(const drive_item_s& drive)
 {
-    return platform::device::open(drive.path.toLocal8Bit().toStdString(), access,
-                                  platform::device::no_buffering);
+    return drive.path.toLocal8Bit().toStdString();
 }
 
-bool read_at_0(handle* disk, uint8_t* sector)
+std::unique_ptr<platform::device_bytes> open_disk(const drive_item_s& drive, unsigned access)
 {
-    uint32_t got = 0;
-    return platform::device::seek(disk, 0) &&
-           platform::device::read(disk, sector, sector_bytes, &got) && got == sector_bytes;
-}
-
-bool write_at_0(handle* disk, const uint8_t* sector)
-{
-    uint32_t written = 0;
-    return platform::device::seek(disk, 0) &&
-           platform::device::write(disk, sector, sector_bytes, &written) &&
-           written == sector_bytes;
+    return platform::open_bytes(disk_path(drive), access, platform::device::no_buffering).bytes;
 }
 
 } // namespace
@@ -45,16 +33,15 @@ bool is_read_only_image(const drive_item_s& drive)
 
 std::optional<sector_0_bytes> read_sector_0(const drive_item_s& drive)
 {
-    handle* disk = open_disk(drive, platform::device::generic_read);
+    const std::unique_ptr<platform::device_bytes> disk = open_disk(drive, platform::device::generic_read);
     if (!disk)
         return std::nullopt;
     const platform::aligned_buffer buffer = platform::make_aligned_buffer(sector_bytes);
     std::optional<sector_0_bytes> sector;
-    if (buffer && read_at_0(disk, buffer.get())) {
+    if (buffer && disk->read(0, buffer.get(), sector_bytes)) {
         sector.emplace();
         std::copy_n(buffer.get(), sector_bytes, sector->begin());
     }
-    platform::device::close(disk);
     return sector;
 }
 
@@ -64,18 +51,19 @@ sector_0_write replace_sector_0(const drive_item_s& drive,
     sector_0_write result;
     if (!has_512_byte_sectors(drive) || is_read_only_image(drive))
         return result;
-    handle* disk = open_disk(drive, platform::device::generic_read | platform::device::generic_write);
+    const std::unique_ptr<platform::device_bytes> disk =
+        open_disk(drive, platform::device::generic_read | platform::device::generic_write);
     if (!disk)
         return result;
     const platform::aligned_buffer sector = platform::make_aligned_buffer(sector_bytes);
     // Without a saved copy of the old sector 0 nothing is written.
-    if (sector && read_at_0(disk, sector.get()) &&
+    if (sector && disk->read(0, sector.get(), sector_bytes) &&
         !(result.backup_path = save_mbr_backup(drive.path, sector.get())).isEmpty()) {
         rewrite(sector.get());
-        result.written = write_at_0(disk, sector.get());
+        size_t written = 0;
+        result.written = disk->write(0, sector.get(), sector_bytes, written) && written == sector_bytes;
         if (result.written)
-            result.reread = platform::device::update_properties(disk);
+            result.reread = platform::device::update_properties(disk_path(drive));
     }
-    platform::device::close(disk);
     return result;
 }

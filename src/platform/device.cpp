@@ -246,11 +246,14 @@ bool is_writable(handle* h)
     return h && h->kind != handle::file && current_backend()->is_writable(h->disk_info);
 }
 
-table_reread update_properties(handle* h)
+table_reread update_properties(const std::string& path)
 {
-    if (!h || h->kind != handle::disk)
+    const int number = disk_number_of(path);
+    const auto backend = current_backend();
+    const std::vector<disk_entry> disks = backend->disks();
+    if (number < 0 || size_t(number) >= disks.size())
         return {reread_outcome::failed, "not a disk"};
-    return current_backend()->reread_partition_table(h->disk_info);
+    return backend->reread_partition_table(disks[size_t(number)]);
 }
 
 std::string backing_path(const std::string& path)

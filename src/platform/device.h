@@ -87,9 +87,9 @@ bool volume_disk_extents(handle* h, disk_extent* out);
 bool check_verify(handle* h);
 // IOCTL_DISK_IS_WRITABLE.
 bool is_writable(handle* h);
-// IOCTL_DISK_UPDATE_PROPERTIES on a disk: has the system read its partition
-// table again, so that the partitions of a table just written show.
-table_reread update_properties(handle* h);
+// IOCTL_DISK_UPDATE_PROPERTIES on the disk `path` names: has the system read
+// its partition table again, so that the partitions of a table just written show.
+table_reread update_properties(const std::string& path);
 
 // The image file or block device behind a disk or volume path; empty if none.
 std::string backing_path(const std::string& path);

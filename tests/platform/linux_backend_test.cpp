@@ -586,8 +586,7 @@ TEST_F(fake_linux, file_systems_come_from_the_volume_or_from_udev_where_it_canno
 TEST_F(fake_linux, only_the_disk_listed_is_asked_to_read_its_table_again)
 {
     set_backend(std::make_unique<linux_backend>(roots, udisks));
-    device::handle* stick = device::open("\\\\.\\PhysicalDrive4", device::query_only);
-    ASSERT_NE(stick, nullptr) << device::last_open_error();
+    const std::string stick = "\\\\.\\PhysicalDrive4";
     EXPECT_EQ(device::update_properties(stick).outcome, reread_outcome::not_a_block_device);
 
     write_line(roots.sys / "block" / "sdc" / "dev", "8:48");
@@ -596,10 +595,7 @@ TEST_F(fake_linux, only_the_disk_listed_is_asked_to_read_its_table_again)
     EXPECT_FALSE(replaced.visible());
     EXPECT_EQ(replaced.why.rfind("the disk is now " + (roots.dev / "sdc").string() + " (8:48", 0), 0u)
         << replaced.why;
-    device::close(stick);
 
-    device::handle* volume = device::open(volumes::volume_for_partition(3, 1), device::query_only);
-    ASSERT_NE(volume, nullptr) << device::last_open_error();
-    EXPECT_EQ(device::update_properties(volume).outcome, reread_outcome::failed) << "a volume is no disk";
-    device::close(volume);
+    EXPECT_EQ(device::update_properties(volumes::volume_for_partition(3, 1)).outcome, reread_outcome::failed)
+        << "a volume is no disk";
 }
