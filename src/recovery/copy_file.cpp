@@ -1,6 +1,6 @@
 #include "recovery/copy_file.h"
 
-#include "platform/device.h"
+#include "platform/open_bytes.h"
 
 #include <QFile>
 #include <QString>
@@ -28,18 +28,19 @@ bool same_file(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, error);
 }
 
-bool copy_content(device::handle* from, device::handle* to)
+bool copy_content(platform::device_bytes& from, platform::device_bytes& to)
 {
     std::vector<char> buffer(copy_chunk);
-    for (;;) {
-        uint32_t got = 0;
-        if (!device::read(from, buffer.data(), copy_chunk, &got))
+    for (uint64_t at = 0;;) {
+        size_t got = 0;
+        if (!from.read_some(at, buffer.data(), copy_chunk, got))
             return false;
         if (got == 0)
             return true;
-        uint32_t written = 0;
-        if (!device::write(to, buffer.data(), got, &written) || written != got)
+        size_t written = 0;
+        if (!to.write(at, buffer.data(), got, written) || written != got)
             return false;
+        at += got;
     }
 }
 
@@ -49,21 +50,12 @@ int copy_file(const std::wstring& source, const std::wstring& destination)
 {
     const std::string from_path = native_path(source);
     const std::string to_path = native_path(destination);
-    device::handle* from = device::open(from_path, device::generic_read);
-    if (!from)
+    const platform::opened_bytes from = platform::open_bytes(from_path, device::generic_read);
+    if (!from.bytes || same_file(from_path, to_path))
         return -1;
-    if (same_file(from_path, to_path)) {
-        device::close(from);
+    const platform::opened_bytes to =
+        platform::open_bytes(to_path, device::generic_write, device::normal, device::create_always);
+    if (!to.bytes)
         return -1;
-    }
-    device::handle* to =
-        device::open(to_path, device::generic_write, device::normal, device::create_always);
-    if (!to) {
-        device::close(from);
-        return -1;
-    }
-    const bool copied = copy_content(from, to);
-    device::close(to);
-    device::close(from);
-    return copied ? 0 : -1;
+    return copy_content(*from.bytes, *to.bytes) ? 0 : -1;
 }
