@@ -1,12 +1,12 @@
 #include "libcarve/device_stream.h"
 
 #include "platform/aligned_buffer.h"
-#include "platform/device.h"
+#include "platform/open_bytes.h"
+#include "platform/sector_reads.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include <sys/mman.h>
 
@@ -73,55 +73,21 @@ kept_buffers& far_buffers()
     return buffers;
 }
 
-// Volume length from the device; for a disk or an image file, the length of
-// the file behind it. Unknown otherwise: the scan then runs until a read
-// comes back empty.
-uint64_t device_size(platform::device::handle* h, const std::string& path)
+std::unique_ptr<platform::device_bytes> open_device(const std::string& path)
 {
-    platform::partition_information info;
-    if (platform::device::partition_info(h, &info))
-        return info.partition_length;
-    const std::string backing = platform::device::backing_path(path);
-    std::error_code error;
-    const auto length = std::filesystem::file_size(backing.empty() ? path : backing, error);
-    return error ? device_stream::unknown_size : uint64_t(length);
+    return platform::open_bytes(path, platform::device::generic_read, platform::device::no_buffering).bytes;
 }
 
-constexpr size_t narrowed_piece = 64u << 10;
-constexpr size_t sector_bytes = 512;
-
 // Fills `buffer` from `offset`, up to `length` bytes or the device's end; the
-// bytes filled. A read that fails is made again in smaller pieces, down to
-// single sectors: a sector that still fails is zeros, counted in `unreadable`,
-// and the reading goes on after it.
-size_t read_at(platform::device::handle* h, uint64_t offset, uint8_t* buffer, size_t length,
+// bytes filled. A sector that cannot be read is zeros, counted in
+// `unreadable`, and the reading goes on after it.
+size_t read_at(platform::device_bytes& device, uint64_t offset, uint8_t* buffer, size_t length,
                uint64_t& unreadable)
 {
-    size_t total = 0;
-    while (total < length) {
-        uint32_t got = 0;
-        if (platform::device::seek(h, offset + total) &&
-            platform::device::read(h, buffer + total, uint32_t(length - total), &got)) {
-            if (got == 0)
-                break; // the device's end
-            total += got;
-            continue;
-        }
-        if (length - total <= sector_bytes) {
-            std::memset(buffer + total, 0, length - total);
-            ++unreadable;
-            return length;
-        }
-        const size_t piece = length - total > narrowed_piece ? narrowed_piece : sector_bytes;
-        while (total < length) {
-            const size_t wanted = std::min(piece, length - total);
-            const size_t got_piece = read_at(h, offset + total, buffer + total, wanted, unreadable);
-            total += got_piece;
-            if (got_piece < wanted)
-                return total;
-        }
-    }
-    return total;
+    const platform::sectors_read read = platform::read_sectors(device, offset, buffer, length);
+    for (const platform::byte_run& run : read.unreadable)
+        unreadable += run.length / device.sector_size();
+    return read.length;
 }
 
 } // namespace
@@ -135,20 +101,17 @@ device_stream::~device_stream()
     changed_.notify_all();
     if (thread_.joinable())
         thread_.join();
-    platform::device::close(sequential_);
-    platform::device::close(own_);
     for (slot& s : slots_)
         block_buffers().give(std::move(s.data));
 }
 
 bool device_stream::open(const std::string& path)
 {
-    using namespace platform::device;
     path_ = path;
-    sequential_ = platform::device::open(path, generic_read, no_buffering);
+    sequential_ = open_device(path);
     if (!sequential_)
         return false;
-    size_ = device_size(sequential_, path);
+    size_ = sequential_->size();
     if (size_ != unknown_size)
         end_ = (size_ + block_size - 1) / block_size;
     // One buffer now, the others when walks lag behind enough to need them:
@@ -161,13 +124,13 @@ bool device_stream::open(const std::string& path)
     return true;
 }
 
-size_t device_stream::load(platform::device::handle* h, uint64_t index, uint8_t* data)
+size_t device_stream::load(platform::device_bytes* device, uint64_t index, uint8_t* data)
 {
     size_t wanted = block_size;
     if (size_ != unknown_size)
         wanted = size_t(std::min<uint64_t>(block_size, size_ - index * block_size));
     uint64_t unreadable = 0;
-    size_t got = h ? read_at(h, index * block_size, data, wanted, unreadable) : 0;
+    size_t got = device ? read_at(*device, index * block_size, data, wanted, unreadable) : 0;
     unreadable_.fetch_add(unreadable, std::memory_order_relaxed);
     if (got < wanted && size_ != unknown_size) {
         // A device that ends before its size reads as zeros there.
@@ -247,7 +210,7 @@ void device_stream::read_ahead()
         s->block = index;
         s->loading = true;
         lock.unlock();
-        const size_t length = load(sequential_, index, s->data.get());
+        const size_t length = load(sequential_.get(), index, s->data.get());
         lock.lock();
         loaded(*s, index, length);
     }
@@ -275,17 +238,17 @@ const device_stream::slot* device_stream::wait_for(uint64_t index, std::unique_l
         s->block = index;
         s->loading = true;
         lock.unlock();
-        const size_t length = load(own_handle(), index, s->data.get());
+        const size_t length = load(own_device(), index, s->data.get());
         lock.lock();
         loaded(*s, index, length);
     }
 }
 
-platform::device::handle* device_stream::own_handle()
+platform::device_bytes* device_stream::own_device()
 {
     if (!own_)
-        own_ = platform::device::open(path_, platform::device::generic_read, platform::device::no_buffering);
-    return own_;
+        own_ = open_device(path_);
+    return own_.get();
 }
 
 const uint8_t* device_stream::block(uint64_t index, uint64_t keep, size_t& length)
@@ -354,8 +317,6 @@ stream_reader::~stream_reader()
 {
     end_walk();
     take_ahead(UINT64_MAX);
-    platform::device::close(handle_);
-    platform::device::close(ahead_.handle);
     far_buffers().give(std::move(far_));
     far_buffers().give(std::move(ahead_.data));
 }
@@ -366,17 +327,16 @@ void stream_reader::read_ahead_of_walk()
     const size_t wanted = within_device(at, far_chunk);
     if (wanted == 0)
         return;
-    if (!ahead_.handle)
-        ahead_.handle = platform::device::open(stream_.path(), platform::device::generic_read,
-                                               platform::device::no_buffering);
+    if (!ahead_.device)
+        ahead_.device = open_device(stream_.path());
     if (!ahead_.data)
         ahead_.data = far_buffers().take();
-    if (!ahead_.handle || !ahead_.data)
+    if (!ahead_.device || !ahead_.data)
         return;
     ahead_.at = at;
     ahead_.length = std::async(std::launch::async, [this, at, wanted] {
         uint64_t unreadable = 0;
-        return read_at(ahead_.handle, at, ahead_.data.get(), wanted, unreadable);
+        return read_at(*ahead_.device, at, ahead_.data.get(), wanted, unreadable);
     });
 }
 
@@ -436,12 +396,11 @@ const uint8_t* stream_reader::view(uint64_t offset, size_t& length)
 size_t stream_reader::read_far(uint64_t offset, void* out, size_t length)
 {
     if (!(offset >= far_at_ && offset < far_at_ + far_length_)) {
-        if (!handle_)
-            handle_ = platform::device::open(stream_.path(), platform::device::generic_read,
-                                             platform::device::no_buffering);
+        if (!device_)
+            device_ = open_device(stream_.path());
         if (!far_)
             far_ = far_buffers().take();
-        if (!handle_ || !far_)
+        if (!device_ || !far_)
             return 0;
         const uint64_t at = offset - offset % platform::transfer_alignment;
         if (take_ahead(at)) {
@@ -454,7 +413,7 @@ size_t stream_reader::read_far(uint64_t offset, void* out, size_t length)
             // The scan counts the bad sectors of the blocks it reads; a walk
             // reading ahead of it only sees their zeros.
             uint64_t unreadable = 0;
-            far_length_ = read_at(handle_, far_at_, far_.get(), within_device(at, far_size_), unreadable);
+            far_length_ = read_at(*device_, far_at_, far_.get(), within_device(at, far_size_), unreadable);
             if (far_size_ == far_chunk && far_length_ == far_chunk)
                 read_ahead_of_walk();
         }

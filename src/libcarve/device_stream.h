@@ -2,11 +2,13 @@
 // thread of its own while the current block is tested; a block's bad
 // sectors are narrowed down and read as zeros, the rest of it as it is. Walkers read any
 // offset through a `stream_reader` of their own: blocks in hand come from
-// memory, pinned until the walk ends; others through the reader's own handle.
+// memory, pinned until the walk ends; others through the reader's own opening
+// of the device.
 #pragma once
 
 #include "platform/aligned_buffer.h"
 #include "platform/byte_source.h"
+#include "platform/device_bytes.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -17,8 +19,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace platform::device { class handle; }
 
 namespace libcarve {
 
@@ -70,7 +70,7 @@ private:
 
     void read_ahead();
     // Reads block `index` into `data` (without the lock); its length.
-    size_t load(platform::device::handle* h, uint64_t index, uint8_t* data);
+    size_t load(platform::device_bytes* device, uint64_t index, uint8_t* data);
     // Under the lock: the slot now holds block `index`.
     void loaded(slot& s, uint64_t index, size_t length);
     // Under the lock: the slot holding (or reading) block `index`, or null.
@@ -79,14 +79,14 @@ private:
     slot* free_slot();
     // Under the lock: block `index` will be read ahead without asking.
     bool coming(uint64_t index) const;
-    // The scanning thread's own handle, for blocks it reads itself.
-    platform::device::handle* own_handle();
+    // The scanning thread's own opening of the device, for blocks it reads itself.
+    platform::device_bytes* own_device();
     // For the scanning thread: waits until block `index` is in its slot,
     // reading it itself when not yet started; null when the device ends first.
     const slot* wait_for(uint64_t index, std::unique_lock<std::mutex>& lock);
 
-    platform::device::handle* sequential_ = nullptr;
-    platform::device::handle* own_ = nullptr; // used by the scanning thread only
+    std::unique_ptr<platform::device_bytes> sequential_;
+    std::unique_ptr<platform::device_bytes> own_; // used by the scanning thread only
     std::string path_;
     uint64_t size_ = unknown_size;
 
@@ -129,7 +129,7 @@ private:
     // while the walk works through this one.
     struct chunk_ahead {
         std::future<size_t> length;
-        platform::device::handle* handle = nullptr;
+        std::unique_ptr<platform::device_bytes> device;
         platform::aligned_buffer data;
         uint64_t at = 0;
     };
@@ -149,7 +149,7 @@ private:
 
     device_stream& stream_;
     std::vector<uint64_t> pinned_; // blocks this walk reads in place
-    platform::device::handle* handle_ = nullptr; // opened at the first far read
+    std::unique_ptr<platform::device_bytes> device_; // opened at the first far read
     platform::aligned_buffer far_;
     uint64_t far_at_ = 0;
     size_t far_length_ = 0;

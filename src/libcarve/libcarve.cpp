@@ -5,14 +5,14 @@
 #include "libcarve/scan_scope.h"
 #include "libcarve/scanner.h"
 #include "platform/debug_log.h"
-#include "platform/device.h"
+#include "platform/open_bytes.h"
 
 #include <algorithm>
 
 namespace libcarve {
 
 struct carve_handle {
-    platform::device::handle* device = nullptr;
+    std::unique_ptr<platform::device_bytes> device;
     uint64_t position = 0;
 };
 
@@ -56,11 +56,10 @@ carve_handle* open(const char* device_path)
 {
     if (!device_path)
         return nullptr;
-    platform::device::handle* device =
-        platform::device::open(device_path, platform::device::generic_read);
-    if (!device)
+    platform::opened_bytes opened = platform::open_bytes(device_path, platform::device::generic_read);
+    if (!opened.bytes)
         return nullptr;
-    return new carve_handle{device};
+    return new carve_handle{std::move(opened.bytes)};
 }
 
 int64_t seek(carve_handle* handle, int64_t position, int origin)
@@ -77,9 +76,8 @@ int32_t read(carve_handle* handle, void* buffer, int32_t length)
         return 0;
     // Buffered reads honour any offset, so a file that does not start on a
     // sector boundary comes back without leading bytes.
-    uint32_t got = 0;
-    if (!platform::device::seek(handle->device, handle->position) ||
-        !platform::device::read(handle->device, buffer, uint32_t(length), &got))
+    size_t got = 0;
+    if (!handle->device->read_some(handle->position, buffer, size_t(length), got))
         return -1;
     handle->position += got;
     return int32_t(got);
@@ -89,7 +87,6 @@ int close(carve_handle* handle)
 {
     if (!handle)
         return -1;
-    platform::device::close(handle->device);
     delete handle;
     return 0;
 }
