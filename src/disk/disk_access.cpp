@@ -1,6 +1,6 @@
 #include "disk/disk_access.h"
 
-#include "platform/device.h"
+#include "platform/open_bytes.h"
 
 QString open_failure()
 {
@@ -16,9 +16,7 @@ QString cannot_read_disk(const QString& path)
 QString disk_read_refusal(const QString& path)
 {
     namespace device = platform::device;
-    device::handle* h = device::open(path.toStdString(), device::generic_read, device::no_buffering);
-    if (!h)
-        return cannot_read_disk(path);
-    device::close(h);
-    return {};
+    const platform::opened_bytes opened =
+        platform::open_bytes(path.toStdString(), device::generic_read, device::no_buffering);
+    return opened.bytes ? QString() : cannot_read_disk(path);
 }
