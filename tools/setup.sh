@@ -13,7 +13,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev libegl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nasm qemu-system-x86 dosfstools mtools exfatprogs fdisk sleuthkit testdisk gddrescue
+  nasm qemu-system-x86 dosfstools mtools exfatprogs fdisk gdisk sleuthkit testdisk gddrescue
   xvfb xauth imagemagick python3
   # Arial and Verdana fall back on Noto Sans; Arabic and CJK texts need their own
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk

@@ -6,18 +6,6 @@ namespace libcarve {
 
 namespace {
 
-constexpr std::array<uint32_t, 256> reflected_table()
-{
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k)
-            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
-    }
-    return t;
-}
-
 constexpr std::array<uint32_t, 256> msb_table()
 {
     std::array<uint32_t, 256> t{};
@@ -42,19 +30,10 @@ constexpr std::array<uint16_t, 256> crc16_table()
     return t;
 }
 
-constexpr auto crc32_lsb = reflected_table();
 constexpr auto crc32_msb_t = msb_table();
 constexpr auto crc16_t = crc16_table();
 
 } // namespace
-
-uint32_t crc32(uint32_t crc, const uint8_t* data, size_t length)
-{
-    crc = ~crc;
-    for (size_t i = 0; i < length; ++i)
-        crc = crc32_lsb[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
 
 uint32_t crc32_msb(uint32_t crc, const uint8_t* data, size_t length)
 {

@@ -1,14 +1,14 @@
 // The checksums that carved formats carry, so a walk can prove a structure.
 #pragma once
 
+#include "platform/crc32.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace libcarve {
 
-// CRC-32 as zip, gzip, png, xz and 7z use it (reflected 0xEDB88320).
-uint32_t crc32(uint32_t crc, const uint8_t* data, size_t length);
-inline uint32_t crc32(const uint8_t* data, size_t length) { return crc32(0, data, length); }
+using platform::crc32;
 
 // The same CRC started at 0 and not inverted at the end, as Outlook's stores
 // sum their headers and pages: crc32 inverts on the way in and out, so one

@@ -2,7 +2,7 @@
 
 #include "partition/mbr_sector.h"
 #include "platform/little_endian.h"
-#include "platform/partition_table.h"
+#include "platform/mbr_table.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@ namespace {
 bool holds_table(const uint8_t* sector)
 {
     if (sector[510] != 0x55 || sector[511] != 0xAA ||
-        platform::detail::is_file_system_boot_sector(sector))
+        platform::is_file_system_boot_sector(sector))
         return false;
     for (int k = 0; k < mbr_slot_count; ++k) {
         const uint8_t status = sector[mbr_table_offset + k * mbr_slot_bytes];

@@ -4,6 +4,7 @@
 #include "platform/file_bytes.h"
 #include "platform/linux_disk_listing.h"
 #include "platform/linux_partition_reread.h"
+#include "platform/mbr_table.h"
 #include "platform/partition_table.h"
 #include "platform/sysfs_text.h"
 #include "platform/udev_properties.h"
@@ -122,7 +123,7 @@ bool linux_backend::holds_file_system(const listed_disk& disk) const
     const std::unique_ptr<device_bytes> bytes = open(disk.entry, device::generic_read, device::normal).bytes;
     uint8_t sector[512];
     if (bytes)
-        return bytes->read(0, sector, sizeof sector) && detail::is_file_system_boot_sector(sector);
+        return bytes->read(0, sector, sizeof sector) && is_file_system_boot_sector(sector);
     detail::fs_info info;
     return detail::udev_file_system(detail::udev_properties(roots_.run_udev, disk.identity.number), info);
 }

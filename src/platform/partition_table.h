@@ -1,5 +1,5 @@
-// Reads the partition table of a disk: MBR primary and logical partitions,
-// or the GPT behind a protective MBR.
+// The partitions of a disk as the system would list them: MBR primary and
+// logical partitions, or the GPT behind a protective MBR.
 #pragma once
 
 #include "platform/byte_source.h"
@@ -15,13 +15,10 @@ struct partition_entry {
     uint64_t length = 0; // bytes
 };
 
-// The partitions of a disk, in units of its logical sectors. A disk whose
-// sector 0 is a file-system boot sector is one partition (number 1) covering
-// the whole disk. Entries that leave the disk or overlap a loop in the logical
-// chain are dropped.
+// In units of the disk's logical sectors. A disk whose sector 0 is a
+// file-system boot sector is one partition (number 1) covering the whole
+// disk. A GPT whose primary copy is damaged is read from its backup.
+// Partitions that start at sector 0 or leave the disk are dropped.
 std::vector<partition_entry> read_partition_table(byte_source& disk);
-
-// True when the 512 bytes look like a FAT, NTFS or exFAT boot sector.
-bool is_file_system_boot_sector(const uint8_t* sector);
 
 } // namespace platform::detail
