@@ -1,9 +1,9 @@
 // Sun audio (.snd header): the data offset plus the data size of the
 // header. A header that leaves the size unknown (all ones) cannot tell where
 // the sound ends, so such a file is not reported.
-#include "libcarve/big_endian.h"
 #include "libcarve/carver.h"
 #include "libcarve/text_walk.h"
+#include "platform/big_endian.h"
 
 #include <cstring>
 
@@ -21,7 +21,8 @@ bool header(const uint8_t* p, size_t n)
 {
     if (n < header_size || std::memcmp(p, ".snd", 4) != 0)
         return false;
-    const uint32_t offset = be32(p + 4), encoding = be32(p + 12), rate = be32(p + 16), channels = be32(p + 20);
+    const uint32_t offset = platform::be32(p + 4), encoding = platform::be32(p + 12),
+                   rate = platform::be32(p + 16), channels = platform::be32(p + 20);
     return offset >= header_size && offset <= max_data_offset && encoding >= 1 && encoding <= 27 && rate >= 1 &&
            rate <= 1000000 && channels >= 1 && channels <= 32;
 }

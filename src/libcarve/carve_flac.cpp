@@ -1,9 +1,9 @@
 // FLAC: metadata blocks, then audio frames. A frame's length is not stored:
 // it ends where its CRC-16 matches and the next frame header (with a valid
 // CRC-8) begins, or, for the last frame, where the sample count is reached.
-#include "libcarve/big_endian.h"
 #include "libcarve/carver.h"
 #include "libcarve/checksums.h"
+#include "platform/big_endian.h"
 
 #include <cstring>
 #include <optional>
@@ -45,8 +45,11 @@ uint32_t frame_samples(reader& r, uint64_t at)
     if (size_code == 1) samples = 192;
     else if (size_code <= 5) samples = 576u << (size_code - 2);
     else if (size_code == 6) samples = uint32_t(h[p++]) + 1;
-    else if (size_code == 7) { samples = uint32_t(be16(h + p)) + 1; p += 2; }
-    else samples = 256u << (size_code - 8);
+    else if (size_code == 7) {
+        samples = uint32_t(platform::be16(h + p)) + 1;
+        p += 2;
+    } else
+        samples = 256u << (size_code - 8);
     if (rate_code == 12) p += 1;
     else if (rate_code == 13 || rate_code == 14) p += 2;
     if (p >= sizeof h || crc8_flac(h, p) != h[p])
@@ -115,7 +118,7 @@ what_follows after_frame(const stream_info& info, uint64_t samples_so_far)
 // where it equals the last two bytes pushed.
 class trailing_crc {
 public:
-    bool matches() const { return be16(last_) == crc_; }
+    bool matches() const { return platform::be16(last_) == crc_; }
     void push(uint8_t byte)
     {
         const uint8_t shifted_out = last_[0];

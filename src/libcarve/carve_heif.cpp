@@ -1,9 +1,9 @@
 // HEIF images (heic, avif): an ISO base media file whose brand names an
 // image format; its top-level boxes walked as a movie's are, and it needs
 // its "meta" box (the item list) and its "mdat" box (the coded images).
-#include "libcarve/big_endian.h"
 #include "libcarve/box_walk.h"
 #include "libcarve/carver.h"
+#include "platform/big_endian.h"
 
 #include <cstring>
 
@@ -25,7 +25,7 @@ bool header(const uint8_t* p, size_t n)
 {
     if (n < 16 || std::memcmp(p + 4, "ftyp", 4) != 0)
         return false;
-    const uint32_t size = be32(p);
+    const uint32_t size = platform::be32(p);
     return size >= 16 && size <= 512 && size % 4 == 0 && is_image_brand(p + 8);
 }
 

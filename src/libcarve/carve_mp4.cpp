@@ -1,9 +1,9 @@
 // ISO base media files (mp4, mov, m4a, 3gp) and QuickTime: top-level boxes
 // of known types walked by their sizes; a movie needs its "moov" box. The
 // brand in "ftyp" names the kind.
-#include "libcarve/big_endian.h"
 #include "libcarve/box_walk.h"
 #include "libcarve/carver.h"
+#include "platform/big_endian.h"
 
 #include <cstring>
 
@@ -15,7 +15,7 @@ bool header(const uint8_t* p, size_t n)
 {
     if (n < 16)
         return false;
-    const uint32_t size = be32(p);
+    const uint32_t size = platform::be32(p);
     if (std::memcmp(p + 4, "ftyp", 4) == 0)
         return size >= 16 && size <= 512;
     // Old QuickTime movies start with their movie or data box.

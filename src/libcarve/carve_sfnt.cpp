@@ -2,8 +2,8 @@
 // tells where every table lies; the file ends with the furthest one, padded
 // to 4 bytes. The checksums of the small tables, and the head table's magic
 // number, prove the directory.
-#include "libcarve/big_endian.h"
 #include "libcarve/carver.h"
+#include "platform/big_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,21 +24,22 @@ bool is_font_version(uint32_t version)
 // The search fields that follow the table count are fixed by it.
 bool directory_header(const uint8_t* p)
 {
-    const uint32_t count = be16(p + 4);
-    if (!is_font_version(be32(p)) || count == 0 || count > max_tables)
+    const uint32_t count = platform::be16(p + 4);
+    if (!is_font_version(platform::be32(p)) || count == 0 || count > max_tables)
         return false;
     uint32_t power = 1, log2 = 0;
     while (power * 2 <= count) {
         power *= 2;
         ++log2;
     }
-    return be16(p + 6) == power * 16 && be16(p + 8) == log2 && be16(p + 10) == count * 16 - power * 16;
+    return platform::be16(p + 6) == power * 16 && platform::be16(p + 8) == log2 &&
+           platform::be16(p + 10) == count * 16 - power * 16;
 }
 
 bool header(const uint8_t* p, size_t n)
 {
     if (n >= 16 && std::memcmp(p, "ttcf", 4) == 0) {
-        const uint32_t version = be32(p + 4), fonts = be32(p + 8);
+        const uint32_t version = platform::be32(p + 4), fonts = platform::be32(p + 8);
         return (version == 0x00010000 || version == 0x00020000) && fonts > 0 && fonts <= max_fonts;
     }
     return n >= 12 && directory_header(p);
@@ -57,7 +58,7 @@ uint32_t table_sum(reader& r, uint64_t at, uint32_t length, bool head)
         std::memset(bytes + 8, 0, 4);
     uint32_t sum = 0;
     for (uint32_t i = 0; i < length; i += 4)
-        sum += be32(bytes + i);
+        sum += platform::be32(bytes + i);
     return sum;
 }
 
@@ -69,7 +70,7 @@ uint64_t tables_end(reader& r, uint64_t at)
     uint8_t directory[12];
     if (!r.bytes(at, directory, sizeof directory) || !directory_header(directory))
         return 0;
-    const uint32_t count = be16(directory + 4);
+    const uint32_t count = platform::be16(directory + 4);
     uint64_t end = at + 12 + 16ULL * count;
     bool head = false;
     for (uint32_t i = 0; i < count; ++i) {
@@ -80,10 +81,11 @@ uint64_t tables_end(reader& r, uint64_t at)
             if (entry[c] < 0x20 || entry[c] > 0x7E)
                 return 0;
         const bool is_head = std::memcmp(entry, "head", 4) == 0;
-        const uint64_t offset = be32(entry + 8), length = be32(entry + 12);
+        const uint64_t offset = platform::be32(entry + 8), length = platform::be32(entry + 12);
         if (!r.has(offset, length))
             return 0;
-        if (length <= checked_table && table_sum(r, offset, uint32_t(length), is_head) != be32(entry + 4))
+        if (length <= checked_table &&
+            table_sum(r, offset, uint32_t(length), is_head) != platform::be32(entry + 4))
             return 0;
         if (is_head)
             head = length >= 54 && r.be32(offset + 12) == head_magic;

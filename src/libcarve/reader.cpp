@@ -1,9 +1,9 @@
 #include "libcarve/reader.h"
 
-#include "libcarve/big_endian.h"
 #include "libcarve/chain_links.h"
 #include "libcarve/libcarve.h"
 #include "libcarve/mark_index.h"
+#include "platform/big_endian.h"
 #include "platform/little_endian.h"
 
 #include <algorithm>
@@ -161,14 +161,14 @@ uint16_t reader::be16(uint64_t at)
 {
     uint8_t b[2];
     bytes(at, b, 2);
-    return libcarve::be16(b);
+    return platform::be16(b);
 }
 
 uint32_t reader::be32(uint64_t at)
 {
     uint8_t b[4];
     bytes(at, b, 4);
-    return libcarve::be32(b);
+    return platform::be32(b);
 }
 
 uint64_t reader::be64(uint64_t at)
