@@ -26,13 +26,18 @@ bool udev_file_system(const std::map<std::string, std::string>& properties, fs_i
         const auto found = properties.find(name);
         return found == properties.end() ? std::string() : found->second;
     };
+    // udev's names of the file systems the probe knows, and the probe's.
+    static const std::map<std::string, std::string> names = {
+        {"ntfs", "NTFS"},   {"exfat", "exFAT"}, {"ext2", "ext2"},        {"ext3", "ext3"},
+        {"ext4", "ext4"},   {"btrfs", "btrfs"}, {"xfs", "XFS"},          {"swap", "swap"},
+        {"LVM2_member", "LVM2"}, {"crypto_LUKS", "LUKS"},
+    };
     const std::string type = value("ID_FS_TYPE");
+    const auto name = names.find(type);
     if (type == "vfat")
         info.file_system = value("ID_FS_VERSION") == "FAT32" ? "FAT32" : "FAT";
-    else if (type == "ntfs")
-        info.file_system = "NTFS";
-    else if (type == "exfat")
-        info.file_system = "exFAT";
+    else if (name != names.end())
+        info.file_system = name->second;
     else
         return false;
     info.label = value("ID_FS_LABEL");

@@ -387,3 +387,89 @@ TEST(fs_probe, exfat_free_space_from_a_contiguous_bitmap_else_the_boot_sector)
 }
 
 } // namespace
+
+// What Linux disks hold beside NTFS and FAT, made by each one's own tool:
+// named as blkid names them, with the label and the size the tool gave.
+TEST(fs_probe, linux_file_systems_are_named_with_their_label_and_size)
+{
+    struct made_by {
+        const char* tool;
+        std::string command; // formats the image `$I`
+        uint64_t size;
+        const char* name;
+        const char* label;
+    };
+    const made_by cases[] = {
+        {"mkfs.ext2", "mkfs.ext2 -q -L two $I", 16 << 20, "ext2", "two"},
+        {"mkfs.ext3", "mkfs.ext3 -q -L three $I", 16 << 20, "ext3", "three"},
+        {"mkfs.ext4", "mkfs.ext4 -q -L 'root fs' $I", 32 << 20, "ext4", "root fs"},
+        {"mkfs.btrfs", "mkfs.btrfs -q -L data $I", 128 << 20, "btrfs", "data"},
+        {"mkfs.xfs", "mkfs.xfs -q -L xfs1 $I", 300 << 20, "XFS", "xfs1"},
+        {"mkswap", "mkswap -L swp $I", 8 << 20, "swap", "swp"},
+        {"cryptsetup", "echo pw | cryptsetup luksFormat -q --type luks2 --label vault --pbkdf pbkdf2"
+                       " --pbkdf-force-iterations 1000 $I",
+         32 << 20, "LUKS", "vault"},
+    };
+    for (const made_by& c : cases) {
+        if (!test_support::can_check_with(c.tool))
+            continue;
+        scratch_dir dir;
+        const std::string image = dir.file("volume.img");
+        test_support::make_sparse_file(image, c.size);
+        ASSERT_EQ(run(std::regex_replace(c.command, std::regex("\\$I"), "'" + image + "'") + " >/dev/null 2>&1"), 0)
+            << c.command;
+        bool known = false;
+        const fs_info info = probe(image, &known);
+        EXPECT_TRUE(known) << c.name;
+        EXPECT_EQ(info.file_system, c.name);
+        EXPECT_EQ(info.label, c.label) << c.name;
+        EXPECT_EQ(info.total_bytes, c.size) << c.name;
+        EXPECT_LE(info.free_bytes, info.total_bytes) << c.name;
+        if (test_support::have_program("blkid"))
+            EXPECT_EQ(output_of("blkid -o value -s LABEL '" + image + "'"), std::string(c.label) + "\n") << c.name;
+    }
+}
+
+// An ext4's free space is what its own superblock counts, as dumpe2fs reads it.
+TEST(fs_probe, ext4_free_space_is_its_free_block_count)
+{
+    if (!test_support::can_check_with("dumpe2fs"))
+        return;
+    scratch_dir dir;
+    const std::string image = dir.file("ext4.img");
+    test_support::make_sparse_file(image, 64 << 20);
+    ASSERT_EQ(run("mkfs.ext4 -q -b 4096 '" + image + "' && head -c 5000000 /dev/urandom > '" + dir.file("f") +
+                  "' && debugfs -w -R 'write " + dir.file("f") + " f' '" + image + "' >/dev/null 2>&1"),
+              0);
+    const std::string free_blocks = output_of("dumpe2fs -h '" + image + "' 2>/dev/null | sed -n 's/^Free blocks: *//p'");
+    ASSERT_FALSE(free_blocks.empty());
+    EXPECT_EQ(probe(image).free_bytes, std::stoull(free_blocks) * 4096);
+}
+
+// A physical volume of LVM2 is known by its label in one of the first four
+// sectors, and its size by the header the label points at.
+TEST(fs_probe, an_lvm2_physical_volume_by_its_label)
+{
+    scratch_dir dir;
+    const std::string image = dir.file("pv.img");
+    test_support::make_sparse_file(image, 4 << 20);
+    std::vector<uint8_t> label(512, 0);
+    std::memcpy(label.data(), "LABELONE", 8);
+    platform::put_le64(label.data() + 8, 1);  // the sector it lies in
+    platform::put_le32(label.data() + 20, 32); // where the volume's header starts
+    std::memcpy(label.data() + 24, "LVM2 001", 8);
+    std::memcpy(label.data() + 32, "0123456789abcdef0123456789abcdef", 32);
+    platform::put_le64(label.data() + 64, 4 << 20);
+    test_support::write_bytes(image, 512, label);
+    bool known = false;
+    const fs_info info = probe(image, &known);
+    EXPECT_TRUE(known);
+    EXPECT_EQ(info.file_system, "LVM2");
+    EXPECT_EQ(info.total_bytes, 4u << 20);
+
+    // The same label in a sector other than the one it names is none.
+    test_support::write_bytes(image, 512, std::vector<uint8_t>(512, 0));
+    test_support::write_bytes(image, 1024, label);
+    probe(image, &known);
+    EXPECT_FALSE(known);
+}

@@ -537,7 +537,10 @@ TEST(udev_file_system, names_what_udev_found_as_the_probe_does)
         {{{"ID_FS_TYPE", "vfat"}, {"ID_FS_VERSION", "FAT12"}}, true, "FAT", ""},
         {{{"ID_FS_TYPE", "ntfs"}, {"ID_FS_LABEL", "Data"}}, true, "NTFS", "Data"},
         {{{"ID_FS_TYPE", "exfat"}}, true, "exFAT", ""},
-        {{{"ID_FS_TYPE", "ext4"}, {"ID_FS_LABEL", "root"}}, false, "", ""},
+        {{{"ID_FS_TYPE", "ext4"}, {"ID_FS_LABEL", "root"}}, true, "ext4", "root"},
+        {{{"ID_FS_TYPE", "xfs"}}, true, "XFS", ""},
+        {{{"ID_FS_TYPE", "crypto_LUKS"}}, true, "LUKS", ""},
+        {{{"ID_FS_TYPE", "zfs_member"}}, false, "", ""},
         {{}, false, "", ""},
     };
     for (const row& r : rows) {

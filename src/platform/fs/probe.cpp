@@ -1,5 +1,6 @@
 #include "platform/fs/probe.h"
 
+#include "platform/fs/linux_probes.h"
 #include "platform/fs/probe_reading.h"
 
 #include <array>
@@ -9,15 +10,22 @@ namespace platform::detail {
 namespace {
 
 struct probe_row {
-    const char* name; // what fs_info names the file system (FAT32 names itself)
+    const char* name; // what fs_info names the file system (FAT32 and ext2-4 name themselves)
+    bool boot_sector; // its first sector ends in 55 AA
     file_system_probe probe;
 };
 
-// NTFS and exFAT carry their own signatures; FAT, which has none, comes last.
-constexpr std::array<probe_row, 3> file_systems{{
-    {"NTFS", probe_ntfs},
-    {"exFAT", probe_exfat},
-    {"FAT", probe_fat},
+// Each carries a signature of its own but FAT, which comes last.
+constexpr std::array<probe_row, 9> file_systems{{
+    {"NTFS", true, probe_ntfs},
+    {"exFAT", true, probe_exfat},
+    {"ext4", false, probe_ext},
+    {"btrfs", false, probe_btrfs},
+    {"XFS", false, probe_xfs},
+    {"swap", false, probe_swap},
+    {"LVM2", false, probe_lvm2},
+    {"LUKS", false, probe_luks},
+    {"FAT", true, probe_fat},
 }};
 
 } // namespace
@@ -26,8 +34,11 @@ bool probe_file_system(byte_source& volume, fs_info& info)
 {
     const volume_reader vol(volume);
     uint8_t bs[512];
-    if (vol.read(0, bs, sizeof bs) && bs[510] == 0x55 && bs[511] == 0xAA) {
+    if (vol.read(0, bs, sizeof bs)) {
+        const bool boot_sector = bs[510] == 0x55 && bs[511] == 0xAA;
         for (const probe_row& row : file_systems) {
+            if (row.boot_sector && !boot_sector)
+                continue;
             info = fs_info{};
             info.file_system = row.name;
             if (row.probe(vol, bs, info))

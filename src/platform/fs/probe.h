@@ -10,7 +10,8 @@
 namespace platform::detail {
 
 struct fs_info {
-    std::string file_system; // "NTFS", "FAT" (FAT12/16), "FAT32", "exFAT"
+    std::string file_system; // "NTFS", "FAT" (FAT12/16), "FAT32", "exFAT", "ext2", "ext3", "ext4",
+                             // "btrfs", "XFS", "swap", "LVM2", "LUKS"
     std::string label;
     uint64_t total_bytes = 0;
     uint64_t free_bytes = 0;

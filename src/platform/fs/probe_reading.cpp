@@ -23,6 +23,14 @@ void append_utf8(std::string& out, uint32_t c)
     }
 }
 
+std::string fixed_text(const uint8_t* p, size_t length)
+{
+    size_t n = 0;
+    while (n < length && p[n] != 0)
+        ++n;
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
 std::string utf16le_to_utf8(const uint8_t* p, size_t units)
 {
     std::string out;

@@ -48,6 +48,10 @@ private:
 
 void append_utf8(std::string& out, uint32_t c);
 
+// A label field of `length` bytes up to its first NUL, as Linux file systems
+// store it (UTF-8).
+std::string fixed_text(const uint8_t* p, size_t length);
+
 // UTF-16LE as stored by NTFS and exFAT; unpaired surrogates become U+FFFD.
 std::string utf16le_to_utf8(const uint8_t* p, size_t units);
 
