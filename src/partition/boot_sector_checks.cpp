@@ -30,6 +30,32 @@ boot_sector_hit exfat_hit(size_t index, const uint8_t* sector)
     return boot_sector_hit{index, "exFAT", 7, count, uint64_t(12) << shift, hidden};
 }
 
+// Where each Linux file system or container leaves a mark a sector can be
+// tested for: the sector holding it, counted from the volume's start.
+std::optional<boot_sector_hit> linux_mark(size_t index, const uint8_t* sector)
+{
+    const auto hit = [index](const char* family, uint32_t offset) {
+        boot_sector_hit h{index, family};
+        h.linux_mark = true;
+        h.mark_offset = offset;
+        return h;
+    };
+    // Backup superblocks name their group and btrfs mirrors their own place:
+    // only a primary tells where its volume starts.
+    if (platform::le16(sector + 56) == 0xEF53 && platform::le32(sector + 24) <= 6 && platform::le16(sector + 90) == 0)
+        return hit("ext", 2); // the superblock at byte 1024
+    if (std::memcmp(sector, "XFSB", 4) == 0)
+        return hit("XFS", 0);
+    if (std::memcmp(sector, "LABELONE", 8) == 0 && platform::le64(sector + 8) < 4 &&
+        std::memcmp(sector + 24, "LVM2 001", 8) == 0)
+        return hit("LVM2", uint32_t(platform::le64(sector + 8)));
+    if (std::memcmp(sector + 0x40, "_BHRfS_M", 8) == 0 && platform::le64(sector + 0x30) == 0x10000)
+        return hit("btrfs", 128); // the superblock at 64 KiB
+    if (std::memcmp(sector + 502, "SWAPSPACE2", 10) == 0)
+        return hit("swap", 7); // the end of the first 4 KiB page
+    return std::nullopt;
+}
+
 } // namespace
 
 bool is_ntfs_boot_sector(const uint8_t* sector)
@@ -66,6 +92,8 @@ std::optional<boot_sector_hit> find_boot_sector(const uint8_t* buffer, size_t te
                                    platform::le16(sector + 0x0E), sector[0x15]};
         if (is_exfat_boot_sector(sector))
             return exfat_hit(j, sector);
+        if (const std::optional<boot_sector_hit> hit = linux_mark(j, sector))
+            return hit;
     }
     return std::nullopt;
 }

@@ -18,7 +18,7 @@ bool is_exfat_boot_sector(const uint8_t* sector);
 
 struct boot_sector_hit {
     size_t index = 0;    // sector within the tested buffer
-    const char* file_system = "";
+    const char* file_system = ""; // a Linux hit's family: its superblock names it ("ext", "btrfs", ...)
     int32_t type = 0;
     uint64_t count = 0;  // sectors of the partition, as the boot sector says; may be 0
     // Where the volume keeps its backup boot sector, in sectors from its start
@@ -31,13 +31,20 @@ struct boot_sector_hit {
     // FAT's first entry repeats; 0 on NTFS.
     uint32_t fat_offset = 0;
     uint8_t media = 0;
+    // A Linux file system or container: its mark lies this many sectors after
+    // the volume's start, and its own superblock, read from that start, tells
+    // the rest (the count is 0 until then).
+    bool linux_mark = false;
+    uint32_t mark_offset = 0;
 };
 
 // One sector of the disk, or null when it cannot be read.
 using sector_reader = std::function<const uint8_t*(uint64_t sector)>;
 
 // The first of sectors 0 .. testable-1 of `buffer` that passes a test, NTFS
-// first, exFAT last. The buffer holds at least testable + 1 sectors, for the FAT32 look-ahead.
+// first, then FAT32, exFAT, and the marks of ext2/3/4, btrfs, XFS, Linux swap
+// and LVM2 physical volumes. The buffer holds at least testable + 1 sectors,
+// for the FAT32 look-ahead.
 std::optional<boot_sector_hit> find_boot_sector(const uint8_t* buffer, size_t testable);
 
 // The first sector of the volume of a hit at sector `position`: `position`,

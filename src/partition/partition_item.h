@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct partition_item_s {
-    QString file_system;       // "NTFS", "FAT32" or "exFAT"
-    int32_t type = 0;          // partition type number: 7 NTFS, 12 FAT32
+    QString file_system;       // "NTFS", "FAT32", "exFAT", or a Linux one the probe names ("ext4", "swap", ...)
+    int32_t type = 0;          // partition type number: 7 NTFS and exFAT, 12 FAT32, 0x83 Linux, 0x82 swap, 0x8E LVM
     uint64_t start_sector = 0; // absolute sector of the boot sector
     uint64_t end_sector = 0;   // last sector, inclusive
 };

@@ -2,6 +2,8 @@
 #include "partition/boot_sector_checks.h"
 #include "partition/chunk_reads.h"
 #include "partition/partition_repair.h"
+#include "partition/sector_source.h"
+#include "platform/fs/probe.h"
 #include "platform/open_bytes.h"
 
 #include <algorithm>
@@ -42,9 +44,41 @@ struct followed_hit {
     uint64_t next = 0;
 };
 
-followed_hit follow(const boot_sector_hit& hit, uint64_t first, chunk_reads& reads)
+// The MBR type a table gives each Linux volume the search finds.
+int32_t linux_partition_type(const std::string& file_system)
+{
+    if (file_system == "swap")
+        return 0x82;
+    if (file_system == "LVM2")
+        return 0x8E;
+    return 0x83;
+}
+
+// A Linux mark at `position` stands for a volume only when the probe, reading
+// from where the mark says the volume starts, finds that family there; its
+// superblock gives the extent.
+followed_hit follow_linux_mark(const boot_sector_hit& hit, uint64_t position, uint64_t drive_sectors,
+                               chunk_reads& reads)
+{
+    if (position < hit.mark_offset || position - hit.mark_offset >= drive_sectors)
+        return {std::nullopt, position + 1};
+    const uint64_t start = position - hit.mark_offset;
+    sector_source volume(reads, start, drive_sectors - start);
+    platform::detail::fs_info info;
+    if (!platform::detail::probe_file_system(volume, info) ||
+        info.file_system.rfind(hit.file_system, 0) != 0 || info.total_bytes < sector_bytes)
+        return {std::nullopt, position + 1};
+    const uint64_t after = start + info.total_bytes / sector_bytes;
+    return {partition_item_s{QString::fromStdString(info.file_system), linux_partition_type(info.file_system),
+                             start, after - 1},
+            after};
+}
+
+followed_hit follow(const boot_sector_hit& hit, uint64_t first, uint64_t drive_sectors, chunk_reads& reads)
 {
     const uint64_t position = first + hit.index;
+    if (hit.linux_mark)
+        return follow_linux_mark(hit, position, drive_sectors, reads);
     // A backup boot sector after an intact primary lies inside the primary's
     // extent, which the search skips; one found here stands for a lost primary.
     const uint64_t start =
@@ -100,7 +134,7 @@ int partition_repair_c::scan(const drive_item_s& drive)
         if (const std::optional<boot_sector_hit> hit = find_boot_sector(chunk, chunk_advance)) {
             if (first * sector_bytes >= size)
                 break;
-            const followed_hit followed = follow(*hit, first, reads);
+            const followed_hit followed = follow(*hit, first, drive_sectors, reads);
             if (followed.partition)
                 append_found(*followed.partition);
             next = followed.next;

@@ -21,7 +21,7 @@ const edges allowed = {
     {"i18n", {}},
     {"resources", {}},
     {"disk", {"platform"}},
-    {"partition", {"disk", "platform"}},
+    {"partition", {"disk", "platform", "platform/fs"}},
     {"libntscan", {"platform", "platform/fs"}},
     {"libcarve", {"platform"}},
     {"recovery/fat", {"platform", "platform/fs"}},

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <regex>
 
 namespace {
 
@@ -146,6 +147,55 @@ TEST(partition_scan, finds_a_lost_exfat_partition)
         {QStringLiteral("exFAT"), 7, 2048, 2048 + volume_sectors - 1},
         record("NTFS", 2048 + volume_sectors, 2048 + volume_sectors + 9)};
     EXPECT_EQ(worker.found(), expected);
+}
+
+// Linux volumes side by side on a disk whose table is gone, each made by its
+// own tool: each is found where it starts, as long as its superblock says.
+TEST(partition_scan, finds_lost_linux_volumes_by_their_superblocks)
+{
+    struct volume {
+        const char* tool;
+        const char* make; // formats the file $V
+        uint64_t sectors;
+        const char* file_system;
+        int32_t type;
+    };
+    const volume volumes[] = {
+        {"mkfs.ext4", "mkfs.ext4 -q $V", 32768, "ext4", 0x83},
+        {"mkswap", "mkswap $V", 16384, "swap", 0x82},
+        {"mkfs.btrfs", "mkfs.btrfs -q $V", 262144, "btrfs", 0x83},
+        {"mkfs.ext2", "mkfs.ext2 -q $V", 8192, "ext2", 0x83},
+        {"mkfs.xfs", "mkfs.xfs -q $V", 614400, "XFS", 0x83},
+    };
+    scratch_dir dir;
+    const std::string image = dir.file("disk.img");
+    uint64_t at = 2048;
+    QList<partition_item_s> expected;
+    std::vector<std::pair<std::string, uint64_t>> placed;
+    for (const volume& v : volumes) {
+        if (!test_support::can_check_with(v.tool))
+            continue;
+        const std::string file = dir.file(std::string(v.file_system) + ".img");
+        test_support::make_sparse_file(file, v.sectors * sector);
+        ASSERT_EQ(test_support::run(std::regex_replace(v.make, std::regex("\\$V"), "'" + file + "'") +
+                                    " >/dev/null 2>&1"),
+                  0)
+            << v.make;
+        placed.emplace_back(file, at);
+        expected.append({QString::fromLatin1(v.file_system), v.type, at, at + v.sectors - 1});
+        at += v.sectors + 2048;
+    }
+    test_support::make_sparse_file(image, (at + 2048) * sector);
+    for (const auto& [file, first] : placed)
+        ASSERT_EQ(test_support::run("dd if='" + file + "' of='" + image + "' bs=512 seek=" + std::to_string(first) +
+                                    " conv=sparse,notrunc status=none"),
+                  0);
+    test_support::use_disks({image});
+
+    partition_repair_c worker;
+    EXPECT_EQ(worker.scan(image_drive(0, (at + 2048) * sector)), 0);
+    EXPECT_EQ(worker.found(), expected);
+    test_support::use_disks({});
 }
 
 // A damaged stretch is skipped and counted; a disk shorter than the drive's
