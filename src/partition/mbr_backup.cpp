@@ -88,9 +88,5 @@ std::optional<sector_0_bytes> load_mbr_backup(const QString& path, QString& why)
         why = QStringLiteral("it cannot be read: %1").arg(file.errorString());
         return std::nullopt;
     }
-    if (sector[510] != 0x55 || sector[511] != 0xAA) {
-        why = QStringLiteral("it does not end in 55 AA, as every sector 0 with a partition table does");
-        return std::nullopt;
-    }
     return sector;
 }

@@ -19,6 +19,7 @@ QString mbr_backup_folder();
 QString save_mbr_backup(const QString& disk_path, const uint8_t* sector);
 
 // The copy saved in `path`, to be written back; none, with `why` set, when
-// it is no such copy: not a regular file of exactly 512 bytes that end in
-// 55 AA.
+// it is no such copy: not a regular file of exactly 512 bytes. Whatever the
+// sector held is a copy: a lost table is most often a sector 0 zeroed or
+// overwritten.
 std::optional<sector_0_bytes> load_mbr_backup(const QString& path, QString& why);

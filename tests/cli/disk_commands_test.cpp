@@ -266,18 +266,37 @@ TEST(cli_restore_mbr, gives_back_the_sector_0_a_repair_replaced)
               std::vector<uint8_t>(repaired.begin(), repaired.begin() + 512));
 }
 
+// The usual lost table is a sector 0 zeroed or overwritten: the copy a repair
+// saves of it ends in no 55 AA, and is still written back, byte for byte.
+TEST(cli_restore_mbr, gives_back_a_sector_0_that_held_no_table)
+{
+    std::vector<uint8_t> garbage(512);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = uint8_t(i * 37 + 11);
+    for (const std::vector<uint8_t>& original : {std::vector<uint8_t>(512, 0), garbage}) {
+        scratch_dir dir;
+        const std::string image = disk_with_sector_0(dir, original);
+        const cli_result repair = run_cli({"repair", "0", "--yes", "--json"}, {image}, dir.file("data"));
+        ASSERT_EQ(repair.status, 0) << repair.err.constData();
+        const QString backup = repair.json().object().value("backup").toString();
+        ASSERT_NE(test_support::read_bytes(image, 0, 512), original);
+
+        const cli_result restored = run_cli({"restore-mbr", "0", backup, "--yes"}, {image}, dir.file("data"));
+        ASSERT_EQ(restored.status, 0) << restored.err.constData();
+        EXPECT_TRUE(restored.out.contains("holds no partition table")) << restored.out.constData();
+        EXPECT_EQ(test_support::read_bytes(image, 0, 512), original);
+    }
+}
+
 TEST(cli_restore_mbr, refuses_what_is_no_saved_sector_0_and_writes_nothing)
 {
     scratch_dir dir;
     const std::vector<uint8_t> good = test_support::mbr_sector({{0x80, 0x07, 2048, 4096}});
-    std::vector<uint8_t> unsigned_sector = good;
-    unsigned_sector[511] = 0;
     write_file(dir.file("good.mbr"), good);
     write_file(dir.file("short.mbr"), std::vector<uint8_t>(good.begin(), good.end() - 1));
     std::vector<uint8_t> long_sector = good;
     long_sector.push_back(0);
     write_file(dir.file("long.mbr"), long_sector);
-    write_file(dir.file("unsigned.mbr"), unsigned_sector);
     std::filesystem::create_directory(dir.file("folder.mbr"));
 
     struct row {
@@ -289,7 +308,6 @@ TEST(cli_restore_mbr, refuses_what_is_no_saved_sector_0_and_writes_nothing)
         {"folder.mbr", "", "it is not a regular file"},
         {"short.mbr", "", "it holds 511 bytes, not the 512 of a sector"},
         {"long.mbr", "", "it holds 513 bytes, not the 512 of a sector"},
-        {"unsigned.mbr", "", "it does not end in 55 AA"},
         {"good.mbr", "@4096", "has 4096-byte logical sectors"},
     };
     for (const row& r : rows) {
