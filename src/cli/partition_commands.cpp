@@ -5,6 +5,7 @@
 #include "cli/progress.h"
 #include "cli/sector_0_output.h"
 #include "disk/format_size.h"
+#include "partition/gpt_types.h"
 #include "partition/mbr_sector.h"
 #include "partition/partition_repair.h"
 
@@ -44,12 +45,21 @@ uint64_t sector_count(const partition_item_s& p)
     return p.end_sector - p.start_sector + 1;
 }
 
+// The GPT type is what a GPT repair would write; the GUID, name and
+// attributes are told where a surviving GPT gave them.
 QJsonObject partition_json(const partition_item_s& p)
 {
-    return QJsonObject{{"file_system", p.file_system},
-                       {"type", p.type},
-                       {"start_sector", qint64(p.start_sector)},
-                       {"end_sector", qint64(p.end_sector)}};
+    QJsonObject json{{"file_system", p.file_system},
+                     {"type", p.type},
+                     {"type_guid", p.type_guid.isEmpty() ? gpt_type_of(p.file_system) : p.type_guid},
+                     {"start_sector", qint64(p.start_sector)},
+                     {"end_sector", qint64(p.end_sector)}};
+    if (!p.partition_guid.isEmpty()) {
+        json.insert("partition_guid", p.partition_guid);
+        json.insert("name", p.name);
+        json.insert("attributes", QString::number(p.attributes, 16).rightJustified(16, u'0'));
+    }
+    return json;
 }
 
 void print_partitions(const QList<partition_item_s>& found, bool json)

@@ -43,6 +43,9 @@ public:
     const uint8_t* chunk(uint64_t first, chunk_read& got);
     // Any one sector, valid until the next call; null when it cannot be read.
     const uint8_t* sector(uint64_t number);
+    // The disk's own length in bytes, which may pass the drive's size in
+    // whole cylinders.
+    uint64_t disk_bytes() const { return own_ ? own_->size() : 0; }
 
 private:
     static constexpr uint64_t no_block = UINT64_MAX;

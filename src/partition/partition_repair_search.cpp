@@ -1,9 +1,11 @@
 #include "disk/disk_access.h"
 #include "partition/boot_sector_checks.h"
 #include "partition/chunk_reads.h"
+#include "partition/gpt_types.h"
 #include "partition/partition_repair.h"
 #include "partition/sector_source.h"
 #include "platform/fs/probe.h"
+#include "platform/gpt_table.h"
 #include "platform/open_bytes.h"
 
 #include <algorithm>
@@ -89,6 +91,66 @@ followed_hit follow(const boot_sector_hit& hit, uint64_t first, uint64_t drive_s
     return {partition_item_s{QString::fromLatin1(hit.file_system), hit.type, start, *after - 1}, *after};
 }
 
+// The partitions of the disk's GPT, the primary copy or else the backup, in
+// the order of their starts; none without a GPT whose CRCs hold.
+std::vector<partition_item_s> surviving_gpt(chunk_reads& reads)
+{
+    sector_source disk(reads, 0, reads.disk_bytes() / sector_bytes);
+    std::optional<platform::gpt_table> gpt = platform::read_gpt(disk, platform::gpt_copy::primary);
+    if (!gpt)
+        gpt = platform::read_gpt(disk, platform::gpt_copy::backup);
+    std::vector<partition_item_s> partitions;
+    if (!gpt)
+        return partitions;
+    for (const platform::gpt_partition& p : gpt->partitions) {
+        if (p.last_sector < p.first_sector)
+            continue;
+        const QString type = QString::fromStdString(p.type.text());
+        partitions.push_back({gpt_type_name(type), mbr_type_of(type), p.first_sector, p.last_sector, type,
+                              QString::fromStdString(p.id.text()), QString::fromStdU16String(p.name),
+                              p.attributes});
+    }
+    std::sort(partitions.begin(), partitions.end(),
+              [](const partition_item_s& a, const partition_item_s& b) { return a.start_sector < b.start_sector; });
+    return partitions;
+}
+
+// Lays the partitions of a surviving GPT among those the search finds, in
+// the order of their starts. A volume found where a GPT partition starts is
+// that partition: its GUIDs, name and end come from the GPT.
+class gpt_partitions {
+public:
+    explicit gpt_partitions(std::vector<partition_item_s> partitions) : partitions_(std::move(partitions)) {}
+
+    // What to list for a volume found: the GPT partitions it passed first.
+    QList<partition_item_s> with(partition_item_s found)
+    {
+        QList<partition_item_s> listed = before(found.start_sector);
+        if (next_ < partitions_.size() && partitions_[next_].start_sector == found.start_sector) {
+            const partition_item_s& gpt = partitions_[next_++];
+            found.end_sector = gpt.end_sector;
+            found.type_guid = gpt.type_guid;
+            found.partition_guid = gpt.partition_guid;
+            found.name = gpt.name;
+            found.attributes = gpt.attributes;
+        }
+        listed.append(found);
+        return listed;
+    }
+    // The GPT partitions that start before `sector` and are not listed yet.
+    QList<partition_item_s> before(uint64_t sector)
+    {
+        QList<partition_item_s> listed;
+        while (next_ < partitions_.size() && partitions_[next_].start_sector < sector)
+            listed.append(partitions_[next_++]);
+        return listed;
+    }
+
+private:
+    std::vector<partition_item_s> partitions_;
+    size_t next_ = 0;
+};
+
 // The search ends at the drive's size.
 bool inside_drive(uint64_t sector, uint64_t size)
 {
@@ -111,6 +173,11 @@ int partition_repair_c::scan(const drive_item_s& drive)
 
     const uint64_t size = drive.size;
     const uint64_t drive_sectors = size / sector_bytes;
+    gpt_partitions gpt(surviving_gpt(reads));
+    const auto list = [this](const QList<partition_item_s>& partitions) {
+        for (const partition_item_s& p : partitions)
+            append_found(p);
+    };
     bool stopped = stop_requested_.load();
     // Chunks overlap, and a find may send the search back into one: a bad
     // sector is counted once, on the first read that passes it.
@@ -136,7 +203,7 @@ int partition_repair_c::scan(const drive_item_s& drive)
                 break;
             const followed_hit followed = follow(*hit, first, drive_sectors, reads);
             if (followed.partition)
-                append_found(*followed.partition);
+                list(gpt.with(*followed.partition));
             next = followed.next;
         }
         if (!inside_drive(next, size))
@@ -150,6 +217,7 @@ int partition_repair_c::scan(const drive_item_s& drive)
     }
 
     if (!stopped) {
+        list(gpt.before(UINT64_MAX));
         progress_.store(1.0, std::memory_order_relaxed);
         finished_.store(true);
     }

@@ -198,6 +198,50 @@ TEST(partition_scan, finds_lost_linux_volumes_by_their_superblocks)
     test_support::use_disks({});
 }
 
+// A GPT disk with an NTFS, a deleted Linux entry whose ext4 is still there,
+// and an EFI partition of nothing the search knows: the GPT's partitions are
+// listed with their GUIDs and names, the NTFS found at its partition's start
+// is that partition, the ext4 is found on its own. With the primary GPT
+// wiped the backup says the same; with both gone only the volumes remain.
+TEST(partition_scan, lays_a_surviving_gpt_among_the_volumes_it_finds)
+{
+    if (!test_support::can_check_with("sgdisk") || !test_support::can_check_with("mkfs.ext4"))
+        return;
+    scratch_dir dir;
+    const std::string image = dir.file("gpt.img");
+    const uint64_t disk_sectors = 131072;
+    make_image(image, disk_sectors, ntfs_at(2048, 30000));
+    ASSERT_EQ(test_support::run("sgdisk -n 1:2048:+16M -t 1:0700 -c 1:Photos -u 1:AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"
+                                " -n 2:0:+16M -t 2:8300 -n 3:0:+4M -t 3:EF00 -c 3:ESP"
+                                " -u 3:11111111-2222-3333-4444-555555555555 '" + image + "' >/dev/null 2>&1"
+                                " && mkfs.ext4 -q -E offset=" + std::to_string(34816 * sector) + " '" + image +
+                                "' 16M && sgdisk -d 2 '" + image + "' >/dev/null 2>&1"),
+              0);
+    partition_item_s photos{QStringLiteral("NTFS"), 7, 2048, 34815, QStringLiteral("EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"),
+                            QStringLiteral("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"), QStringLiteral("Photos")};
+    const partition_item_s ext4{QStringLiteral("ext4"), 0x83, 34816, 34816 + 32767};
+    const partition_item_s esp{QStringLiteral("EFI system"), 0xEF, 67584, 75775,
+                               QStringLiteral("C12A7328-F81F-11D2-BA4B-00A0C93EC93B"),
+                               QStringLiteral("11111111-2222-3333-4444-555555555555"), QStringLiteral("ESP")};
+    const partition_item_s ntfs_alone = record("NTFS", 2048, 2048 + 30000);
+    struct damage {
+        const char* name;
+        uint64_t sector;
+        QList<partition_item_s> expected;
+    };
+    for (const damage& d : {damage{"intact", 0, {photos, ext4, esp}},
+                            damage{"primary wiped", 1, {photos, ext4, esp}},
+                            damage{"both wiped", disk_sectors - 1, {ntfs_alone, ext4}}}) {
+        if (d.sector)
+            test_support::write_bytes(image, d.sector * sector, std::vector<uint8_t>(sector, 0));
+        test_support::use_disks({image});
+        partition_repair_c worker;
+        EXPECT_EQ(worker.scan(image_drive(0, disk_sectors * sector)), 0) << d.name;
+        EXPECT_EQ(worker.found(), d.expected) << d.name;
+    }
+    test_support::use_disks({});
+}
+
 // A damaged stretch is skipped and counted; a disk shorter than the drive's
 // size ends the search with the rest counted as unread.
 TEST(partition_scan, counts_what_it_could_not_read_and_goes_on)
