@@ -43,9 +43,10 @@ TEST_F(lost_disk, find_partitions_reports_both_in_found_order_and_writes_nothing
         ASSERT_EQ(r.status, 0) << r.err.constData();
         const QJsonArray found = partitions_of(r);
         ASSERT_EQ(found.size(), 2);
-        EXPECT_EQ(found[0].toObject(), (QJsonObject{{"file_system", "FAT32"}, {"type", 12},
+        const QString basic_data = "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7";
+        EXPECT_EQ(found[0].toObject(), (QJsonObject{{"file_system", "FAT32"}, {"type", 12}, {"type_guid", basic_data},
                                                     {"start_sector", 2048}, {"end_sector", 133119}}));
-        EXPECT_EQ(found[1].toObject(), (QJsonObject{{"file_system", "NTFS"}, {"type", 7},
+        EXPECT_EQ(found[1].toObject(), (QJsonObject{{"file_system", "NTFS"}, {"type", 7}, {"type_guid", basic_data},
                                                     {"start_sector", 135168}, {"end_sector", 653311}}));
         EXPECT_TRUE(r.err.isEmpty()) << "progress only on a terminal";
     }
