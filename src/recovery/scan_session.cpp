@@ -144,8 +144,8 @@ bool scan_session::load(const QString& file, const QList<volume_item_s>& volumes
         error = {load_error::unreadable, {}};
         return false;
     }
-    // A scan-result file holds a deep scan's results.
-    const engine_row* row = engine_for(table_, volume_.file_system, true);
+    // A scan-result file holds a deep scan's results, whatever the volume holds.
+    const engine_row* row = engine_for(table_, QString(), true);
     std::unique_ptr<recovery_base_c> engine = row ? row->make() : nullptr;
     const QString device = engine ? engine->read_results(QFile::encodeName(file)) : QString();
     if (device.isEmpty()) {

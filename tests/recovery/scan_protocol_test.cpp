@@ -167,44 +167,69 @@ volume_item_s fake_volume()
 
 using calls = std::vector<std::string>;
 
-TEST(scan_protocol, each_end_of_a_scan_is_asked_of_its_engine_and_judged)
+// Each way a scan ends, and a loaded result file, which is no scan: what the
+// engine was asked, and how the session judges the end.
+TEST(scan_protocol, each_end_is_asked_of_its_engine_and_judged)
 {
+    test_support::scratch_dir dir;
+    const QString file = QString::fromStdString(dir.file("found.sav"));
+    test_support::make_sparse_file(file.toStdString(), 64);
     using S = scan_session;
+    using F = fake_scans;
+    // A scan of the fake volume, waiting in its engine for what comes next.
+    const auto scan = [](S& s, F& f) {
+        ASSERT_TRUE(s.start(fake_volume(), false));
+        f.wait_for("run");
+    };
+    const calls scanned = {"scope", "volume", "run"};
     const struct {
         const char* what;
-        std::function<void(scan_session&, fake_scans&)> events; // while the scan waits
+        std::function<void(S&, F&)> begin;
+        std::function<void(S&, F&)> events;
+        bool busy; // after begin
+        const char* engine;
         int stop_code;
         bool found;
-        calls after_run;
+        calls expected;
     } cases[] = {
-        {"run to its end", [](S&, fake_scans& f) { f.release(); }, stop_none, true,
+        {"run to its end", scan, [](S&, F& f) { f.release(); }, true, "fake", stop_none, true,
          {"ended", "complete", "results"}},
-        {"stopped: the results so far, as far as it came", [](S& s, fake_scans&) { s.stop(); }, stop_by_user,
-         true, {"stop", "ended", "results"}},
-        {"abandoned: nothing kept", [](S& s, fake_scans&) { s.abandon(); }, stop_abandon, false,
+        {"stopped: the results so far, as far as it came", scan, [](S& s, F&) { s.stop(); }, true, "fake",
+         stop_by_user, true, {"stop", "ended", "results"}},
+        {"abandoned: nothing kept", scan, [](S& s, F&) { s.abandon(); }, true, "fake", stop_abandon, false,
          {"abandon", "ended", "reset"}},
-        {"abandoned and waited for: its end is no one's", [](S& s, fake_scans&) { s.abandon(); s.finish_abandoned(); },
-         stop_none, false, {"abandon", "abandon", "ended", "reset"}},
-        {"paused, then resumed", [](S& s, fake_scans& f) {
+        {"abandoned and waited for: its end is no one's", scan,
+         [](S& s, F&) { s.abandon(); s.finish_abandoned(); }, true, "fake", stop_none, false,
+         {"abandon", "abandon", "ended", "reset"}},
+        {"paused, then resumed", scan,
+         [](S& s, F& f) {
              EXPECT_TRUE(s.toggle_pause());
              f.release(); // held by the pause until the resume
              EXPECT_TRUE(s.toggle_pause());
-         }, stop_none, true, {"pause", "resume", "ended", "complete", "results"}},
-        {"paused, then stopped", [](S& s, fake_scans&) {
+         },
+         true, "fake", stop_none, true, {"pause", "resume", "ended", "complete", "results"}},
+        {"paused, then stopped", scan,
+         [](S& s, F&) {
              EXPECT_TRUE(s.toggle_pause());
              s.stop();
-         }, stop_by_user, true, {"pause", "stop", "ended", "results"}},
+         },
+         true, "fake", stop_by_user, true, {"pause", "stop", "ended", "results"}},
+        {"a loaded result file: complete, and nothing runs",
+         [&file](S& s, F&) {
+             load_error error;
+             ASSERT_TRUE(s.load(file, {fake_volume()}, error));
+         },
+         [](S& s, F&) { EXPECT_FALSE(s.toggle_pause()); }, false, "fake carver", stop_none, true,
+         {"load", "volume", "complete", "results"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fake_scans scans;
         const engine_table table = fake_table(scans);
         scan_session session(table);
-        ASSERT_TRUE(session.fits(fake_volume(), false));
-        ASSERT_TRUE(session.start(fake_volume(), false));
-        EXPECT_TRUE(session.busy());
-        EXPECT_EQ(session.engine_name(), "fake");
-        scans.wait_for("run");
+        c.begin(session, scans);
+        EXPECT_EQ(session.busy(), c.busy);
+        EXPECT_EQ(session.engine_name(), c.engine);
         c.events(session, scans);
         session.engine().wait();
         const scan_end end = session.finish();
@@ -212,45 +237,13 @@ TEST(scan_protocol, each_end_of_a_scan_is_asked_of_its_engine_and_judged)
         EXPECT_EQ(end.stop_code, c.stop_code);
         EXPECT_EQ(end.found, c.found);
         EXPECT_EQ(session.tree().empty(), !c.found);
-        calls expected = {"scope", "volume", "run"};
-        expected.insert(expected.end(), c.after_run.begin(), c.after_run.end());
+        calls expected = c.busy ? scanned : calls();
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
         EXPECT_EQ(scans.taken(), expected);
         // Handled once: asked again, the session only tells how it stands.
         EXPECT_EQ(session.finish().found, c.found);
         EXPECT_EQ(scans.taken(), expected);
     }
-}
-
-// A loaded result file is no scan: nothing is busy, and finish() tells how
-// the loaded results stand. Only the carving engine's results are saved.
-TEST(scan_protocol, a_loaded_result_is_complete_and_only_the_carver_saves)
-{
-    test_support::scratch_dir dir;
-    const QString file = QString::fromStdString(dir.file("found.sav"));
-    test_support::make_sparse_file(file.toStdString(), 64);
-    fake_scans scans;
-    const engine_table table = fake_table(scans);
-    scan_session session(table);
-    EXPECT_FALSE(session.save(file)); // no engine yet
-
-    load_error error;
-    ASSERT_TRUE(session.load(file, {fake_volume()}, error));
-    EXPECT_FALSE(session.busy());
-    EXPECT_EQ(session.engine_name(), "fake carver");
-    EXPECT_EQ(scans.taken(), (calls{"load", "volume", "complete", "results"}));
-    const scan_end end = session.finish();
-    EXPECT_EQ(end.stop_code, stop_none);
-    EXPECT_TRUE(end.found);
-    EXPECT_EQ(session.tree().folders().size(), 2u);
-    EXPECT_TRUE(session.save(file));
-    EXPECT_EQ(scans.taken(), (calls{"load", "volume", "complete", "results", "save"}));
-
-    ASSERT_TRUE(session.start(fake_volume(), false));
-    scans.release();
-    session.engine().wait();
-    session.finish();
-    EXPECT_FALSE(session.save(file));
-    EXPECT_EQ(scans.taken().back(), "save");
 }
 
 } // namespace

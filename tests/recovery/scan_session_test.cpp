@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -182,6 +184,17 @@ TEST_F(session_fixture, clearing_keeps_results_an_export_still_writes)
     EXPECT_EQ(session.engine().files_found(), 0);
 }
 
+// Only a deep scan's results go to a scan-result file.
+TEST_F(session_fixture, a_file_system_scan_saves_nothing)
+{
+    scan_session session;
+    ASSERT_TRUE(session.start(fat_volume, false));
+    ASSERT_TRUE(end_of(session).found);
+    const QString file = QString::fromStdString(dir.file("fat.sav"));
+    EXPECT_FALSE(session.save(file));
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
 TEST_F(session_fixture, a_load_finds_its_volume_or_says_why)
 {
     const QString saved = QString::fromStdString(dir.file("found.sav"));
@@ -211,6 +224,10 @@ TEST_F(session_fixture, a_load_finds_its_volume_or_says_why)
     ASSERT_TRUE(session.load(saved, volume_list(), error));
     EXPECT_FALSE(session.busy());
     EXPECT_EQ(session.engine_name(), "raw");
+    // The carving engine's results go back to a file of their own.
+    const QString again = QString::fromStdString(dir.file("again.sav"));
+    EXPECT_TRUE(session.save(again));
+    EXPECT_TRUE(QFileInfo(again).size() > 0);
     EXPECT_EQ(session.volume().volume_name, fat_volume.volume_name);
     EXPECT_EQ(session.finish().found, true);
     ASSERT_EQ(session.tree().folders().size(), 2u);
