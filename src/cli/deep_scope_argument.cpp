@@ -8,7 +8,7 @@ bool read_types(const arguments& args, deep_scope& scope, QString& error)
 {
     if (!args.values.count(QStringLiteral("--types")))
         return true;
-    const std::vector<std::string> known = raw_recovery_c::known_types();
+    const std::vector<std::string> known = deep_scan_types();
     QStringList unknown;
     for (const QString& name : args.value("--types").split(u',', Qt::SkipEmptyParts)) {
         const std::string type = name.trimmed().toLower().toStdString();
@@ -33,7 +33,7 @@ bool read_free_space(const arguments& args, const volume_item_s& volume, deep_sc
     if (!args.has("--free-space"))
         return true;
     std::vector<platform::byte_run> runs;
-    if (!raw_recovery_c::free_space_of(volume, runs)) {
+    if (!free_space_of(volume, runs)) {
         error = QStringLiteral("%1 holds no FAT or NTFS file system whose free clusters can be read: "
                                "--free-space needs one; scan without it to carve the whole volume")
                     .arg(volume.mount_path);

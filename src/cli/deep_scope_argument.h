@@ -4,7 +4,7 @@
 
 #include "cli/arguments.h"
 #include "disk/volume_list.h"
-#include "recovery/raw_recovery.h"
+#include "recovery/deep_scope.h"
 
 #include <QString>
 

@@ -19,12 +19,11 @@ QJsonObject row_json(scan_session& session, const recovery_item_s& item)
                     {"date2", qint64(item.date2)},
                     {"id", qint64(item.id)},
                     {"attributes", qint64(item.attributes)}};
-    if (session.kind() == engine_ntfs && (item.attributes & ntfs_flag_deleted))
-        row.insert("recoverable", session.ntfs().recoverable_share(item.id));
-    if (session.kind() == engine_fat)
-        row.insert("overwritten", session.fat().overwritten(item.id));
-    if (session.kind() == engine_exfat)
-        row.insert("overwritten", session.exfat().overwritten(item.id));
+    const entry_notes notes = session.engine().notes_of(item.id);
+    if (notes.recoverable)
+        row.insert("recoverable", *notes.recoverable);
+    if (notes.overwritten)
+        row.insert("overwritten", *notes.overwritten);
     return row;
 }
 
@@ -57,7 +56,7 @@ QString date_text(int64_t seconds)
 void print_scan_json(scan_session& session)
 {
     recovery_base_c& engine = session.engine();
-    print_bytes("{\n" + json_members({{"engine", engine_name(session.kind())},
+    print_bytes("{\n" + json_members({{"engine", session.engine_name()},
                                        {"entries_read", qint64(engine.entries_read())},
                                        {"files_found", qint64(engine.files_found())},
                                        {"unreadable_sectors", qint64(engine.unreadable_sectors())}}) +
@@ -92,7 +91,7 @@ void print_scan(scan_session& session)
         if (!rows.empty())
             print_table(rows);
     }
-    if (session.kind() != engine_raw)
+    if (!session.engine().carves())
         print_line(QStringLiteral("%1 entries read, %2 deleted files found")
                        .arg(session.engine().entries_read())
                        .arg(session.engine().files_found()));

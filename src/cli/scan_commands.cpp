@@ -24,7 +24,7 @@ void run_to_end(scan_session& session, const arguments& args)
     const uint64_t total = scanned_length(session.volume());
     while (!engine.wait(200)) {
         const auto done = uint64_t(engine.progress() * double(total));
-        if (session.kind() == engine_raw)
+        if (engine.carves())
             line.show(QStringLiteral("deep scan"), done, total, QStringLiteral("%1 found").arg(engine.files_found()));
         else
             line.show(QStringLiteral("scanning"), done, total,
@@ -119,7 +119,7 @@ int recover_rows(scan_session& session, const arguments& args)
     progress_line line(!args.has("--quiet"));
     uint64_t done = 0;
     const export_report report =
-        export_files(session.kind(), session.engine(), session.tree(), files, to, args.has("--flat"), [&](size_t i) {
+        export_files(session.engine(), session.tree(), files, to, args.has("--flat"), [&](size_t i) {
             line.show(QStringLiteral("recovering"), done, total,
                       QStringLiteral("%1 of %2 files").arg(i).arg(files.size()));
             done += files[i].item.size;
@@ -166,7 +166,7 @@ int command_scan(const arguments& args)
     if (!scan_named_volume(args, session, status))
         return status;
     print_results(session, args);
-    if (!save.isEmpty() && session.raw().save_results(save.toLocal8Bit()) != 0)
+    if (!save.isEmpty() && !session.save(save))
         return fail(QStringLiteral("nothing saved to %1: no files found, or it cannot be written").arg(save));
     return session.engine().unreadable_sectors() > 0 ? exit_partly : exit_ok;
 }

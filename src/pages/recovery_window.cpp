@@ -10,7 +10,6 @@
 #include "pages/recovery_models.h"
 #include "pages/recovery_views.h"
 #include "platform/locations.h"
-#include "recovery/engine_choice.h"
 #include "recovery/export_item.h"
 #include "recovery/recovery_file.h"
 #include "shell/file_dialogs.h"
@@ -144,10 +143,10 @@ bool recovery_window_c::export_running() const
 int recovery_window_c::scan_volume(const volume_item_s& target, bool deep)
 {
     // An export still writes with the current engine's results.
-    if (recovery_busy || export_running())
+    if (scan.busy() || export_running())
         return -1;
     // Without a file system to read, only the deep scan can find anything.
-    if (!deep && choose_engine(target.file_system, false) == engine_none) {
+    if (!deep && !scan.fits(target, false)) {
         if (warning_box(this, "deep_scan_offer", warning_buttons::yes_no) != QMessageBox::Yes)
             return -1;
         deep = true;
@@ -173,7 +172,7 @@ void recovery_window_c::started_scan()
 
 int recovery_window_c::restart_scan()
 {
-    if (recovery_busy || export_running())
+    if (scan.busy() || export_running())
         return -1;
     if (!scan.restart())
         return -1;
@@ -290,7 +289,7 @@ void recovery_window_c::on_scan_end(scan_end end)
     if (end.stop_code != stop_abandon) {
         show_tree();
         found_nothing = !end.found;
-        if (scan.kind() == engine_raw)
+        if (scan.engine().carves())
             btn_filter->show();
     }
     // A loaded result comes complete, and the timer is not running for it.
@@ -387,7 +386,7 @@ void recovery_window_c::show_preview(const recovery_item_s& item)
 {
     remove_preview_copy();
     // A damaged file still shows what could be read.
-    if (export_item(scan.kind(), scan.engine(), QDir::temp(), item, &preview_copy) < 0)
+    if (export_item(scan.engine(), QDir::temp(), item, &preview_copy) < 0)
         return;
     preview_item = item;
     preview = load_preview(preview_copy, item.name);
@@ -406,7 +405,7 @@ void recovery_window_c::remove_preview_copy()
 
 void recovery_window_c::on_recovery_clicked()
 {
-    if (scan.tree().empty() || recovery_busy || export_running())
+    if (scan.tree().empty() || scan.busy() || export_running())
         return;
     if (!ticks_.any()) {
         warning_box(this, "recovery_check_warning");
@@ -423,7 +422,7 @@ void recovery_window_c::on_recovery_clicked()
         export_thread = new recovery_file_c;
         connect(export_thread, &recovery_file_c::exported, this, &recovery_window_c::on_exported);
     }
-    export_thread->start_export(QDir(folder), ticks_.chosen(scan.tree()), scan.tree(), scan.kind(), scan.engine());
+    export_thread->start_export(QDir(folder), ticks_.chosen(scan.tree()), scan.tree(), scan.engine());
 }
 
 // One message tells what was written, and where, so that the user finds the
@@ -456,7 +455,7 @@ void recovery_window_c::on_pause_clicked()
         btn_pause->setText(lang_text(scan.engine().paused() ? "btn_resume" : "btn_pause"));
         return;
     }
-    if (recovery_busy || export_running())
+    if (scan.busy() || export_running())
         return;
     if (!scan.tree().empty() &&
         warning_box(this, "recovery_discard_results", warning_buttons::yes_no) != QMessageBox::Yes)
@@ -472,7 +471,7 @@ void recovery_window_c::on_pause_clicked()
 
 void recovery_window_c::on_save_result_clicked()
 {
-    if (recovery_busy)
+    if (scan.busy())
         return;
     QString file = choose_save_file(this, lang_text("btn_save_result"), QDir::currentPath(), result_file_filter,
                                     result_file_selected);
@@ -481,7 +480,7 @@ void recovery_window_c::on_save_result_clicked()
     // Resume lists *.sav files only.
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".sav");
-    const bool saved = scan.raw().save_results(QFile::encodeName(file)) == 0;
+    const bool saved = scan.save(file);
     warning_text_box(this, lang_fill(saved ? "recovery_saved" : "recovery_save_failed", QDir::toNativeSeparators(file)));
 }
 

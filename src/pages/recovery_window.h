@@ -50,7 +50,6 @@ public:
 
     // What the page currently holds, for its owner and for tests.
     const scan_session& session() const { return scan; }
-    engine_kind current_engine_type() const { return scan.kind(); }
     recovery_base_c& current_engine() const { return scan.engine(); }
     const std::vector<recovery_item_s>& table_rows() const { return rows; }
     const file_ticks& ticks() const { return ticks_; }

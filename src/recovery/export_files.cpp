@@ -3,7 +3,7 @@
 #include "recovery/export_folders.h"
 #include "recovery/export_item.h"
 
-export_report export_files(engine_kind kind, recovery_base_c& engine, const result_tree& tree,
+export_report export_files(recovery_base_c& engine, const result_tree& tree,
                            const std::vector<chosen_file>& files, const QString& to, bool flat,
                            const export_step& step)
 {
@@ -14,7 +14,7 @@ export_report export_files(engine_kind kind, recovery_base_c& engine, const resu
             step(i);
         const QString folder = flat ? to : folders.folder(files[i].folder);
         // A row that cannot be written is counted; the others still go.
-        const int result = folder.isEmpty() ? -1 : export_item(kind, engine, QDir(folder), files[i].item);
+        const int result = folder.isEmpty() ? -1 : export_item(engine, QDir(folder), files[i].item);
         if (result < 0)
             report.failed.push_back(i);
         else if (result == recovered_damaged)

@@ -3,7 +3,6 @@
 // recovery page and the command line recover them.
 #pragma once
 
-#include "recovery/engine_kind.h"
 #include "recovery/file_ticks.h"
 #include "recovery/recovery_base.h"
 #include "recovery/result_tree.h"
@@ -25,7 +24,7 @@ struct export_report {
 using export_step = std::function<void(size_t)>;
 
 // `to` stands for "/" of `tree` and must exist; `flat` puts every file in it.
-export_report export_files(engine_kind kind, recovery_base_c& engine, const result_tree& tree,
+export_report export_files(recovery_base_c& engine, const result_tree& tree,
                            const std::vector<chosen_file>& files, const QString& to, bool flat = false,
                            const export_step& step = {});
 

@@ -1,42 +1,13 @@
 #include "recovery/export_item.h"
 
-#include "recovery/copy_file.h"
 #include "recovery/new_file.h"
 
 #include <QFile>
-
-#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
-
-int write_ntfs_item(recovery_base_c& engine, const recovery_item_s& item, const QString& path)
-{
-    if (item.attributes & ntfs_flag_deleted)
-        return engine.recover_file(item.id, path);
-    std::wstring live_path;
-    if (engine.file_path(item.id, &live_path) < 0)
-        return -1;
-    return copy_file(live_path, path.toStdWString());
-}
-
-// Writes the item's content at `path`; a recover_result when it is written.
-int write_item(engine_kind kind, recovery_base_c& engine, const recovery_item_s& item, const QString& path)
-{
-    switch (kind) {
-    case engine_ntfs:
-        return write_ntfs_item(engine, item, path);
-    case engine_fat:
-    case engine_exfat:
-    case engine_raw:
-        return engine.recover_file(item.id, path);
-    case engine_none:
-        break;
-    }
-    return -1;
-}
 
 // The file gets the times the scan knows for its entry; those it does not
 // know stay those of the export. A file whose times cannot be set is still
@@ -50,12 +21,11 @@ void set_entry_times(const QString& path, const recovery_item_s& item)
 
 } // namespace
 
-int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder, const recovery_item_s& item,
-                QString* written)
+int export_item(recovery_base_c& engine, const QDir& folder, const recovery_item_s& item, QString* written)
 {
     int result = -1;
     const QString path = write_new_file(folder, item.name, [&](const QString& temporary) {
-        result = write_item(kind, engine, item, temporary);
+        result = engine.write_item(item, temporary);
         if (result >= 0)
             set_entry_times(temporary, item);
         return result >= 0;

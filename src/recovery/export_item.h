@@ -2,7 +2,6 @@
 // it: the export of checked rows and the preview both come here.
 #pragma once
 
-#include "recovery/engine_kind.h"
 #include "recovery/recovery_base.h"
 #include "recovery/recovery_item.h"
 
@@ -13,8 +12,7 @@
 // when that is taken (see write_new_file): nothing there is replaced. A
 // recover_result when the file was written, with the path written in
 // `written` when given; -1, leaving nothing behind, when the file could not
-// be written. An NTFS row without the deleted flag is a live file, copied
-// from the mounted volume. The file gets the entry's modification and access
-// times where the scan knows them.
-int export_item(engine_kind kind, recovery_base_c& engine, const QDir& folder, const recovery_item_s& item,
+// be written. The engine writes the row (see write_item). The file gets the
+// entry's modification and access times where the scan knows them.
+int export_item(recovery_base_c& engine, const QDir& folder, const recovery_item_s& item,
                 QString* written = nullptr);

@@ -21,9 +21,11 @@ public:
     int file_path(int64_t id, std::wstring* out) const override;
 
     const entry_hash<fat_entry_s>& entries() const { return entries_; }
+    result_tree results() const override { return result_tree::of_entries(entries_); }
     // Whether the entry `id` is a deleted file whose start cluster a live file
     // holds now.
     bool overwritten(int64_t id) const;
+    entry_notes notes_of(int64_t id) override { return {overwritten(id), {}}; }
 
     // Seconds since 1970 of a FAT date and time taken as local time; 0 when
     // the calendar conversion fails.

@@ -1,6 +1,7 @@
 #include "recovery/ntfs_recovery.h"
 
 #include "platform/locations.h"
+#include "recovery/copy_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,10 +137,28 @@ int ntfs_recovery_c::recover_file(int64_t id, QString path)
     return result == ntscan::extract_damaged ? recovered_damaged : result;
 }
 
+int ntfs_recovery_c::write_item(const recovery_item_s& item, const QString& path)
+{
+    if (item.attributes & ntfs_flag_deleted)
+        return recover_file(item.id, path);
+    std::wstring live_path;
+    if (file_path(item.id, &live_path) < 0)
+        return -1;
+    return copy_file(live_path, path.toStdWString());
+}
+
 int ntfs_recovery_c::recoverable_share(int64_t id)
 {
     int32_t free_share = 0;
     return ntscan::ntfs_scan_free_share(&context_, id, &free_share) < 0 ? -1 : free_share;
+}
+
+entry_notes ntfs_recovery_c::notes_of(int64_t id)
+{
+    const auto found = entries_.constFind(id);
+    if (found == entries_.cend() || !(found->flags & ntfs_flag_deleted))
+        return {};
+    return {{}, recoverable_share(id)};
 }
 
 int ntfs_recovery_c::file_path(int64_t id, std::wstring* out) const

@@ -15,14 +15,19 @@ public:
 
     void reset() override;
     int recover_file(int64_t id, QString path) override;
+    // A row without the deleted flag is a live file, copied from the mounted volume.
+    int write_item(const recovery_item_s& item, const QString& path) override;
     int file_path(int64_t id, std::wstring* out) const override;
 
     // The share (0-100) of a deleted file's data that the volume still leaves
     // to be had, judged from where it lies without reading it; -1 when the
     // file has no data to judge.
     int recoverable_share(int64_t id);
+    // The recoverable share of a deleted file; nothing of a live one.
+    entry_notes notes_of(int64_t id) override;
 
     const entry_hash<ntfs_entry_s>& entries() const { return entries_; }
+    result_tree results() const override { return result_tree::of_entries(entries_); }
 
     // "/dev/hd%c%d": disk letter from 'a', then the partition number.
     static QByteArray device_name(const volume_item_s& volume);

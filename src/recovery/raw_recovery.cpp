@@ -2,8 +2,6 @@
 
 #include "recovery/scan_result_file.h"
 
-#include "platform/free_space.h"
-
 #include <QFile>
 
 #include <algorithm>
@@ -26,16 +24,6 @@ std::string stored_extension(const raw_file_s& record)
 {
     const char* end = std::find(record.extension, record.extension + sizeof record.extension, '\0');
     return std::string(record.extension, end);
-}
-
-// The library's name of the volume: its volume name without the trailing
-// backslash.
-QString device_path_of(const volume_item_s& volume)
-{
-    QString path = volume.volume_name;
-    if (path.endsWith(u'\\'))
-        path.chop(1);
-    return path;
 }
 
 raw_recovery_c::group_map group_by_extension(const std::vector<raw_file_s>& records)
@@ -99,20 +87,10 @@ void raw_recovery_c::initialise_library()
     libcarve::initialise(library_configuration);
 }
 
-std::vector<std::string> raw_recovery_c::known_types()
-{
-    return libcarve::known_types();
-}
-
-bool raw_recovery_c::free_space_of(const volume_item_s& volume, std::vector<platform::byte_run>& runs)
-{
-    return platform::volume_free_runs(device_path_of(volume).toLocal8Bit().constData(), runs);
-}
-
 void raw_recovery_c::set_volume(const volume_item_s& v)
 {
     volume = v;
-    device_path = device_path_of(v);
+    device_path = carving_device(v);
 }
 
 double raw_recovery_c::progress() const

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "libcarve/libcarve.h"
-#include "libcarve/scan_scope.h"
+#include "recovery/deep_scope.h"
 #include "recovery/raw_file.h"
 #include "recovery/recovery_base.h"
 
@@ -16,10 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-// A deep scan narrowed for one run: some types, or some stretches of the
-// volume (the command line's --types and --free-space).
-using deep_scope = libcarve::scan_scope;
-
 class raw_recovery_c : public recovery_base_c {
     Q_OBJECT
 public:
@@ -31,15 +27,8 @@ public:
 
     // The carving library's one-time set-up, done before the first scan.
     static void initialise_library();
-    // Every type a deep scan can report, by extension.
-    static std::vector<std::string> known_types();
-    // The stretches of `volume` its FAT or NTFS marks free; false when it
-    // holds neither or they cannot be read.
-    static bool free_space_of(const volume_item_s& volume, std::vector<platform::byte_run>& runs);
-
-    // What the next scans look at; the whole volume for the configured
-    // types until set.
-    void set_scope(const deep_scope& scope) { scope_ = scope; }
+    // The whole volume for the configured types until set.
+    void set_scope(const deep_scope& scope) override { scope_ = scope; }
 
     void set_volume(const volume_item_s& volume) override;
     double progress() const override;
@@ -60,11 +49,13 @@ public:
     // One file reported by the library.
     void on_found(const char* extension, int64_t offset, int64_t size);
 
+    // "/" and a folder per extension.
+    result_tree results() const override { return result_tree::of_carved(records, groups); }
+    bool carves() const override { return true; }
     // The device path and the records, into a scan-result file; 0 or -1.
-    int save_results(const QByteArray& name) const;
-    // Replaces the records and groups by a scan-result file's and returns its
-    // device path; an empty text, changing nothing, when the file is refused.
-    QString read_results(const QByteArray& name);
+    int save_results(const QByteArray& name) const override;
+    // Replaces the records and groups by a scan-result file's.
+    QString read_results(const QByteArray& name) override;
 
     const std::vector<raw_file_s>& found_records() const { return records; }
     const group_map& found_groups() const { return groups; }

@@ -3,11 +3,16 @@
 #pragma once
 
 #include "disk/volume_list.h"
+#include "recovery/deep_scope.h"
+#include "recovery/recovery_item.h"
 #include "recovery/recovery_thread.h"
+#include "recovery/result_tree.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What stop_code() means once the thread has finished.
@@ -22,6 +27,15 @@ enum recovery_stop : int {
 enum recover_result : int {
     recovered = 0,
     recovered_damaged = 1, // written whole, with zeros where the volume could not be read
+};
+
+// What a scan judged of one entry besides its row, where its engine judges it.
+struct entry_notes {
+    // A deleted file whose first cluster a live file holds now (FAT, exFAT).
+    std::optional<bool> overwritten;
+    // The share (0-100) of a deleted file's data that the volume still
+    // leaves to be had; -1 when it has no data to judge (NTFS).
+    std::optional<int> recoverable;
 };
 
 // The page (or the command line) sets the flags and reads the progress and
@@ -49,11 +63,30 @@ public:
     // Writes entry `id` to `path`, creating or truncating it: a recover_result,
     // or negative on failure.
     virtual int recover_file(int64_t id, QString path) = 0;
+    // Writes the file of a row of the results to `path`, as recover_file does.
+    virtual int write_item(const recovery_item_s& item, const QString& path);
     // Appends where entry `id` lives on the mounted volume; 0, or -1.
     virtual int file_path(int64_t id, std::wstring* out) const;
     virtual int64_t files_found() const;
     // Sectors of the volume the scan could not read and went past.
     virtual int64_t unreadable_sectors() const;
+
+    // The folder tree of the results in hand; empty when they make none.
+    // Called with the engine idle; the tree points into the results.
+    virtual result_tree results() const;
+    virtual entry_notes notes_of(int64_t id);
+    // True for the engine that finds files by their content: it reads no
+    // entries, and its results go to a scan-result file and come back.
+    virtual bool carves() const;
+    // What the next scans look at, for the carving engine; the others look
+    // at the whole file system.
+    virtual void set_scope(const deep_scope& scope);
+    // The results, into a scan-result file; 0, or -1 when they cannot be
+    // written or this engine keeps none there.
+    virtual int save_results(const QByteArray& name) const;
+    // Takes a scan-result file's results and returns the device path it
+    // names; an empty text, changing nothing, when the file is refused.
+    virtual QString read_results(const QByteArray& name);
 
 protected:
     // A thread may not be destroyed while it runs: each engine's destructor

@@ -8,15 +8,13 @@ recovery_file_c::~recovery_file_c()
 }
 
 bool recovery_file_c::start_export(const QDir& folder, const std::vector<chosen_file>& chosen,
-                                   const result_tree& results, engine_kind kind_of_engine,
-                                   recovery_base_c& current_engine)
+                                   const result_tree& results, recovery_base_c& current_engine)
 {
     if (isRunning())
         return false;
     destination = folder;
     files = chosen;
     tree = results;
-    kind = kind_of_engine;
     engine = &current_engine;
     start(QThread::InheritPriority);
     return true;
@@ -24,7 +22,7 @@ bool recovery_file_c::start_export(const QDir& folder, const std::vector<chosen_
 
 void recovery_file_c::run()
 {
-    const export_report report = export_files(kind, *engine, tree, files, destination.path());
+    const export_report report = export_files(*engine, tree, files, destination.path());
     QStringList damaged;
     for (const size_t i : report.damaged)
         damaged << listed_path(tree, files[i]);

@@ -2,7 +2,6 @@
 // each in its folder of the results, then tells how many it wrote.
 #pragma once
 
-#include "recovery/engine_kind.h"
 #include "recovery/recovery_base.h"
 #include "recovery/file_ticks.h"
 #include "recovery/recovery_thread.h"
@@ -24,7 +23,7 @@ public:
     // that the page may rebuild its views meanwhile, and starts writing them
     // under `folder` with `engine`. False, starting nothing, while an export runs.
     bool start_export(const QDir& folder, const std::vector<chosen_file>& files, const result_tree& tree,
-                      engine_kind kind_of_engine, recovery_base_c& current_engine);
+                      recovery_base_c& current_engine);
 
 signals:
     // Emitted from the export thread once every file was tried, with the
@@ -40,6 +39,5 @@ private:
     QDir destination;
     std::vector<chosen_file> files;
     result_tree tree;
-    engine_kind kind = engine_none;
     recovery_base_c* engine = nullptr;
 };

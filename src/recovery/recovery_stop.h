@@ -18,7 +18,7 @@ public:
     void set_paused(int) override {}
     int64_t entries_read() const override { return 0; }
     void reset() override {}
-    int recover_file(int64_t, QString) override { return 0; }
+    int recover_file(int64_t, QString) override { return -1; } // nothing to write is no file written
     int file_path(int64_t, std::wstring*) const override { return 0; }
     int64_t files_found() const override { return 0; }
 

@@ -1,88 +1,71 @@
 #include "recovery/scan_session.h"
 
-#include "recovery/engine_choice.h"
-
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 
-bool recovery_busy = false;
+scan_session::scan_session(const engine_table& table) : table_(table) {}
 
-scan_session::scan_session()
+bool scan_session::fits(const volume_item_s& volume, bool deep) const
 {
-    raw_recovery_c::initialise_library();
-    for (recovery_base_c* real : {static_cast<recovery_base_c*>(&fat_), static_cast<recovery_base_c*>(&exfat_),
-                                  static_cast<recovery_base_c*>(&ntfs_), static_cast<recovery_base_c*>(&raw_)})
-        connect(real, &QThread::finished, this, [this, real] {
-            // An end already handled, or of an engine since left (a load
-            // waits for an abandoned scan itself), changes nothing.
-            if (real == engine_ && recovery_busy)
-                emit ended(finish());
-        });
+    return engine_for(table_, volume.file_system, deep) != nullptr;
 }
 
-scan_session::~scan_session()
+void scan_session::take_engine(const engine_row& row, std::unique_ptr<recovery_base_c> engine)
 {
-    // The engines stop themselves as they go; their ends are nobody's now.
-    for (QObject* real : {static_cast<QObject*>(&fat_), static_cast<QObject*>(&exfat_),
-                          static_cast<QObject*>(&ntfs_), static_cast<QObject*>(&raw_)})
-        disconnect(real, nullptr, this, nullptr);
-}
-
-recovery_base_c& scan_session::engine_of(engine_kind kind)
-{
-    switch (kind) {
-    case engine_fat: return fat_;
-    case engine_exfat: return exfat_;
-    case engine_ntfs: return ntfs_;
-    case engine_raw: return raw_;
-    case engine_none: break;
-    }
-    return none_;
+    row_ = &row;
+    made_ = std::move(engine);
+    engine_ = made_.get();
+    // In the engine's own context: an end that comes after the engine was
+    // replaced goes with it. One already handled changes nothing.
+    connect(engine_, &QThread::finished, engine_, [this] {
+        if (busy_)
+            emit ended(finish());
+    });
 }
 
 bool scan_session::start(const volume_item_s& volume, bool deep, const deep_scope& scope)
 {
-    if (recovery_busy)
+    if (busy_)
         return false;
     deep_ = deep;
     volume_ = volume;
-    raw_.set_scope(scope);
+    scope_ = scope;
     return start_engine();
 }
 
 bool scan_session::restart()
 {
-    return !recovery_busy && start_engine();
+    return !busy_ && start_engine();
 }
 
 bool scan_session::start_engine()
 {
     engine_->reset();
     tree_ = {};
-    const engine_kind kind = choose_engine(volume_.file_system, deep_);
-    if (kind == engine_none)
+    const engine_row* row = engine_for(table_, volume_.file_system, deep_);
+    if (!row)
         return false;
-    kind_ = kind;
-    engine_ = &engine_of(kind);
-    engine_->reset();
+    take_engine(*row, row->make());
+    engine_->set_scope(scope_);
     engine_->set_volume(volume_);
     requested_stop_ = stop_none;
-    recovery_busy = true;
+    busy_ = true;
     engine_->start(QThread::InheritPriority);
     return true;
 }
 
 void scan_session::stop()
 {
-    if (recovery_busy && requested_stop_ != stop_abandon)
+    if (busy_ && requested_stop_ != stop_abandon)
         requested_stop_ = stop_by_user;
     engine_->set_stop(stop_by_user);
 }
 
 void scan_session::abandon()
 {
-    if (!recovery_busy)
+    if (!busy_)
         return;
     requested_stop_ = stop_abandon;
     engine_->set_stop(stop_abandon);
@@ -90,13 +73,13 @@ void scan_session::abandon()
 
 void scan_session::finish_abandoned()
 {
-    if (!recovery_busy)
+    if (!busy_)
         return;
     engine_->set_stop(stop_abandon);
     engine_->wait();
     engine_->reset();
     requested_stop_ = stop_none;
-    recovery_busy = false;
+    busy_ = false;
 }
 
 bool scan_session::toggle_pause()
@@ -109,7 +92,7 @@ bool scan_session::toggle_pause()
 
 scan_end scan_session::finish()
 {
-    if (!recovery_busy)
+    if (!busy_)
         return {engine_->stop_code(), !tree_.empty(), engine_->unreadable_sectors()};
     // The finished signal comes from the engine's thread before it has
     // ended: what it wrote is ours once it has.
@@ -124,17 +107,17 @@ scan_end scan_session::finish()
         // A stopped scan shows how far it came.
         if (end.stop_code != stop_by_user)
             engine_->set_progress(1.0);
-        build_tree();
+        tree_ = engine_->results();
         end.found = !tree_.empty();
     }
-    recovery_busy = false;
+    busy_ = false;
     return end;
 }
 
 void scan_session::clear(bool exporting)
 {
     tree_ = {};
-    if (!recovery_busy && !exporting)
+    if (!busy_ && !exporting)
         engine_->reset();
 }
 
@@ -161,7 +144,10 @@ bool scan_session::load(const QString& file, const QList<volume_item_s>& volumes
         error = {load_error::unreadable, {}};
         return false;
     }
-    const QString device = raw_.read_results(file.toLocal8Bit());
+    // A scan-result file holds a deep scan's results, whatever the volume holds.
+    const engine_row* row = engine_for(table_, QString(), true);
+    std::unique_ptr<recovery_base_c> engine = row ? row->make() : nullptr;
+    const QString device = engine ? engine->read_results(QFile::encodeName(file)) : QString();
     if (device.isEmpty()) {
         error = {load_error::not_a_result, {}};
         return false;
@@ -176,47 +162,14 @@ bool scan_session::load(const QString& file, const QList<volume_item_s>& volumes
         return false;
     }
     volume_ = *match;
-    kind_ = engine_raw;
-    engine_ = &raw_;
-    raw_.set_volume(volume_);
-    raw_.set_progress(1.0);
-    build_tree();
+    take_engine(*row, std::move(engine));
+    engine_->set_volume(volume_);
+    engine_->set_progress(1.0);
+    tree_ = engine_->results();
     return true;
 }
 
-void scan_session::build_tree()
+bool scan_session::save(const QString& file) const
 {
-    switch (kind_) {
-    case engine_fat:
-        tree_ = result_tree::of_entries(fat_.entries());
-        break;
-    case engine_exfat:
-        tree_ = result_tree::of_entries(exfat_.entries());
-        break;
-    case engine_ntfs:
-        tree_ = result_tree::of_entries(ntfs_.entries());
-        break;
-    case engine_raw:
-        tree_ = result_tree::of_carved(raw_.found_records(), raw_.found_groups());
-        break;
-    case engine_none:
-        tree_ = {};
-        break;
-    }
-}
-
-QString engine_name(engine_kind kind)
-{
-    switch (kind) {
-    case engine_fat:
-        return QStringLiteral("fat");
-    case engine_exfat:
-        return QStringLiteral("exfat");
-    case engine_ntfs:
-        return QStringLiteral("ntfs");
-    case engine_raw:
-        return QStringLiteral("raw");
-    default:
-        return QString();
-    }
+    return engine_->save_results(QFile::encodeName(file)) == 0;
 }

@@ -1,23 +1,19 @@
-// One scan session: the engines, which of them holds the current results, and
-// the protocol of a scan from its start to its handled end, shared by the
-// recovery page and the command line. Headless; the callers show and ask.
+// One scan session: the engine that holds the current results, made from
+// the engine table's row that fits, and the protocol of a scan from its
+// start to its handled end, shared by the recovery page and the command
+// line. Headless; the callers show and ask.
 #pragma once
 
 #include "disk/volume_list.h"
-#include "recovery/engine_kind.h"
-#include "recovery/exfat_recovery.h"
-#include "recovery/fat_recovery.h"
-#include "recovery/ntfs_recovery.h"
-#include "recovery/raw_recovery.h"
+#include "recovery/deep_scope.h"
+#include "recovery/engine_table.h"
 #include "recovery/recovery_stop.h"
 #include "recovery/result_tree.h"
 
 #include <QObject>
 #include <QString>
 
-// True from the start of a file scan until its end has been handled; the main
-// window asks before it leaves the recovery page meanwhile.
-extern bool recovery_busy;
+#include <memory>
 
 // How a scan ended, once its end has been handled.
 struct scan_end {
@@ -38,9 +34,11 @@ struct load_error {
 class scan_session : public QObject {
     Q_OBJECT
 public:
-    scan_session();
-    ~scan_session() override;
+    // Scans with the engines of `table`, which outlives the session.
+    explicit scan_session(const engine_table& table = engines());
 
+    // Whether an engine fits a scan of `volume`, a deep one when `deep`.
+    bool fits(const volume_item_s& volume, bool deep) const;
     // Starts a scan of `volume` with the engine that fits it, the carving one
     // when `deep`, narrowed by `scope`. False while a scan runs or when no
     // engine fits.
@@ -65,19 +63,22 @@ public:
     scan_end finish();
     // Empties the results, unless a scan or `exporting` still uses them.
     void clear(bool exporting);
-    // Ends an abandoned scan, then takes a scan-result file's records into the
-    // carving engine, on the volume of `volumes` it names; false with `error`
-    // when the file cannot be read, is refused, or names none of them.
+    // Ends an abandoned scan, then takes a scan-result file's records into
+    // the engine of a deep scan, on the volume of `volumes` it names; false
+    // with `error` when the file cannot be read, is refused, or names none
+    // of them.
     bool load(const QString& file, const QList<volume_item_s>& volumes, load_error& error);
+    // Writes the current results into a scan-result file; false when the
+    // current engine keeps none there, or the file cannot be written.
+    bool save(const QString& file) const;
 
-    bool busy() const { return recovery_busy; }
+    // True from the start of a scan until its end has been handled; the main
+    // window asks before it leaves the recovery page meanwhile.
+    bool busy() const { return busy_; }
     bool deep() const { return deep_; }
-    engine_kind kind() const { return kind_; }
+    // The current engine's name in the engine table; empty before any.
+    QString engine_name() const { return row_ ? row_->name : QString(); }
     recovery_base_c& engine() const { return *engine_; }
-    fat_recovery_c& fat() { return fat_; }
-    exfat_recovery_c& exfat() { return exfat_; }
-    raw_recovery_c& raw() { return raw_; }
-    ntfs_recovery_c& ntfs() { return ntfs_; }
     const volume_item_s& volume() const { return volume_; }
     // The tree of the handled results; empty when nothing was found.
     const result_tree& tree() const { return tree_; }
@@ -88,24 +89,21 @@ signals:
 
 private:
     bool start_engine();
-    recovery_base_c& engine_of(engine_kind kind);
-    void build_tree();
+    // Makes `engine`, of `row`, the current one, in place of the last.
+    void take_engine(const engine_row& row, std::unique_ptr<recovery_base_c> engine);
 
-    fat_recovery_c fat_;
-    exfat_recovery_c exfat_;
-    ntfs_recovery_c ntfs_;
-    raw_recovery_c raw_;
+    const engine_table& table_;
     recovery_stop_c none_;
+    std::unique_ptr<recovery_base_c> made_;
     recovery_base_c* engine_ = &none_;
-    engine_kind kind_ = engine_none;
+    const engine_row* row_ = nullptr;
     volume_item_s volume_;
     bool deep_ = false;
+    deep_scope scope_;
+    bool busy_ = false;
     // The stop code given to the running scan. An engine's run() starts by
     // resetting its flags, so a code given in that first instant could be
     // lost; the end of the scan is judged by this one.
     int requested_stop_ = stop_none;
     result_tree tree_;
 };
-
-// The engine's name in the JSON output: "fat", "exfat", "ntfs" or "raw".
-QString engine_name(engine_kind kind);

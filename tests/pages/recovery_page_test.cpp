@@ -105,7 +105,7 @@ protected:
     {
         if (page) {
             page->abort_if_busy();
-            wait_for([] { return !recovery_busy; });
+            wait_for([this] { return !page->session().busy(); });
             wait_for([this] { return !page->export_running(); });
         }
         page.reset();
@@ -124,7 +124,7 @@ protected:
     void scan(const volume_item_s& volume, bool deep = false)
     {
         ASSERT_EQ(page->scan_volume(volume, deep), 0);
-        ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+        ASSERT_TRUE(wait_for([this] { return !page->session().busy(); }));
     }
 
     QAbstractItemModel& tree() { return *page->tv_dirtree->model(); }
@@ -244,15 +244,15 @@ protected:
 TEST_F(recovery_page, fat_volume_from_scan_to_recovered_bytes)
 {
     ASSERT_EQ(page->scan_volume(disks->fat, false), 0);
-    EXPECT_TRUE(recovery_busy);
+    EXPECT_TRUE(page->session().busy());
     EXPECT_EQ(page->scan_volume(disks->fat, false), -1); // one scan at a time
     EXPECT_TRUE(page->btn_stop->isVisibleTo(page.get()));
     EXPECT_FALSE(page->btn_filter->isVisibleTo(page.get()));
-    ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+    ASSERT_TRUE(wait_for([this] { return !page->session().busy(); }));
     EXPECT_EQ(page->btn_pause->text(), "btn_start");
     EXPECT_FALSE(page->btn_stop->isVisibleTo(page.get()));
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(page->current_engine_type(), engine_fat);
+    EXPECT_EQ(page->session().engine_name(), "fat");
     // The deleted files, those of the deleted folder tree among them; no folder.
     EXPECT_EQ(page->found_text(), "recovery_total_files 5");
 
@@ -370,7 +370,7 @@ TEST_F(recovery_page, preview_limit_keys_and_check_all)
 TEST_F(recovery_page, ntfs_volume_deleted_file_recovered)
 {
     scan(disks->ntfs);
-    EXPECT_EQ(page->current_engine_type(), engine_ntfs);
+    EXPECT_EQ(page->session().engine_name(), "ntfs");
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(page->found_text(), "recovery_total_files 2"); // test/1.txt and desktop.ini
     const QModelIndex test_folder = folder({"test"});
@@ -436,7 +436,7 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
 {
     // An unknown file system starts nothing unless the deep scan offered is taken.
     EXPECT_EQ(page->scan_volume(disks->unformatted, false), -1);
-    EXPECT_FALSE(recovery_busy);
+    EXPECT_FALSE(page->session().busy());
     EXPECT_EQ(asked, QStringList{"deep_scan_offer"});
     asked.clear();
 
@@ -445,8 +445,8 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
     ASSERT_TRUE(wait_for([&] { return !asked.isEmpty(); }));
     EXPECT_EQ(asked, QStringList{"deep_scan_query"});
     // The deep scan of the same volume starts (a small one may end at once).
-    EXPECT_EQ(page->current_engine_type(), engine_raw);
-    ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+    EXPECT_EQ(page->session().engine_name(), "raw");
+    ASSERT_TRUE(wait_for([this] { return !page->session().busy(); }));
     EXPECT_EQ(asked.size(), 1);
     EXPECT_TRUE(page->btn_filter->isVisibleTo(page.get()));
     ASSERT_TRUE(folder({"png"}).isValid()) << child_names(tree().index(0, 0)).join(',').toStdString();
@@ -493,8 +493,8 @@ TEST_F(recovery_page, volume_without_file_system_deep_scanned_on_offer)
     answers["deep_scan_offer"] = QMessageBox::Yes;
     ASSERT_EQ(page->scan_volume(disks->unformatted, false), 0);
     EXPECT_EQ(asked, QStringList{"deep_scan_offer"});
-    EXPECT_EQ(page->current_engine_type(), engine_raw);
-    ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+    EXPECT_EQ(page->session().engine_name(), "raw");
+    ASSERT_TRUE(wait_for([this] { return !page->session().busy(); }));
     EXPECT_EQ(page->status_text(), "raw_progress \u20688.00M\u2069"); // the partition's 16384 sectors
     EXPECT_EQ(page->found_text(), "recovery_total_files 5"); // png, jpg, gif, bmp, zip
     EXPECT_EQ(asked.size(), 1);
@@ -516,8 +516,8 @@ TEST_F(recovery_page, deep_scan_counts_as_it_goes)
     const recovery_base_c& engine = page->current_engine();
     int64_t seen = 0;
     for (int pause = 0; pause < 2; ++pause) {
-        ASSERT_TRUE(wait_for([&] { return engine.files_found() > seen || !recovery_busy; }));
-        ASSERT_TRUE(recovery_busy) << "the scan ended before it was seen counting";
+        ASSERT_TRUE(wait_for([&] { return engine.files_found() > seen || !page->session().busy(); }));
+        ASSERT_TRUE(page->session().busy()) << "the scan ended before it was seen counting";
         click(page->btn_pause);
         EXPECT_GT(engine.progress(), 0.0);
         EXPECT_LT(engine.progress(), 1.0);
@@ -526,7 +526,7 @@ TEST_F(recovery_page, deep_scan_counts_as_it_goes)
         EXPECT_EQ(page->found_text(), "recovery_total_files " + QString::number(seen));
         click(page->btn_pause);
     }
-    ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+    ASSERT_TRUE(wait_for([this] { return !page->session().busy(); }));
     EXPECT_EQ(engine.files_found(), 32); // one picture every 64 MiB of 2 GiB
     EXPECT_EQ(page->status_text(), "raw_progress \u20682.00G\u2069");
 }
@@ -536,9 +536,9 @@ TEST_F(recovery_page, deep_scan_declined_and_results_that_do_not_load)
     scan(disks->clean);
     EXPECT_EQ(asked, QStringList{"deep_scan_query"});
     EXPECT_EQ(page->found_text(), QString()); // its live folder is no finding
-    EXPECT_FALSE(recovery_busy);
+    EXPECT_FALSE(page->session().busy());
     EXPECT_EQ(tree().rowCount(), 0);
-    EXPECT_EQ(page->current_engine_type(), engine_fat);
+    EXPECT_EQ(page->session().engine_name(), "fat");
 
     const QString file = QString::fromStdString(scratch.file("foreign.sav"));
     chosen[file_dialog_request::open_file] = file;
@@ -569,7 +569,7 @@ TEST_F(recovery_page, pause_stop_and_start_again)
     ASSERT_EQ(page->scan_volume(disks->ntfs, true), 0);
     // Past the engine's own reset at the start of its run.
     ASSERT_TRUE(wait_for([&] { return page->current_engine().progress() > 0; }));
-    ASSERT_TRUE(recovery_busy);
+    ASSERT_TRUE(page->session().busy());
     click(page->btn_pause);
     EXPECT_EQ(page->btn_pause->text(), "btn_resume");
     EXPECT_NE(page->current_engine().paused(), 0);
@@ -580,7 +580,7 @@ TEST_F(recovery_page, pause_stop_and_start_again)
     click(page->btn_stop); // ends even while paused
     EXPECT_FALSE(page->btn_stop->isVisibleTo(page.get()));
     const double reached = page->current_engine().progress();
-    ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+    ASSERT_TRUE(wait_for([this] { return !page->session().busy(); }));
     // Shown as far as it came, not as done.
     EXPECT_GE(page->current_engine().progress(), reached);
     EXPECT_LT(page->current_engine().progress(), 1.0);
@@ -591,13 +591,13 @@ TEST_F(recovery_page, pause_stop_and_start_again)
     answers["recovery_discard_results"] = QMessageBox::Yes; // asked when it found something
     click(page->btn_pause); // Start: the same volume again, from nothing
     asked.removeAll("recovery_discard_results");
-    EXPECT_TRUE(recovery_busy);
+    EXPECT_TRUE(page->session().busy());
     EXPECT_EQ(tree().rowCount(), 0);
     EXPECT_TRUE(page->table_rows().empty());
     EXPECT_TRUE(page->btn_stop->isVisibleTo(page.get()));
     EXPECT_FALSE(page->btn_filter->isVisibleTo(page.get()));
     EXPECT_EQ(page->btn_pause->text(), "btn_pause");
-    ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+    ASSERT_TRUE(wait_for([this] { return !page->session().busy(); }));
     EXPECT_EQ(page->current_engine().stop_code(), 0);
     EXPECT_EQ(page->current_engine().progress(), 1.0);
     EXPECT_TRUE(asked.isEmpty()); // a deep scan never asks for another
@@ -609,7 +609,7 @@ TEST_F(recovery_page, leaving_during_a_scan_shows_nothing)
     page->abort_if_busy();
     page->reset_page();
     page->hide();
-    ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+    ASSERT_TRUE(wait_for([this] { return !page->session().busy(); }));
     EXPECT_EQ(tree().rowCount(), 0);
     EXPECT_TRUE(page->table_rows().empty());
     EXPECT_EQ(page->current_engine().files_found(), 0);
@@ -637,7 +637,7 @@ TEST_F(recovery_page, load_right_after_leaving_a_scan)
     page->reset_page();
     chosen[file_dialog_request::open_file] = saved;
     ASSERT_EQ(page->load_results(), 0);
-    EXPECT_FALSE(recovery_busy);
+    EXPECT_FALSE(page->session().busy());
     QCoreApplication::processEvents(); // the abandoned scan's end arrives late
     QTest::qWait(50);
     EXPECT_TRUE(folder({"png"}).isValid());
@@ -735,9 +735,9 @@ TEST_F(recovery_page, home_keys_move_the_highlight_only)
 TEST_F(recovery_page, start_asks_before_discarding_results)
 {
     ASSERT_EQ(page->scan_volume(disks->spread, true), 0);
-    ASSERT_TRUE(wait_for([&] { return page->current_engine().files_found() > 0 || !recovery_busy; }));
+    ASSERT_TRUE(wait_for([&] { return page->current_engine().files_found() > 0 || !page->session().busy(); }));
     click(page->btn_stop);
-    ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
+    ASSERT_TRUE(wait_for([this] { return !page->session().busy(); }));
     ASSERT_GT(tree().rowCount(), 0);
     click_folder(folder({"png"}));
     click_cell(0, 0);
@@ -745,13 +745,13 @@ TEST_F(recovery_page, start_asks_before_discarding_results)
     click(page->btn_pause); // Start; the answer is No
     EXPECT_EQ(asked, QStringList{"recovery_discard_results"});
     EXPECT_TRUE(default_no["recovery_discard_results"]);
-    EXPECT_FALSE(recovery_busy);
+    EXPECT_FALSE(page->session().busy());
     EXPECT_TRUE(folder({"png"}).isValid());
     EXPECT_TRUE(page->ticks().any());
 
     answers["recovery_discard_results"] = QMessageBox::Yes;
     click(page->btn_pause);
-    EXPECT_TRUE(recovery_busy);
+    EXPECT_TRUE(page->session().busy());
     EXPECT_EQ(tree().rowCount(), 0);
     EXPECT_FALSE(page->ticks().any());
 }
@@ -763,8 +763,8 @@ TEST_F(recovery_page, a_deep_scan_that_finds_nothing_says_so)
     ASSERT_EQ(page->scan_volume(disks->empty, false), 0);
     ASSERT_TRUE(wait_for([&] { return !asked.isEmpty(); }));
     EXPECT_EQ(page->nothing_found_text(), QString()); // the deep scan runs
-    ASSERT_TRUE(wait_for([] { return !recovery_busy; }));
-    EXPECT_EQ(page->current_engine_type(), engine_raw);
+    ASSERT_TRUE(wait_for([this] { return !page->session().busy(); }));
+    EXPECT_EQ(page->session().engine_name(), "raw");
     EXPECT_EQ(tree().rowCount(), 0);
     EXPECT_EQ(page->nothing_found_text(), "recovery_found_nothing");
     EXPECT_FALSE(page->grab().isNull());

@@ -76,7 +76,7 @@ protected:
     {
         if (window) {
             recovery()->abort_if_busy();
-            wait_until([] { return !recovery_busy; });
+            wait_until([this] { return !recovery()->session().busy(); });
             wait_until([this] { return !recovery()->export_running(); });
         }
         window.reset();
@@ -196,7 +196,7 @@ TEST_F(recovery_program, fat_then_ntfs_volume_of_the_demo_disk)
 {
     press(home()->btn_start);
     scan_from_volume_page(disks->fat);
-    ASSERT_TRUE(wait_until([] { return !recovery_busy; }));
+    ASSERT_TRUE(wait_until([this] { return !recovery()->session().busy(); }));
 
     click_folder({"Photos"});
     click_row("#con.gif", 1);
@@ -210,7 +210,7 @@ TEST_F(recovery_program, fat_then_ntfs_volume_of_the_demo_disk)
     press(recovery()->btn_back); // no scan runs: no question
     EXPECT_EQ(window->shown_page(), volumes());
     scan_from_volume_page(disks->ntfs);
-    ASSERT_TRUE(wait_until([] { return !recovery_busy; }));
+    ASSERT_TRUE(wait_until([this] { return !recovery()->session().busy(); }));
     click_folder({"test"});
     const int text = click_row("1.txt", 0);
     ASSERT_GE(text, 0);
@@ -231,7 +231,7 @@ TEST_F(recovery_program, deep_scan_saved_then_loaded_after_a_restart)
     answers["deep_scan_query"] = QMessageBox::Yes;
     press(home()->btn_start);
     scan_from_volume_page(disks->clean);
-    ASSERT_TRUE(wait_until([&] { return !asked.isEmpty() && !recovery_busy; }));
+    ASSERT_TRUE(wait_until([&] { return !asked.isEmpty() && !recovery()->session().busy(); }));
     EXPECT_EQ(asked, QStringList{"deep_scan_query"});
     const QString saved = QString::fromStdString(scratch.file("stick.sav"));
     chosen[file_dialog_request::save_file] = saved;
@@ -257,17 +257,17 @@ TEST_F(recovery_program, leaving_the_page_while_a_scan_runs)
     press(recovery()->btn_back); // asks first; No stays
     EXPECT_EQ(asked, QStringList{"back_warning"});
     EXPECT_EQ(window->shown_page(), recovery());
-    EXPECT_TRUE(recovery_busy);
+    EXPECT_TRUE(recovery()->session().busy());
     answers["back_warning"] = QMessageBox::Yes;
     press(recovery()->btn_back);
     EXPECT_EQ(window->shown_page(), volumes());
-    ASSERT_TRUE(wait_until([] { return !recovery_busy; }));
+    ASSERT_TRUE(wait_until([this] { return !recovery()->session().busy(); }));
     EXPECT_EQ(recovery()->tv_dirtree->model()->rowCount(), 0);
     EXPECT_EQ(asked.size(), 2); // no deep-scan question either
 
     window->raw_scan_mode = false;
     scan_from_volume_page(disks->fat); // a new scan from a clean page
-    ASSERT_TRUE(wait_until([] { return !recovery_busy; }));
+    ASSERT_TRUE(wait_until([this] { return !recovery()->session().busy(); }));
     EXPECT_TRUE(folder({"Documents"}).isValid());
 }
 

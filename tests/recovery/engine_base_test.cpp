@@ -28,7 +28,7 @@ TEST(null_engine, answers_everything_and_does_nothing)
 
     QTemporaryDir dir;
     const QString target = dir.filePath("out.bin");
-    EXPECT_EQ(engine.recover_file(1, target), 0);
+    EXPECT_EQ(engine.recover_file(1, target), -1);
     EXPECT_FALSE(QFile::exists(target));
     std::wstring path = L"kept";
     EXPECT_EQ(engine.file_path(1, &path), 0);

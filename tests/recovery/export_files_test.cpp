@@ -144,7 +144,7 @@ export_report export_all(const volume_item_s& volume, const QString& to)
     session.finish();
     file_ticks ticks(session.tree());
     ticks.set_folder(0, true);
-    return export_files(session.kind(), session.engine(), session.tree(), ticks.chosen(session.tree()), to);
+    return export_files(session.engine(), session.tree(), ticks.chosen(session.tree()), to);
 }
 
 struct exported_times : ::testing::Test {

@@ -1,6 +1,8 @@
 #include "recovery/copy_file.h"
 #include "recovery/export_item.h"
+#include "recovery/ntfs_recovery.h"
 #include "recovery/recovery_file.h"
+#include "recovery/recovery_stop.h"
 #include "recovery/result_tree.h"
 #include "test_support.h"
 
@@ -26,8 +28,11 @@ using test_support::scratch_dir;
 namespace {
 
 // An engine that writes "content <id>" and remembers every call; for the
-// ids in `failing` it fails after writing, leaving a partial file.
-class scripted_engine : public recovery_base_c {
+// ids in `failing` it fails after writing, leaving a partial file. Over the
+// NTFS engine, that engine's own choice between a deleted and a live file
+// goes to these writes.
+template <class Base>
+class scripted : public Base {
 public:
     void set_volume(const volume_item_s&) override {}
     double progress() const override { return 0; }
@@ -68,6 +73,9 @@ protected:
     void run() override {}
 };
 
+using scripted_engine = scripted<recovery_base_c>;
+using scripted_ntfs = scripted<ntfs_recovery_c>;
+
 recovery_item_s row(const QString& name, int64_t id, uint32_t attributes = 0)
 {
     recovery_item_s item;
@@ -94,7 +102,7 @@ QStringList entries_of(const QDir& folder)
     return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-TEST(export_item, dispatches_by_engine_kind)
+TEST(export_item, writes_through_the_engine_or_copies_a_live_ntfs_file)
 {
     scratch_dir dir;
     const QDir folder = folder_of(dir);
@@ -102,9 +110,10 @@ TEST(export_item, dispatches_by_engine_kind)
     test_support::make_sparse_file(live, 0);
     test_support::write_bytes(live, 0, {'l', 'i', 'v', 'e'});
 
+    enum class engine_of { plain, ntfs, none };
     struct dispatch {
         const char* what;
-        engine_kind kind;
+        engine_of kind;
         uint32_t attributes;
         int64_t id;
         int result;
@@ -112,30 +121,38 @@ TEST(export_item, dispatches_by_engine_kind)
         std::string content; // of the destination; empty: none
     };
     const dispatch cases[] = {
-        {"fat", engine_fat, 0, 7, 0, true, "content 7"},
-        {"raw", engine_raw, 0, 3, 0, true, "content 3"},
-        {"deleted ntfs file", engine_ntfs, ntfs_flag_deleted, 12, 0, true, "content 12"},
-        {"live ntfs file", engine_ntfs, 0, 20, 0, false, "live"},
-        {"live ntfs file with no path", engine_ntfs, 0, 21, -1, false, ""},
-        {"live ntfs file on an image volume", engine_ntfs, 0, 22, -1, false, ""},
-        {"no engine", engine_none, 0, 7, -1, false, ""},
+        {"fat or raw", engine_of::plain, 0, 7, 0, true, "content 7"},
+        {"a plain engine copies no live file", engine_of::plain, 0, 20, 0, true, "content 20"},
+        {"deleted ntfs file", engine_of::ntfs, ntfs_flag_deleted, 12, 0, true, "content 12"},
+        {"live ntfs file", engine_of::ntfs, 0, 20, 0, false, "live"},
+        {"live ntfs file with no path", engine_of::ntfs, 0, 21, -1, false, ""},
+        {"live ntfs file on an image volume", engine_of::ntfs, 0, 22, -1, false, ""},
+        {"no engine", engine_of::none, 0, 7, -1, false, ""},
     };
     for (const dispatch& c : cases) {
         SCOPED_TRACE(c.what);
-        scripted_engine engine;
-        engine.live_paths[20] = std::filesystem::path(live).wstring();
-        engine.live_paths[22] = L"/tmp/disk.img#1\\Documents\\a.txt";
+        scripted_engine plain;
+        scripted_ntfs ntfs;
+        recovery_stop_c none;
+        for (auto* live_paths : {&plain.live_paths, &ntfs.live_paths}) {
+            (*live_paths)[20] = std::filesystem::path(live).wstring();
+            (*live_paths)[22] = L"/tmp/disk.img#1\\Documents\\a.txt";
+        }
+        recovery_base_c& engine = c.kind == engine_of::plain  ? static_cast<recovery_base_c&>(plain)
+                                  : c.kind == engine_of::ntfs ? static_cast<recovery_base_c&>(ntfs)
+                                                              : none;
+        const auto& recovered = c.kind == engine_of::ntfs ? ntfs.recovered : plain.recovered;
         const QString destination = folder.filePath("out.txt");
         QFile::remove(destination);
 
-        EXPECT_EQ(export_item(c.kind, engine, folder, row("out.txt", c.id, c.attributes)), c.result);
-        ASSERT_EQ(engine.recovered.size(), c.engine_writes ? 1u : 0u);
+        EXPECT_EQ(export_item(engine, folder, row("out.txt", c.id, c.attributes)), c.result);
+        ASSERT_EQ(recovered.size(), c.engine_writes ? 1u : 0u);
         if (c.engine_writes) {
             // Into a name of its own beside the destination, given it when complete.
-            EXPECT_EQ(engine.recovered[0].first, c.id);
-            EXPECT_EQ(QFileInfo(engine.recovered[0].second).absolutePath(), folder.absolutePath());
-            EXPECT_NE(engine.recovered[0].second, destination);
-            EXPECT_FALSE(QFileInfo::exists(engine.recovered[0].second));
+            EXPECT_EQ(recovered[0].first, c.id);
+            EXPECT_EQ(QFileInfo(recovered[0].second).absolutePath(), folder.absolutePath());
+            EXPECT_NE(recovered[0].second, destination);
+            EXPECT_FALSE(QFileInfo::exists(recovered[0].second));
         }
         EXPECT_EQ(QFileInfo::exists(destination), !c.content.empty());
         if (!c.content.empty()) {
@@ -153,7 +170,7 @@ TEST(export_item, names_never_leave_the_folder)
         SCOPED_TRACE(name);
         scripted_engine engine;
         QString path;
-        EXPECT_EQ(export_item(engine_fat, engine, folder, row(QString::fromLatin1(name), 1), &path), 0);
+        EXPECT_EQ(export_item(engine, folder, row(QString::fromLatin1(name), 1), &path), 0);
         const QFileInfo written(path);
         EXPECT_EQ(written.absolutePath(), folder.absolutePath());
         EXPECT_TRUE(written.isFile());
@@ -198,7 +215,7 @@ TEST(export_item, never_replaces_nor_follows_what_the_folder_holds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         QString path;
-        ASSERT_EQ(export_item(engine_fat, engine, folder, row(c.name, ++id), &path), 0);
+        ASSERT_EQ(export_item(engine, folder, row(c.name, ++id), &path), 0);
         EXPECT_EQ(path, folder.filePath(c.written));
         EXPECT_EQ(text_of(path), "content " + std::to_string(id));
         expected_entries << c.written;
@@ -223,17 +240,18 @@ TEST(export_item, a_failed_file_leaves_nothing)
 
     scripted_engine engine;
     engine.failing = {2};
-    engine.live_paths[3] = std::filesystem::path(live).wstring();
-    EXPECT_EQ(export_item(engine_fat, engine, folder, row("partial.txt", 2)), -1);
+    scripted_ntfs ntfs;
+    ntfs.live_paths[3] = std::filesystem::path(live).wstring();
+    EXPECT_EQ(export_item(engine, folder, row("partial.txt", 2)), -1);
     {
         const test_support::file_size_limit full_disk(4096);
-        EXPECT_EQ(export_item(engine_ntfs, engine, folder, row("live.txt", 3)), -1);
+        EXPECT_EQ(export_item(ntfs, folder, row("live.txt", 3)), -1);
     }
     EXPECT_EQ(entries_of(folder), QStringList());
 
     if (geteuid() != 0) { // root writes into a read-only folder all the same
         ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
-        EXPECT_EQ(export_item(engine_fat, engine, folder, row("one.txt", 1)), -1);
+        EXPECT_EQ(export_item(engine, folder, row("one.txt", 1)), -1);
         QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EXPECT_EQ(entries_of(folder), QStringList());
     }
@@ -311,7 +329,7 @@ TEST(recovery_file_export, writes_its_own_copy_of_the_files_into_their_folders_a
                      [&](const QString& path, int written, int failed, const QStringList& damaged) {
                          reports.push_back({path, written, failed, damaged});
     });
-    ASSERT_TRUE(exporter.start_export(folder, files, tree, engine_raw, engine));
+    ASSERT_TRUE(exporter.start_export(folder, files, tree, engine));
     files.clear(); // the page rebuilding its views meanwhile
     tree = {};
     ASSERT_TRUE(exporter.wait(10000));
@@ -337,8 +355,8 @@ TEST(recovery_file_export, a_press_while_running_starts_nothing)
     const result_tree tree = result_tree::of_carved(records, {{"bin", {1}}});
 
     recovery_file_c exporter;
-    ASSERT_TRUE(exporter.start_export(folder_of(dir), files, tree, engine_fat, engine));
-    EXPECT_FALSE(exporter.start_export(folder_of(dir), files, tree, engine_fat, engine));
+    ASSERT_TRUE(exporter.start_export(folder_of(dir), files, tree, engine));
+    EXPECT_FALSE(exporter.start_export(folder_of(dir), files, tree, engine));
     hold.release();
     ASSERT_TRUE(exporter.wait(10000));
     EXPECT_EQ(engine.recovered.size(), 1u);

@@ -133,7 +133,7 @@ TEST(ntfs_engine, a_damaged_volume_is_scanned_and_its_files_written_past_bad_sec
 
     scan_session session;
     ASSERT_TRUE(session.start(volume_list()[1], false));
-    EXPECT_EQ(session.kind(), engine_ntfs);
+    EXPECT_EQ(session.engine_name(), "ntfs");
     session.engine().wait();
     EXPECT_EQ(session.finish().unreadable_sectors, 2);
     const std::vector<recovery_item_s> rows = session.tree().rows(0);
@@ -141,7 +141,7 @@ TEST(ntfs_engine, a_damaged_volume_is_scanned_and_its_files_written_past_bad_sec
     EXPECT_EQ(rows[0].name, QStringLiteral("photo.jpg"));
 
     scratch_dir dir;
-    EXPECT_EQ(export_item(engine_ntfs, session.engine(), QDir(QString::fromStdString(dir.path().string())), rows[0]),
+    EXPECT_EQ(export_item(session.engine(), QDir(QString::fromStdString(dir.path().string())), rows[0]),
               recovered_damaged);
     std::vector<uint8_t> expected = content;
     std::fill(expected.begin() + (8 + 3) * 512, expected.begin() + (8 + 4) * 512, 0);

@@ -168,7 +168,7 @@ TEST_F(raw_recover_file, records_the_volume_cannot_fill_are_failures)
         SCOPED_TRACE(c.what);
         engine.reset();
         engine.on_found("bin", c.offset, c.size);
-        EXPECT_EQ(export_item(engine_raw, engine, folder, to_recovery_item(engine.found_records()[0], 0)), -1);
+        EXPECT_EQ(export_item(engine, folder, to_recovery_item(engine.found_records()[0], 0)), -1);
         EXPECT_TRUE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
     }
 }
@@ -250,7 +250,7 @@ TEST(raw_scan, finds_pictures_and_recovers_them_whole)
         const std::vector<recovery_item_s> rows =
             file_rows(engine.found_records(), engine.found_groups().at(group));
         ASSERT_EQ(rows.size(), 1u);
-        ASSERT_EQ(export_item(engine_raw, engine, folder, rows[0]), 0);
+        ASSERT_EQ(export_item(engine, folder, rows[0]), 0);
         EXPECT_EQ(read_file(folder.filePath(rows[0].name).toStdString()), *content) << group;
     }
     EXPECT_EQ(read_file(image), before) << "the volume was written";

@@ -1,9 +1,12 @@
 #include "fat_only_disk.h"
+#include "recovery/raw_recovery.h"
 #include "recovery/scan_result_file.h"
 #include "recovery/scan_session.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <QFileInfo>
 
 #include <cstring>
 #include <fstream>
@@ -50,7 +53,7 @@ struct protocol_row {
     std::function<bool(scan_session&, session_fixture&)> event;
     bool returns;
     bool busy_after;
-    engine_kind kind_after;
+    const char* engine_after; // its name in the engine table; "" for none
     // How the scan ends when it is still busy after the event: its stop code
     // and whether a tree was found (-1: either, as the scan races the event);
     // stop_code -1 when it is not waited for.
@@ -64,32 +67,32 @@ TEST_F(session_fixture, follows_the_protocol_table)
     using F = session_fixture;
     const protocol_row rows[] = {
         {"start a FAT scan", state::idle, [](S& s, F& f) { return s.start(f.fat_volume, false); },
-         true, true, engine_fat, stop_none, 1},
+         true, true, "fat", stop_none, 1},
         {"no engine fits", state::idle, [](S& s, F& f) { return s.start(f.unknown_volume, false); },
-         false, false, engine_none, -1, 0},
+         false, false, "", -1, 0},
         {"a deep scan fits any volume", state::idle,
-         [](S& s, F& f) { return s.start(f.unknown_volume, true); }, true, true, engine_raw, stop_none, 0},
+         [](S& s, F& f) { return s.start(f.unknown_volume, true); }, true, true, "raw", stop_none, 0},
         {"pause without a scan", state::idle, [](S& s, F&) { return s.toggle_pause(); },
-         false, false, engine_none, -1, 0},
+         false, false, "", -1, 0},
         {"a second start while busy", state::busy, [](S& s, F& f) { return s.start(f.fat_volume, true); },
-         false, true, engine_fat, stop_none, 1},
+         false, true, "fat", stop_none, 1},
         {"restart while busy", state::busy, [](S& s, F&) { return s.restart(); },
-         false, true, engine_fat, stop_none, 1},
+         false, true, "fat", stop_none, 1},
         {"a stop is the user's", state::busy, [](S& s, F&) { s.stop(); return true; },
-         true, true, engine_fat, stop_by_user, -1},
+         true, true, "fat", stop_by_user, -1},
         {"abandon discards them", state::busy, [](S& s, F&) { s.abandon(); return true; },
-         true, true, engine_fat, stop_abandon, 0},
+         true, true, "fat", stop_abandon, 0},
         {"a stop after abandon", state::busy, [](S& s, F&) { s.abandon(); s.stop(); return true; },
-         true, true, engine_fat, stop_abandon, 0},
+         true, true, "fat", stop_abandon, 0},
         {"an abandoned scan waited for", state::busy,
          [](S& s, F&) { s.abandon(); s.finish_abandoned(); return true; },
-         true, false, engine_fat, -1, 0},
+         true, false, "fat", -1, 0},
         {"restart after the end", state::ended, [](S& s, F&) { return s.restart(); },
-         true, true, engine_fat, stop_none, 1},
+         true, true, "fat", stop_none, 1},
         {"the offered deep scan", state::ended, [](S& s, F&) { s.choose_deep(); return s.restart(); },
-         true, true, engine_raw, stop_none, 0},
+         true, true, "raw", stop_none, 0},
         {"a stop after the end", state::ended, [](S& s, F&) { s.stop(); return true; },
-         true, false, engine_fat, -1, 0},
+         true, false, "fat", -1, 0},
     };
     for (const protocol_row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -102,7 +105,7 @@ TEST_F(session_fixture, follows_the_protocol_table)
         }
         EXPECT_EQ(row.event(session, *this), row.returns);
         EXPECT_EQ(session.busy(), row.busy_after);
-        EXPECT_EQ(session.kind(), row.kind_after);
+        EXPECT_EQ(session.engine_name(), row.engine_after);
         if (row.end_code >= 0) {
             const scan_end end = end_of(session);
             EXPECT_EQ(end.stop_code, row.end_code);
@@ -181,6 +184,17 @@ TEST_F(session_fixture, clearing_keeps_results_an_export_still_writes)
     EXPECT_EQ(session.engine().files_found(), 0);
 }
 
+// Only a deep scan's results go to a scan-result file.
+TEST_F(session_fixture, a_file_system_scan_saves_nothing)
+{
+    scan_session session;
+    ASSERT_TRUE(session.start(fat_volume, false));
+    ASSERT_TRUE(end_of(session).found);
+    const QString file = QString::fromStdString(dir.file("fat.sav"));
+    EXPECT_FALSE(session.save(file));
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
 TEST_F(session_fixture, a_load_finds_its_volume_or_says_why)
 {
     const QString saved = QString::fromStdString(dir.file("found.sav"));
@@ -209,7 +223,11 @@ TEST_F(session_fixture, a_load_finds_its_volume_or_says_why)
     session.abandon();
     ASSERT_TRUE(session.load(saved, volume_list(), error));
     EXPECT_FALSE(session.busy());
-    EXPECT_EQ(session.kind(), engine_raw);
+    EXPECT_EQ(session.engine_name(), "raw");
+    // The carving engine's results go back to a file of their own.
+    const QString again = QString::fromStdString(dir.file("again.sav"));
+    EXPECT_TRUE(session.save(again));
+    EXPECT_TRUE(QFileInfo(again).size() > 0);
     EXPECT_EQ(session.volume().volume_name, fat_volume.volume_name);
     EXPECT_EQ(session.finish().found, true);
     ASSERT_EQ(session.tree().folders().size(), 2u);

@@ -65,7 +65,6 @@ protected:
             return test_support::skip_missing(missing_tool);
         ASSERT_TRUE(folder) << "the disks could not be made";
         init_done = false;
-        recovery_busy = false;
         window = std::make_unique<main_window_c>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -73,7 +72,6 @@ protected:
     }
     void TearDown() override
     {
-        recovery_busy = false;
         set_file_dialog_answerer({});
         window.reset();
         if (folder)
@@ -107,6 +105,21 @@ protected:
     void make_current(QListView* list, int row) const
     {
         list->setCurrentIndex(list->model()->index(row, 0));
+    }
+    // A deep scan of the FAT volume held by its pause, so that it runs until
+    // it is left; one that ended before the pause took hold is started again.
+    void hold_a_scan() const
+    {
+        recovery_window_c* page = recovery();
+        const auto volume = volumes()->lv_volumes->model()->index(1, 0).data().value<volume_item_s>();
+        for (int tries = 0; tries < 10; ++tries) {
+            if (page->session().busy() && page->current_engine().paused() && page->current_engine().stop_code() == 0)
+                return;
+            ASSERT_TRUE(wait_until([&] { return !page->session().busy(); }));
+            ASSERT_EQ(page->scan_volume(volume, true), 0);
+            press(page->btn_pause);
+        }
+        FAIL() << "no scan held by its pause";
     }
 
     static std::unique_ptr<test_support::scratch_dir> folder;
@@ -199,7 +212,7 @@ TEST_F(main_window_pages, navigation_follows_the_table)
     };
     for (const auto& step : walk) {
         // The page's own question at the end of a scan is not the window's.
-        ASSERT_TRUE(wait_until([] { return !recovery_busy; }));
+        ASSERT_TRUE(wait_until([this] { return !recovery()->session().busy(); }));
         box_recorder boxes;
         step.action();
         EXPECT_TRUE(boxes.keys().empty()) << step.step << ": " << (boxes.keys().empty() ? "" : boxes.keys()[0]);
@@ -263,8 +276,8 @@ TEST_F(main_window_pages, double_click_on_a_volume_scans_it)
     QListView* list = volumes()->lv_volumes;
     double_click(list->viewport(), list->visualRect(list->model()->index(1, 0)).center());
     EXPECT_EQ(shown(), recovery());
-    EXPECT_EQ(recovery()->current_engine_type(), engine_fat);
-    EXPECT_TRUE(wait_until([] { return !recovery_busy; }));
+    EXPECT_EQ(recovery()->session().engine_name(), "fat");
+    EXPECT_TRUE(wait_until([this] { return !recovery()->session().busy(); }));
 }
 
 TEST_F(main_window_pages, raw_scan_mode_follows_the_title_buttons_only)
@@ -294,8 +307,8 @@ TEST_F(main_window_pages, raw_scan_mode_follows_the_title_buttons_only)
     make_current(volumes()->lv_volumes, 1);
     press(volumes()->btn_scan);
     EXPECT_EQ(shown(), recovery());
-    EXPECT_EQ(recovery()->current_engine_type(), engine_raw);
-    EXPECT_TRUE(wait_until([] { return !recovery_busy; }));
+    EXPECT_EQ(recovery()->session().engine_name(), "raw");
+    EXPECT_TRUE(wait_until([this] { return !recovery()->session().busy(); }));
 }
 
 // While a file scan runs, leaving the recovery page asks; only No stays.
@@ -315,12 +328,11 @@ TEST_F(main_window_pages, leaving_a_running_scan_asks_first)
     };
     for (const auto& r : rows) {
         window->show_page(page::recovery);
-        recovery_busy = true;
+        hold_a_scan();
         box_recorder boxes(r.answer);
         r.leave();
         EXPECT_EQ(boxes.keys(), std::vector<std::string>{"back_warning"});
         EXPECT_EQ(shown(), window->page(r.target)) << r.answer;
-        recovery_busy = false;
     }
 }
 

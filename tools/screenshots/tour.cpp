@@ -82,6 +82,8 @@ private:
         return false;
     }
 
+    bool scan_busy() const { return page<recovery_window_c>(page_index::recovery)->session().busy(); }
+
     bool fail(const char* what) const
     {
         std::fprintf(stderr, "zorvane_tour: %s\n", what);
@@ -115,7 +117,7 @@ private:
             if (stop && !save(stop))
                 return false;
             click(volumes->btn_scan, volumes->btn_scan->rect().center());
-            return wait_until([] { return !recovery_busy; });
+            return wait_until([this] { return !scan_busy(); });
         }
         return fail("no such volume on the demo disks");
     }
@@ -180,7 +182,7 @@ private:
             return v.file_system.isEmpty() && v.disk_number == 1;
         };
         if (!scan_volume(blank_on_recovery_disk, nullptr) ||
-            !wait_until([&] { return save_result->isVisible() && !recovery_busy; }))
+            !wait_until([&] { return save_result->isVisible() && !scan_busy(); }))
             return fail("the deep scan did not end");
         return preview_picture(".png");
     }
@@ -224,8 +226,9 @@ int main(int argc, char** argv)
     set_warning_answerer([](QMessageBox&) { return int(QMessageBox::No); });
 
     const bool done = tour(window, QDir(QString::fromUtf8(argv[2])).absolutePath()).run();
-    static_cast<recovery_window_c*>(window.page(page_index::recovery))->abort_if_busy();
-    wait_until([] { return !recovery_busy; });
+    auto* recovery = static_cast<recovery_window_c*>(window.page(page_index::recovery));
+    recovery->abort_if_busy();
+    wait_until([recovery] { return !recovery->session().busy(); });
     set_warning_answerer({});
     return done ? 0 : 1;
 }

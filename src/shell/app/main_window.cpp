@@ -92,7 +92,7 @@ void main_window_c::stop_recovery()
 
 bool main_window_c::scan_running() const
 {
-    return recovery_busy;
+    return recovery_page->session().busy();
 }
 
 void main_window_c::on_click_home_start()
@@ -123,7 +123,7 @@ void main_window_c::on_click_volume_back()
 // A running scan is left unless the user says No.
 void main_window_c::on_click_recovery_back()
 {
-    if (recovery_busy && warning_box(this, "back_warning", warning_buttons::yes_no) == QMessageBox::No)
+    if (scan_running() && warning_box(this, "back_warning", warning_buttons::yes_no) == QMessageBox::No)
         return;
     stop_recovery();
     show_page(volume);
