@@ -199,8 +199,12 @@ TEST(scan_protocol, each_end_is_asked_of_its_engine_and_judged)
         {"abandoned: nothing kept", scan, [](S& s, F&) { s.abandon(); }, true, "fake", stop_abandon, false,
          {"abandon", "ended", "reset"}},
         {"abandoned and waited for: its end is no one's", scan,
-         [](S& s, F&) { s.abandon(); s.finish_abandoned(); }, true, "fake", stop_none, false,
-         {"abandon", "abandon", "ended", "reset"}},
+         [](S& s, F& f) {
+             s.abandon();
+             f.wait_for("ended"); // the wait must hold whether the scan ended already or not
+             s.finish_abandoned();
+         },
+         true, "fake", stop_none, false, {"abandon", "ended", "abandon", "reset"}},
         {"paused, then resumed", scan,
          [](S& s, F& f) {
              EXPECT_TRUE(s.toggle_pause());
