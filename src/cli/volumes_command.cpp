@@ -40,8 +40,9 @@ int command_volumes(const arguments& args)
         print_line(QStringLiteral("no volumes"));
     else
         print_table(rows);
-    // A disk whose volumes are missing because it cannot be read is said.
+    // A disk whose volumes are missing because it cannot be read is said;
+    // with no volume at all for that reason, the list could not be had.
     for (const QString& refusal : volume_list_refusals())
         fail(refusal);
-    return exit_ok;
+    return volumes.size() <= 1 && !volume_list_refusals().isEmpty() ? exit_failure : exit_ok;
 }

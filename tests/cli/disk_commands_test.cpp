@@ -398,3 +398,13 @@ TEST_F(lost_disk, volumes_lists_a_blank_disk_whole_and_names_a_disk_it_cannot_re
     EXPECT_EQ(whole["partition_bytes"].toInteger(), qint64(std::filesystem::file_size(image)));
     EXPECT_TRUE(r.err.contains("cannot open \\\\.\\PhysicalDrive1 for reading: ")) << r.err.constData();
 }
+
+// With no volume to list because no disk can be read, the list could not be
+// had: that is said, and is no success.
+TEST_F(lost_disk, volumes_fails_when_no_disk_can_be_read)
+{
+    const cli_result r = run_cli({"volumes"}, {dir.file("missing.img")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains("no volumes")) << r.out.constData();
+    EXPECT_TRUE(r.err.contains("cannot open \\\\.\\PhysicalDrive0 for reading: ")) << r.err.constData();
+}
