@@ -7,6 +7,10 @@
 #include "recovery/fat_entry.h"
 #include "recovery/counted_engine.h"
 
+#include <memory>
+
+namespace platform { class byte_source; }
+struct fat_fs_s;
 struct fat_dir_s;
 struct fat_info_s;
 
@@ -34,6 +38,8 @@ protected:
 
 private:
     struct open_directory;
+    // Opens the volume's bytes and mounts its FAT.
+    void mount_volume();
     bool open_root(open_directory& top);
     bool open_subdirectory(open_directory& frame);
     void walk_volume();
@@ -46,4 +52,7 @@ private:
     bool store(const fat_entry_s& entry);
 
     entry_hash<fat_entry_s> entries_;
+    // The scanned volume, open until the next scan or reset for recover_file.
+    std::unique_ptr<platform::byte_source> source_;
+    std::unique_ptr<fat_fs_s> fs_;
 };
