@@ -68,11 +68,20 @@ int64_t fat_recovery_c::fat_time(uint16_t date, uint16_t time)
     return seconds == std::time_t(-1) ? 0 : int64_t(seconds);
 }
 
+int64_t fat_recovery_c::scan_time(uint16_t date, uint16_t time)
+{
+    const auto [at, added] = times_.try_emplace(uint32_t(date) << 16 | time, 0);
+    if (added)
+        at->second = fat_time(date, time);
+    return at->second;
+}
+
 void fat_recovery_c::run()
 {
     // Not reset(): a pause or a stop given before this first step holds.
     reset_counters();
     entries_.clear();
+    times_.clear(); // the time zone may have changed since the last scan
     mount_volume();
     platform::debug_log("Start Fat Scan.\n");
     walk_volume();
@@ -170,9 +179,9 @@ void fat_recovery_c::walk_volume()
         if (frame.in_deleted_dir)
             entry.attributes |= fat_attribute_deleted;
         entry.parent_cluster = frame.cluster;
-        entry.modified = fat_time(info.write_date, info.write_time);
-        entry.created = fat_time(info.creation_date, info.creation_time);
-        entry.accessed = fat_time(info.access_date, 0);
+        entry.modified = scan_time(info.write_date, info.write_time);
+        entry.created = scan_time(info.creation_date, info.creation_time);
+        entry.accessed = scan_time(info.access_date, 0);
         if (long_name[0]) {
             copy_name(entry.name, long_name);
         } else {

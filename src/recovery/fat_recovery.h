@@ -8,6 +8,7 @@
 #include "recovery/counted_engine.h"
 
 #include <memory>
+#include <unordered_map>
 
 namespace platform { class byte_source; }
 struct fat_fs_s;
@@ -50,9 +51,15 @@ private:
     // True when the entry is stored under its key, newly or over the entry
     // there before.
     bool store(const fat_entry_s& entry);
+    // fat_time, each date and time converted once a scan: the calendar
+    // conversion asks the system for the time zone every time, and the
+    // entries of a volume share their times (files copied together, access
+    // dates without a time).
+    int64_t scan_time(uint16_t date, uint16_t time);
 
     entry_hash<fat_entry_s> entries_;
     // The scanned volume, open until the next scan or reset for recover_file.
     std::unique_ptr<platform::byte_source> source_;
     std::unique_ptr<fat_fs_s> fs_;
+    std::unordered_map<uint32_t, int64_t> times_; // by date << 16 | time
 };
