@@ -105,7 +105,7 @@ void fat_recovery_c::mount_volume()
         path.chop(1);
     source_ = platform::open_volume_source(path.toStdString());
     if (source_ && f_mount(fs_.get(), *source_, 0) != fat_ok)
-        platform::debug_log("FAT: no FAT boot record at the volume's start.\n");
+        platform::debug_log("FAT: the volume holds no FAT the driver can mount.\n");
 }
 
 bool fat_recovery_c::open_root(open_directory& top)
