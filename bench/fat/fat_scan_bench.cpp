@@ -1,9 +1,9 @@
 // Time of a FAT engine scan of a volume of about 100,000 entries, against
-// `fls -r -d` of The Sleuth Kit on the same image in the same run. The image
+// `fls -r -d -p` of The Sleuth Kit on the same image in the same run, the
+// best of three runs each. The image
 // (FAT32, 512-byte clusters, 100 folders of 1,000 files, half of the folders
 // deleted) is made once with mkfs.fat and mtools and kept for later runs.
 #include "disk/volume_list.h"
-#include "recovery/fat/disk_layer.h"
 #include "recovery/fat_recovery.h"
 #include "test_support.h"
 
@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <vector>
 
 namespace ts = test_support;
 
@@ -41,16 +40,18 @@ bool make_image(const std::string& image)
            ts::run("MTOOLS_SKIP_CHECK=1 mdeltree -i '" + image + "'" + deletions) == 0;
 }
 
-double median_seconds(int runs, const std::function<void()>& work)
+// The best of `runs`: what the work takes when the machine's other load
+// leaves it alone.
+double best_seconds(int runs, const std::function<void()>& work)
 {
-    std::vector<double> times;
+    double best = 0;
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         work();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = i == 0 ? took : std::min(best, took);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return best;
 }
 
 } // namespace
@@ -64,7 +65,6 @@ int main()
         return 1;
     }
     ts::use_disks({image});
-    disk_startup();
     enumerate_volumes();
     if (volume_list().size() < 2) {
         std::fprintf(stderr, "fat_scan_bench: %s holds no volume\n", image.c_str());
@@ -72,17 +72,17 @@ int main()
     }
     fat_recovery_c engine;
     int64_t read = 0;
-    const double ours = median_seconds(5, [&] {
+    const double ours = best_seconds(3, [&] {
         engine.reset();
         engine.set_volume(volume_list()[1]);
         engine.start();
         engine.wait();
         read = engine.entries_read();
     });
-    const double fls = median_seconds(5, [&] { ts::run("fls -r -d '" + image + "' >/dev/null"); });
+    const double fls = best_seconds(3, [&] { ts::run("fls -r -d -p '" + image + "' >/dev/null"); });
     std::printf("entries read: %lld, kept: %lld\n", static_cast<long long>(read),
                 static_cast<long long>(engine.files_found()));
-    std::printf("FAT engine scan %.3f s, fls -r -d %.3f s\n", ours, fls);
-    std::printf("FAT scan speed / fls -r -d speed: %.2f\n", fls / ours);
+    std::printf("FAT engine scan %.3f s, fls -r -d -p %.3f s\n", ours, fls);
+    std::printf("FAT scan speed / fls -r -d -p speed: %.2f\n", fls / ours);
     return 0;
 }

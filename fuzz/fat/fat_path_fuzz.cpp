@@ -2,10 +2,8 @@
 // and deleted names.
 #include "fat_image_builder.h"
 
-#include "platform/device_table.h"
-#include "platform/memory_backend.h"
+#include "platform/byte_source.h"
 #include "platform/little_endian.h"
-#include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_volume.h"
 
 #include <cstdlib>
@@ -13,6 +11,8 @@
 
 namespace {
 
+std::vector<uint8_t> volume;
+platform::memory_source* source = nullptr;
 fat_fs_s fs;
 
 std::vector<uint8_t> build_volume()
@@ -33,14 +33,11 @@ std::vector<uint8_t> build_volume()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // No device of the machine: disk 0 is the volume, in memory, and there is no other.
-    platform::set_backend(std::make_unique<platform::memory_backend>(
-        std::vector<platform::memory_disk>{{"fuzz", build_volume()}}));
     unsetenv("ZORVANE_DEBUG_LOG");
-    if (disk_startup() != 1)
+    volume = build_volume();
+    source = new platform::memory_source(volume);
+    if (f_mount(&fs, *source, 0) != fat_ok)
         std::abort();
-    fat_volume_table()[0] = {0, 0, 0};
-    f_attach(0, &fs);
     return 0;
 }
 
@@ -50,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i + 1 < size; i += 2)
         path += char16_t(platform::le16(data + i));
     fat_dir_s dir;
-    if (f_opendir(&dir, path.c_str()) != fat_ok)
+    if (f_opendir(&dir, &fs, path.c_str()) != fat_ok)
         return 0;
     char16_t long_name[64];
     for (int i = 0; i < 32; ++i) {

@@ -1,12 +1,11 @@
-// Arbitrary bytes as the start of a disk: mount, walk every directory the way
+// Arbitrary bytes as the start of a disk: mount at the offset its first
+// partition entry or sector 0 gives, walk every directory the way
 // the FAT engine does, and read every file found, over free clusters and along
 // its chain. No crash, no hang, bounded memory.
 #include "fat_walk.h"
 
-#include "platform/device_table.h"
-#include "platform/memory_backend.h"
+#include "platform/byte_source.h"
 #include "platform/little_endian.h"
-#include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_volume.h"
 
 #include <cstdint>
@@ -21,15 +20,16 @@ constexpr size_t max_rows = 20000;
 constexpr unsigned max_files = 64;
 constexpr unsigned max_chunks = 64; // per file read
 
-uint8_t* disk = nullptr; // disk 0, held by the memory backend
-size_t disk_used = 0;    // bytes of the last input, the rest being zeros
+std::vector<uint8_t> disk(disk_bytes);
+size_t disk_used = 0; // bytes of the last input, the rest being zeros
+platform::memory_source source(disk);
 fat_fs_s fs;
 
 void write_image(const uint8_t* data, size_t size)
 {
-    std::memset(disk, 0, disk_used);
+    std::memset(disk.data(), 0, disk_used);
     if (size)
-        std::memcpy(disk, data, size);
+        std::memcpy(disk.data(), data, size);
     disk_used = size;
 }
 
@@ -55,14 +55,7 @@ void read_file(uint32_t cluster, uint32_t size, int deleted)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // No device of the machine: disk 0 is in memory, and there is no other.
-    auto backend = std::make_unique<platform::memory_backend>(
-        std::vector<platform::memory_disk>{{"fuzz", std::vector<uint8_t>(disk_bytes)}});
-    disk = backend->bytes(0).data();
-    platform::set_backend(std::move(backend));
     unsetenv("ZORVANE_DEBUG_LOG");
-    if (disk_startup() != 1)
-        std::abort();
     return 0;
 }
 
@@ -71,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > disk_bytes)
         return 0;
     write_image(data, size);
-    // The start sector the system would report: the first partition entry's.
-    const uint32_t start = size >= 512 ? platform::le32(data + 454) % (disk_bytes / 512) : 0;
-    fat_volume_table()[0] = {0, uint8_t(size > 0 ? data[0] & 1 : 0), start};
-    f_attach(0, &fs);
+    // The volume at sector 0, or where the first partition entry says it starts.
+    const uint64_t start = size >= 512 && (data[0] & 1) ? platform::le32(data + 454) % (disk_bytes / 512) : 0;
+    if (f_mount(&fs, source, start * 512) != fat_ok)
+        return 0;
 
     unsigned files = 0;
-    for (const walk_row& row : walk_volume(max_rows)) {
+    for (const walk_row& row : walk_volume(&fs, max_rows)) {
         if ((row.attributes & fat_attr_directory) || files >= max_files)
             continue;
         ++files;

@@ -7,7 +7,6 @@
 #include "disk/format_size.h"
 #include "recovery/export_files.h"
 #include "recovery/file_ticks.h"
-#include "recovery/fat_disks.h"
 #include "recovery/folder_on_volume.h"
 #include "recovery/scan_session.h"
 
@@ -160,7 +159,6 @@ int command_scan(const arguments& args)
     const QString save = args.value("--save");
     if (!save.isEmpty() && !args.has("--deep"))
         return fail(QStringLiteral("only deep-scan results can be saved: add --deep"), exit_usage);
-    open_fat_disks();
     scan_session session;
     int status = exit_ok;
     if (!scan_named_volume(args, session, status))
@@ -175,7 +173,6 @@ int command_load(const arguments& args)
 {
     if (args.positional.size() != 1)
         return fail(QStringLiteral("load takes one FILE.sav"), exit_usage);
-    open_fat_disks();
     scan_session session;
     QString error;
     if (!load_results(session, args.positional.front(), error))
@@ -190,7 +187,6 @@ int command_recover(const arguments& args)
         return fail(QStringLiteral("recover needs --to DIR"), exit_usage);
     if (args.has("--all") == !args.ids.isEmpty())
         return fail(QStringLiteral("recover needs --all or one or more --id ID"), exit_usage);
-    open_fat_disks();
     scan_session session;
     const QString from = args.value("--from");
     if (!from.isEmpty()) {

@@ -5,7 +5,6 @@
 #include "pages/page_style.h"
 #include "pages/volume_delegate.h"
 #include "pages/volume_model.h"
-#include "recovery/fat_disks.h"
 #include "shell/warning_box.h"
 
 #include <QLabel>
@@ -53,7 +52,6 @@ void volume_window_c::set_volume_list(QList<volume_item_s>& list)
 void volume_window_c::refresh_volumes()
 {
     enumerate_volumes();
-    rescan_fat_disks();
     show_list(volume_list());
 }
 

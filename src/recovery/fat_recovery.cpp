@@ -1,7 +1,7 @@
 #include "recovery/fat_recovery.h"
 
 #include "platform/debug_log.h"
-#include "platform/device.h"
+#include "platform/volume_source.h"
 #include "recovery/fat/fat_volume.h"
 
 #include <QFile>
@@ -9,45 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <optional>
 #include <unordered_set>
 #include <vector>
 
 namespace {
-
-// The driver's one file-system object: there is one FAT engine in the program.
-fat_fs_s& driver_fs()
-{
-    static fat_fs_s fs;
-    return fs;
-}
-
-// Partition number, start sector and disk of the volume the path names;
-// nothing when they cannot be had or do not fit the driver's volume table,
-// which would then name another volume.
-std::optional<volume_slot_s> locate_volume(QString path)
-{
-    if (path.endsWith(u'\\') || path.endsWith(u'/'))
-        path.chop(1);
-    platform::device::handle* h = platform::device::open(
-        path.toStdString(), platform::device::generic_read, platform::device::no_buffering);
-    if (!h)
-        return std::nullopt;
-    platform::partition_information partition;
-    platform::disk_extent extent;
-    const bool located = platform::device::partition_info(h, &partition) &&
-                         platform::device::volume_disk_extents(h, &extent);
-    platform::device::close(h);
-    const uint64_t start_sector = partition.starting_offset / 512;
-    if (!located || extent.disk_number >= fat_no_disk || partition.partition_number > 0xFF ||
-        start_sector > 0xFFFFFFFF)
-        return std::nullopt;
-    volume_slot_s slot;
-    slot.disk = uint8_t(extent.disk_number);
-    slot.partition = uint8_t(partition.partition_number);
-    slot.start_sector = uint32_t(start_sector);
-    return slot;
-}
 
 bool deleted_file(const fat_entry_s& e)
 {
@@ -83,6 +48,8 @@ void fat_recovery_c::reset()
 {
     reset_state();
     entries_.clear();
+    fs_.reset();
+    source_.reset();
 }
 
 int64_t fat_recovery_c::fat_time(uint16_t date, uint16_t time)
@@ -101,19 +68,25 @@ int64_t fat_recovery_c::fat_time(uint16_t date, uint16_t time)
     return seconds == std::time_t(-1) ? 0 : int64_t(seconds);
 }
 
+int64_t fat_recovery_c::scan_time(uint16_t date, uint16_t time)
+{
+    const auto [at, added] = times_.try_emplace(uint32_t(date) << 16 | time, 0);
+    if (added)
+        at->second = fat_time(date, time);
+    return at->second;
+}
+
 void fat_recovery_c::run()
 {
     // Not reset(): a pause or a stop given before this first step holds.
     reset_counters();
     entries_.clear();
-    // A volume that cannot be located leaves an empty slot: never the last
-    // scan's volume.
-    fat_volume_table()[0] = locate_volume(volume_.volume_name).value_or(volume_slot_s{});
-    f_attach(0, &driver_fs());
+    times_.clear(); // the time zone may have changed since the last scan
+    mount_volume();
     platform::debug_log("Start Fat Scan.\n");
     walk_volume();
     mark_overwritten();
-    set_unreadable_sectors(int64_t(driver_fs().unreadable.size()));
+    set_unreadable_sectors(int64_t(fs_->unreadable.size()));
 
     fat_entry_s root;
     root.attributes = fat_attribute_directory;
@@ -122,9 +95,22 @@ void fat_recovery_c::run()
     mark_entries(entries_);
 }
 
+// A volume that cannot be opened or mounted leaves the file system
+// unmounted: the walk then finds nothing, never the last scan's volume.
+void fat_recovery_c::mount_volume()
+{
+    fs_ = std::make_unique<fat_fs_s>();
+    QString path = volume_.volume_name;
+    if (path.endsWith(u'\\') || path.endsWith(u'/'))
+        path.chop(1);
+    source_ = platform::open_volume_source(path.toStdString());
+    if (source_ && f_mount(fs_.get(), *source_, 0) != fat_ok)
+        platform::debug_log("FAT: the volume holds no FAT the driver can mount.\n");
+}
+
 bool fat_recovery_c::open_root(open_directory& top)
 {
-    if (f_opendir(&top.dir, u"/") != fat_ok) {
+    if (f_opendir(&top.dir, fs_.get(), u"/") != fat_ok) {
         platform::debug_log("f_opendir failed 1.\n");
         return false;
     }
@@ -133,7 +119,7 @@ bool fat_recovery_c::open_root(open_directory& top)
 
 bool fat_recovery_c::open_subdirectory(open_directory& frame)
 {
-    if (f_opendir(&frame.dir, u"/") != fat_ok) {
+    if (f_opendir(&frame.dir, fs_.get(), u"/") != fat_ok) {
         platform::debug_log("f_opendir failed 2.\n");
         return false;
     }
@@ -161,7 +147,7 @@ int fat_recovery_c::next_entry(open_directory& frame, fat_info_s& info)
 // directories cannot exhaust the thread's stack.
 void fat_recovery_c::walk_volume()
 {
-    static char16_t long_name[512];
+    char16_t long_name[512];
     // Each directory cluster is read once, whichever entries point at it.
     std::unordered_set<uint32_t> walked;
     std::vector<open_directory> stack(1);
@@ -193,9 +179,9 @@ void fat_recovery_c::walk_volume()
         if (frame.in_deleted_dir)
             entry.attributes |= fat_attribute_deleted;
         entry.parent_cluster = frame.cluster;
-        entry.modified = fat_time(info.write_date, info.write_time);
-        entry.created = fat_time(info.creation_date, info.creation_time);
-        entry.accessed = fat_time(info.access_date, 0);
+        entry.modified = scan_time(info.write_date, info.write_time);
+        entry.created = scan_time(info.creation_date, info.creation_time);
+        entry.accessed = scan_time(info.access_date, 0);
         if (long_name[0]) {
             copy_name(entry.name, long_name);
         } else {
@@ -247,12 +233,11 @@ bool fat_recovery_c::store(const fat_entry_s& n)
 int fat_recovery_c::recover_file(int64_t id, QString path)
 {
     const auto found = entries_.constFind(uint32_t(id));
-    if (found == entries_.cend())
+    if (found == entries_.cend() || !fs_)
         return -1;
-    fat_fs_s& fs = driver_fs();
     fat_file_s file;
-    file.fs = &fs;
-    file.mount_id = fs.mount_id;
+    file.fs = fs_.get();
+    file.mount_id = fs_->mount_id;
     file.flags = fat_file_read;
     file.size = found->size;
     file.start_cluster = found->start_cluster;
@@ -291,7 +276,7 @@ void fat_recovery_c::mark_overwritten()
         fat_entry_s& entry = entries_[key];
         bool free = true;
         entry.overwritten = !(entry.attributes & fat_attribute_directory) &&
-                            f_cluster_free(&driver_fs(), key, &free) == fat_ok && !free;
+                            f_cluster_free(fs_.get(), key, &free) == fat_ok && !free;
     }
 }
 

@@ -7,6 +7,11 @@
 #include "recovery/fat_entry.h"
 #include "recovery/counted_engine.h"
 
+#include <memory>
+#include <unordered_map>
+
+namespace platform { class byte_source; }
+struct fat_fs_s;
 struct fat_dir_s;
 struct fat_info_s;
 
@@ -36,6 +41,8 @@ protected:
 
 private:
     struct open_directory;
+    // Opens the volume's bytes and mounts its FAT.
+    void mount_volume();
     bool open_root(open_directory& top);
     bool open_subdirectory(open_directory& frame);
     void walk_volume();
@@ -46,6 +53,15 @@ private:
     // True when the entry is stored under its key, newly or over the entry
     // there before.
     bool store(const fat_entry_s& entry);
+    // fat_time, each date and time converted once a scan: the calendar
+    // conversion asks the system for the time zone every time, and the
+    // entries of a volume share their times (files copied together, access
+    // dates without a time).
+    int64_t scan_time(uint16_t date, uint16_t time);
 
     entry_hash<fat_entry_s> entries_;
+    // The scanned volume, open until the next scan or reset for recover_file.
+    std::unique_ptr<platform::byte_source> source_;
+    std::unique_ptr<fat_fs_s> fs_;
+    std::unordered_map<uint32_t, int64_t> times_; // by date << 16 | time
 };

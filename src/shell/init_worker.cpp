@@ -2,7 +2,6 @@
 
 #include "disk/drive_list.h"
 #include "disk/volume_list.h"
-#include "recovery/fat_disks.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -22,7 +21,6 @@ void init_c::run()
     launch_diskpart();
     enumerate_volumes();
     enumerate_drives();
-    open_fat_disks();
     init_done.store(true, std::memory_order_release);
     emit init_finished();
 }

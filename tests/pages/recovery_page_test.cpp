@@ -8,7 +8,6 @@
 #include "pages/recovery_models.h"
 #include "pages/recovery_views.h"
 #include "pages/recovery_window.h"
-#include "recovery/fat/disk_layer.h"
 #include "recording_owner.h"
 #include "recovery_disks.h"
 #include "shell/file_dialogs.h"
@@ -68,8 +67,6 @@ protected:
             return test_support::skip_missing(tool);
         disks = made_recovery_disks();
         ASSERT_TRUE(disks) << "the disks could not be made";
-        static const int fat_disks = disk_startup(); // as the program does at start
-        ASSERT_EQ(fat_disks, 5);
         // Each text is its own key, so that the boxes and buttons tell which one they show.
         for (const char* key : {"deep_scan_query", "deep_scan_offer", "recovery_check_warning",
                                 "recovery_same_volume_warning", "recovery_select", "btn_start",

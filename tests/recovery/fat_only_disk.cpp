@@ -1,6 +1,5 @@
 #include "fat_only_disk.h"
 
-#include "recovery/fat_disks.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +13,6 @@ volume_item_s fat_only_disk(const fat_image_builder& image, const std::string& p
 volume_item_s only_disk_volume(const std::string& path)
 {
     test_support::use_disks({path});
-    open_fat_disks();
-    rescan_fat_disks();
     enumerate_volumes();
     EXPECT_EQ(volume_list().size(), 2);
     return volume_list().size() == 2 ? volume_list()[1] : volume_item_s();

@@ -1,5 +1,5 @@
-// A hand-built FAT volume as the only disk, seen by the FAT driver and the
-// volume list as a scan would see it.
+// A hand-built FAT volume as the only disk, seen by the volume list as a
+// scan would see it.
 #pragma once
 
 #include "disk/volume_list.h"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -210,45 +211,94 @@ TEST_F(fat_engine, a_folder_pointing_back_at_its_ancestor_is_not_walked_again)
     EXPECT_LT(engine.entries_read(), 10);
 }
 
-// A volume the engine cannot place scans to nothing: not to the volume of the
-// scan before, nor to the volume at its start sector modulo 2^32.
-TEST_F(fat_engine, a_volume_it_cannot_place_scans_to_nothing)
+// A volume that cannot be opened scans to nothing, not to the volume of the
+// scan before.
+TEST_F(fat_engine, a_volume_it_cannot_open_scans_to_nothing)
 {
-    const uint64_t beyond = (uint64_t(1) << 32) + 2048; // a start sector past 2 TiB
-    const struct {
-        const char* what;
-        std::function<volume_item_s()> volume;
-    } cases[] = {
-        {"a volume no disk has",
-         [&] {
-             volume_item_s gone = fat_only_disk(image_with_file(), path);
-             gone.volume_name = "\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\";
-             return gone;
-         }},
-        {"a partition beyond 2 TiB",
-         [&] {
-             const std::string big = dir.file("big.img");
-             test_support::make_sparse_file(big, (beyond + 8192) * 512);
-             const std::string table = "label: gpt\nstart=" + std::to_string(beyond) + ", size=4096\n";
-             EXPECT_EQ(test_support::run("printf '" + table + "' | sfdisk -q '" + big + "'"), 0);
-             const fat_image_builder volume = image_with_file();
-             test_support::write_bytes(big, beyond * 512, volume.bytes);
-             test_support::write_bytes(big, 2048 * 512, volume.bytes); // where 32 bits would lead
-             return only_disk_volume(big);
-         }},
-    };
+    scan(image_with_file());
+    ASSERT_EQ(listed_files(), std::set<std::string>{"/ #F.TXT"});
+    volume_item_s gone = fat_only_disk(image_with_file(), path);
+    gone.volume_name = "\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\";
+    engine.reset();
+    engine.set_volume(gone);
+    engine.start();
+    ASSERT_TRUE(engine.wait(120000));
+    EXPECT_EQ(engine.entries().size(), 1);
+    EXPECT_EQ(engine.recover_file(3, QString::fromStdString(dir.file("out"))), -1);
+}
+
+// A partition past 2 TiB is read where it lies, not at its start sector
+// modulo 2^32, where another volume waits.
+TEST_F(fat_engine, a_volume_past_2_tib_is_read_where_it_lies)
+{
     if (!test_support::have_program("sfdisk"))
         return test_support::skip_missing("sfdisk");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        scan(image_with_file());
-        ASSERT_EQ(listed_files(), std::set<std::string>{"/ #F.TXT"});
-        engine.reset();
-        engine.set_volume(c.volume());
-        engine.start();
-        ASSERT_TRUE(engine.wait(120000));
-        EXPECT_EQ(engine.entries().size(), 1);
-        EXPECT_EQ(engine.recover_file(3, QString::fromStdString(dir.file("out"))), -1);
+    const uint64_t beyond = (uint64_t(1) << 32) + 2048;
+    const std::string big = dir.file("big.img");
+    test_support::make_sparse_file(big, (beyond + 8192) * 512);
+    const std::string table = "label: gpt\nstart=" + std::to_string(beyond) + ", size=4096\n";
+    ASSERT_EQ(test_support::run("printf '" + table + "' | sfdisk -q '" + big + "'"), 0);
+    fat_image_builder far = image_with_file();
+    far.write_file({3}, pattern(5, 7));
+    test_support::write_bytes(big, beyond * 512, far.bytes);
+    fat_image_builder near(4096, 1, 16);
+    put_short_entry(near.root_entry(0), "\xE5" "NEAR   TXT", 0x20, 4, 5);
+    test_support::write_bytes(big, 2048 * 512, near.bytes);
+    engine.reset();
+    engine.set_volume(only_disk_volume(big));
+    engine.start();
+    ASSERT_TRUE(engine.wait(120000));
+    EXPECT_EQ(listed_files(), std::set<std::string>{"/ #F.TXT"});
+    const std::string out = dir.file("out");
+    ASSERT_EQ(engine.recover_file(3, QString::fromStdString(out)), recovered);
+    EXPECT_EQ(test_support::read_file(out), pattern(5, 7));
+}
+
+// Each engine reads its own volume: two scans at once, then each recovers
+// its own files.
+TEST_F(fat_engine, two_volumes_are_scanned_at_once)
+{
+    constexpr unsigned files = 1000;
+    std::string paths[2];
+    for (unsigned v = 0; v < 2; ++v) {
+        fat_image_builder image(8192, 1, 1024);
+        for (unsigned i = 0; i < files; ++i) {
+            const std::string name = "\xE5" + std::string(1, char('A' + v)) + std::to_string(1000 + i);
+            put_short_entry(image.root_entry(i), name + std::string(8 - name.size(), ' ') + "BIN", 0x20,
+                            10 + i, 500);
+            image.write_file({10 + i}, pattern(500, v * files + i));
+        }
+        paths[v] = dir.file("volume" + std::to_string(v) + ".img");
+        image.save(paths[v]);
+    }
+    test_support::use_disks({paths[0], paths[1]});
+    enumerate_volumes();
+    ASSERT_EQ(volume_list().size(), 3);
+
+    fat_recovery_c engines[2];
+    std::atomic<int> ended{0};
+    for (unsigned v = 0; v < 2; ++v) {
+        engines[v].set_volume(volume_list()[int(v) + 1]);
+        QObject::connect(&engines[v], &QThread::finished, &engines[v],
+                         [&] { ended.fetch_add(1, std::memory_order_acq_rel); }, Qt::DirectConnection);
+    }
+    for (fat_recovery_c& e : engines)
+        e.start();
+    while (ended.load(std::memory_order_acquire) < 2)
+        QThread::yieldCurrentThread();
+    for (fat_recovery_c& e : engines)
+        e.wait();
+
+    const std::string out = dir.file("out");
+    for (unsigned v = 0; v < 2; ++v) {
+        SCOPED_TRACE(v);
+        ASSERT_EQ(engines[v].files_found(), files);
+        for (unsigned i : {0u, files / 2, files - 1}) {
+            const std::string name = "#" + std::string(1, char('A' + v)) + std::to_string(1000 + i) + ".BIN";
+            EXPECT_EQ(entry_name(engines[v].entries()[10 + i].name), QString::fromStdString(name));
+            ASSERT_EQ(engines[v].recover_file(10 + i, QString::fromStdString(out)), recovered);
+            EXPECT_EQ(test_support::read_file(out), pattern(500, v * files + i));
+        }
     }
 }
 

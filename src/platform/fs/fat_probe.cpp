@@ -1,4 +1,5 @@
 #include "platform/fs/fat_boot_record.h"
+#include "platform/fs/fat_entry.h"
 #include "platform/fs/probe_reading.h"
 
 #include "platform/little_endian.h"
@@ -48,20 +49,6 @@ bool read_fat_layout(const uint8_t* bs, fat_layout& f)
     return true;
 }
 
-uint32_t fat_entry(const fat_layout& f, const uint8_t* fat, uint32_t cluster)
-{
-    switch (f.bits) {
-    case 12: {
-        const uint32_t v = le16(fat + cluster + cluster / 2);
-        return cluster & 1 ? v >> 4 : v & 0xFFF;
-    }
-    case 16:
-        return le16(fat + 2 * size_t(cluster));
-    default:
-        return le32(fat + 4 * size_t(cluster)) & 0x0FFFFFFF;
-    }
-}
-
 // Calls `visit(cluster)` for each of clusters 2 .. count+1 that the first
 // FAT marks free, reading it in chunks; false when it cannot be read.
 template <class Visit>
@@ -85,7 +72,8 @@ bool for_each_free_cluster(const volume_reader& vol, const fat_layout& f, Visit 
             return false;
         for (uint64_t i = 0; i < entries; ++i) {
             const uint64_t cluster = first + i;
-            if (cluster >= 2 && fat_entry(f, buf.data(), uint32_t(i)) == 0)
+            if (cluster >= 2 &&
+                fat_entry_value(f.bits, buf.data() + fat_entry_offset(f.bits, uint32_t(i)), uint32_t(i)) == 0)
                 visit(cluster);
         }
     }
@@ -151,9 +139,9 @@ bool root_directory_label(const volume_reader& vol, const fat_layout& f, std::st
         const scan_result r = find_label_entry(cluster.data(), f.cluster_bytes / 32, label);
         if (r != scan_result::more)
             return r == scan_result::found;
-        if (!vol.read(f.fat_offset + uint64_t(c) * 4, next_raw, 4))
+        if (!vol.read(f.fat_offset + fat_entry_offset(32, c), next_raw, fat_entry_bytes(32)))
             return false;
-        c = le32(next_raw) & 0x0FFFFFFF;
+        c = fat_entry_value(32, next_raw, c);
     }
     return false;
 }

@@ -140,7 +140,7 @@ int dir_rewind(fat_dir_s* dir)
     if (cluster == 1 || cluster >= fs->fat_entries)
         return fat_internal_error;
     if (cluster == 0 && fs->fat_type == fat32)
-        cluster = fs->root_start;
+        cluster = fs->root_cluster;
     dir->cycle_mark = cluster;
     dir->cycle_steps = 0;
     dir->cycle_span = 1;
@@ -183,13 +183,14 @@ int dir_advance(fat_dir_s* dir)
     fat_fs_s* fs = dir->fs;
     if (dir->index == 0xFFFF || dir->current_sector == 0)
         return fat_no_entry;
+    const unsigned per_sector = entries_per_sector(fs);
     const uint16_t index = ++dir->index;
-    if (index % entries_per_sector == 0) {
+    if (index % per_sector == 0) {
         ++dir->current_sector;
         if (dir->current_cluster == 0) {
             if (index >= fs->root_entries)
                 return fat_no_entry;
-        } else if ((index / entries_per_sector) % fs->sectors_per_cluster == 0) {
+        } else if ((index / per_sector) % fs->sectors_per_cluster == 0) {
             const uint32_t next = next_cluster(fs, dir->current_cluster);
             if (next < 2)
                 return fat_internal_error;
@@ -201,7 +202,7 @@ int dir_advance(fat_dir_s* dir)
             dir->current_sector = cluster_to_sector(fs, next);
         }
     }
-    dir->entry = fs->window + (index % entries_per_sector) * dir_entry_size;
+    dir->entry = fs->window + (index % per_sector) * dir_entry_size;
     return fat_ok;
 }
 
@@ -217,7 +218,7 @@ int dir_read_entry(fat_dir_s* dir)
             // The entries the sector held are lost, not those after it.
             sequence = 0xFF;
             deleted_name.clear();
-            dir->index = uint16_t(dir->index | (entries_per_sector - 1));
+            dir->index = uint16_t(dir->index | (entries_per_sector(fs) - 1));
             result = dir_advance(dir);
             if (result) {
                 dir->current_sector = 0;

@@ -1,4 +1,3 @@
-#include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_internal.h"
 
 #include <algorithm>
@@ -33,12 +32,12 @@ uint32_t bytes_left(const fat_file_s* file, uint32_t count)
 
 bool at_sector_start(const fat_file_s* file)
 {
-    return file->position % fat_sector_size == 0;
+    return file->position % file->fs->sector_size == 0;
 }
 
 uint32_t sector_in_cluster(const fat_file_s* file)
 {
-    return (file->position / fat_sector_size) & (file->fs->sectors_per_cluster - 1u);
+    return (file->position / file->fs->sector_size) & (file->fs->sectors_per_cluster - 1u);
 }
 
 // Makes current_cluster the cluster the position has just entered: the start
@@ -65,11 +64,11 @@ int enter_next_cluster(fat_file_s* file, int deleted)
 // The sector holding the position. At a sector start it comes from the
 // current cluster (entered anew at a cluster start); inside a sector it is the
 // buffered one, which must be there.
-int sector_at_position(fat_file_s* file, int deleted, uint32_t& sector)
+int sector_at_position(fat_file_s* file, int deleted, uint64_t& sector)
 {
     if (!at_sector_start(file)) {
         sector = file->buffered_sector;
-        return sector ? fat_ok : fat_internal_error;
+        return sector != fat_no_sector ? fat_ok : fat_internal_error;
     }
     const uint32_t in_cluster = sector_in_cluster(file);
     if (in_cluster == 0) {
@@ -84,47 +83,47 @@ int sector_at_position(fat_file_s* file, int deleted, uint32_t& sector)
     return fat_ok;
 }
 
-// One sector into `out`; a bad one inside the disk reads as zeros and is
-// counted, a failure of any other kind (past the disk's end) fails.
-int read_sector(fat_file_s* file, uint32_t sector, uint8_t* out)
+// One sector into `out`; a bad one inside the source reads as zeros and is
+// counted, one past the source's end fails.
+int read_sector(fat_file_s* file, uint64_t sector, uint8_t* out)
 {
-    const int read = disk_read_sectors(file->fs->disk, out, sector, 1);
-    if (read == disk_done)
+    if (read_sectors(file->fs, sector, out, 1))
         return fat_ok;
-    if (read != disk_device_error || !disk_holds(file->fs->disk, sector))
+    if (!source_holds(file->fs, sector))
         return fat_disk_error;
-    std::memset(out, 0, fat_sector_size);
+    std::memset(out, 0, file->fs->sector_size);
     ++file->unreadable_sectors;
     return fat_ok;
 }
 
 // Whole sectors go straight to the caller, up to the cluster's end; `step`
 // gets the bytes read. A run that fails is read again sector by sector.
-int read_whole_sectors(fat_file_s* file, uint32_t sector, uint32_t count, uint8_t* out, uint32_t& step)
+int read_whole_sectors(fat_file_s* file, uint64_t sector, uint32_t count, uint8_t* out, uint32_t& step)
 {
+    const uint32_t sector_size = file->fs->sector_size;
     const uint32_t sectors =
-        std::min(count / fat_sector_size, file->fs->sectors_per_cluster - sector_in_cluster(file));
-    const int read = disk_read_sectors(file->fs->disk, out, sector, sectors);
-    if (read != disk_done && read != disk_device_error)
-        return fat_disk_error;
-    for (uint32_t i = 0; read != disk_done && i < sectors; ++i)
-        if (read_sector(file, sector + i, out + i * fat_sector_size) != fat_ok)
+        std::min(count / sector_size, file->fs->sectors_per_cluster - sector_in_cluster(file));
+    const bool read = read_sectors(file->fs, sector, out, sectors);
+    for (uint32_t i = 0; !read && i < sectors; ++i)
+        if (read_sector(file, sector + i, out + i * sector_size) != fat_ok)
             return fat_disk_error;
-    step = sectors * fat_sector_size;
+    step = sectors * sector_size;
     return fat_ok;
 }
 
 // Part of a sector is copied from the file's buffer, which is filled with
 // that sector first unless it holds it already; `step` gets the bytes copied.
-int read_through_buffer(fat_file_s* file, uint32_t sector, uint32_t count, uint8_t* out, uint32_t& step)
+int read_through_buffer(fat_file_s* file, uint64_t sector, uint32_t count, uint8_t* out, uint32_t& step)
 {
     if (sector != file->buffered_sector) {
+        file->buffered_sector = fat_no_sector;
         if (read_sector(file, sector, file->buffer) != fat_ok)
             return fat_disk_error;
         file->buffered_sector = sector;
     }
-    const uint32_t offset = file->position % fat_sector_size;
-    step = std::min(fat_sector_size - offset, count);
+    const uint32_t sector_size = file->fs->sector_size;
+    const uint32_t offset = file->position % sector_size;
+    step = std::min(sector_size - offset, count);
     std::memcpy(out, file->buffer + offset, step);
     return fat_ok;
 }
@@ -139,11 +138,11 @@ int f_readdata(fat_file_s* file, void* destination, uint32_t count, uint32_t* by
         return readable;
     auto* out = static_cast<uint8_t*>(destination);
     for (uint32_t left = bytes_left(file, count); left > 0;) {
-        uint32_t sector = 0;
+        uint64_t sector = 0;
         uint32_t step = 0;
         int result = sector_at_position(file, deleted, sector);
         if (result == fat_ok)
-            result = at_sector_start(file) && left >= fat_sector_size
+            result = at_sector_start(file) && left >= file->fs->sector_size
                          ? read_whole_sectors(file, sector, left, out, step)
                          : read_through_buffer(file, sector, left, out, step);
         if (result)

@@ -8,7 +8,6 @@
 
 // Directory entry layout.
 constexpr unsigned dir_entry_size = 32;
-constexpr unsigned entries_per_sector = fat_sector_size / dir_entry_size;
 constexpr uint8_t deleted_mark = 0xE5;
 constexpr uint8_t long_name_last = 0x40;
 constexpr uint16_t no_long_name = 0xFFFF;
@@ -25,14 +24,22 @@ bool read_long_name_part(const uint8_t* entry, char16_t* units, unsigned& length
 // The checksum a long name carries of its short entry's 11 name bytes.
 uint8_t short_name_checksum(const uint8_t* name);
 
-// Mounts the volume `*path` names (skipping an "N:" prefix) unless it is
-// mounted already; `*fs` receives its file-system object.
-int mount_volume(const char16_t** path, fat_fs_s** fs);
-// fat_invalid_object, fat_not_ready or fat_ok for an object made under `mount_id`.
-int validate_object(const fat_fs_s* fs, uint16_t mount_id);
+// fat_invalid_object or fat_ok for an object made under `mount_id`.
+int validate_object(const fat_fs_s* fs, uint32_t mount_id);
 
-// Brings `sector` into the window; sector 0 is never read through it.
-int move_window(fat_fs_s* fs, uint32_t sector);
+// Directory entries in a sector of the volume.
+inline unsigned entries_per_sector(const fat_fs_s* fs)
+{
+    return fs->sector_size / dir_entry_size;
+}
+// Reads `count` sectors from `sector` on; false when any cannot be read.
+bool read_sectors(const fat_fs_s* fs, uint64_t sector, void* destination, uint32_t count);
+// The source reaches past `sector`: a read of it that fails met a bad
+// sector, not the source's end.
+bool source_holds(const fat_fs_s* fs, uint64_t sector);
+
+// Brings `sector` into the window.
+int move_window(fat_fs_s* fs, uint64_t sector);
 // The FAT entry of `cluster`: 1 when the cluster is out of range,
 // 0xFFFFFFFF on a read failure.
 uint32_t next_cluster(fat_fs_s* fs, uint32_t cluster);
@@ -41,7 +48,7 @@ constexpr uint32_t cluster_read_failed = 0xFFFFFFFF;
 // fat_internal_error when the volume ends first.
 int first_free_cluster(fat_fs_s* fs, uint32_t cluster, uint32_t& found);
 // First sector of `cluster`; 0 when the cluster is out of range.
-uint32_t cluster_to_sector(const fat_fs_s* fs, uint32_t cluster);
+uint64_t cluster_to_sector(const fat_fs_s* fs, uint32_t cluster);
 // Start cluster of a directory entry.
 uint32_t entry_cluster(const fat_fs_s* fs, const uint8_t* entry);
 

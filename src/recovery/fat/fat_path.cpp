@@ -106,39 +106,37 @@ int follow_path(fat_dir_s* dir, const char16_t* path, bool& named)
 
 } // namespace
 
-int f_opendir(fat_dir_s* dir, const char16_t* path)
+int f_opendir(fat_dir_s* dir, fat_fs_s* fs, const char16_t* path)
 {
     if (!path)
         path = u"";
-    fat_fs_s* fs = nullptr;
-    int result = mount_volume(&path, &fs);
+    dir->fs = nullptr;
+    int result = validate_object(fs, fs ? fs->mount_id : 0);
+    if (result)
+        return result;
+    std::unique_ptr<char16_t[]> long_name(new (std::nothrow) char16_t[long_name_capacity]);
+    if (!long_name)
+        return fat_no_memory;
     dir->fs = fs;
-    if (result == fat_ok) {
-        std::unique_ptr<char16_t[]> long_name(new (std::nothrow) char16_t[long_name_capacity]);
-        if (!long_name) {
-            dir->fs = nullptr;
-            return fat_no_memory;
-        }
-        uint8_t short_name[12];
-        dir->short_name = short_name;
-        dir->long_name = long_name.get();
-        bool named = false;
-        result = follow_path(dir, path, named);
-        if (result == fat_ok && named) {
-            if (dir->entry[11] & fat_attr_directory)
-                dir->start_cluster = entry_cluster(fs, dir->entry);
-            else
-                result = fat_no_path;
-        }
-        if (result == fat_ok) {
-            dir->mount_id = fs->mount_id;
-            result = dir_rewind(dir);
-        }
-        if (result == fat_no_entry)
+    uint8_t short_name[12];
+    dir->short_name = short_name;
+    dir->long_name = long_name.get();
+    bool named = false;
+    result = follow_path(dir, path, named);
+    if (result == fat_ok && named) {
+        if (dir->entry[11] & fat_attr_directory)
+            dir->start_cluster = entry_cluster(fs, dir->entry);
+        else
             result = fat_no_path;
-        dir->short_name = nullptr;
-        dir->long_name = nullptr;
     }
+    if (result == fat_ok) {
+        dir->mount_id = fs->mount_id;
+        result = dir_rewind(dir);
+    }
+    if (result == fat_no_entry)
+        result = fat_no_path;
+    dir->short_name = nullptr;
+    dir->long_name = nullptr;
     if (result)
         dir->fs = nullptr;
     return result;

@@ -1,58 +1,81 @@
-#include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_internal.h"
 
+#include "platform/fs/fat_entry.h"
 #include "platform/little_endian.h"
 
-int validate_object(const fat_fs_s* fs, uint16_t mount_id)
-{
-    if (!fs || fs->fat_type == fat_none || fs->mount_id != mount_id)
-        return fat_invalid_object;
-    if (disk_status(fs->disk) & disk_not_ready)
-        return fat_not_ready;
-    return fat_ok;
-}
+#include <algorithm>
+#include <cstring>
 
-int move_window(fat_fs_s* fs, uint32_t sector)
+namespace {
+
+// Brings `sector` into `buffer`, which holds `held`. A sector that fails is
+// remembered and not asked for again in this mount.
+int load_sector(fat_fs_s* fs, uint64_t sector, uint8_t* buffer, uint64_t& held)
 {
-    if (sector == fs->window_sector || sector == 0)
+    if (sector == held)
         return fat_ok;
     if (fs->unreadable.count(sector))
         return fat_disk_error;
-    const int read = disk_read_sectors(fs->disk, fs->window, sector, 1);
-    if (read == disk_device_error)
+    if (!read_sectors(fs, sector, buffer, 1)) {
         fs->unreadable.insert(sector);
-    if (read != disk_done)
+        held = fat_no_sector; // a failed read may have left part of its bytes
         return fat_disk_error;
-    fs->window_sector = sector;
+    }
+    held = sector;
     return fat_ok;
+}
+
+int fat_bits(const fat_fs_s* fs)
+{
+    return fs->fat_type == fat12 ? 12 : fs->fat_type == fat16 ? 16 : 32;
+}
+
+} // namespace
+
+int validate_object(const fat_fs_s* fs, uint32_t mount_id)
+{
+    if (!fs || fs->fat_type == fat_none || fs->mount_id != mount_id)
+        return fat_invalid_object;
+    return fat_ok;
+}
+
+bool read_sectors(const fat_fs_s* fs, uint64_t sector, void* destination, uint32_t count)
+{
+    return fs->source->read(fs->offset + sector * fs->sector_size, destination,
+                            size_t(count) * fs->sector_size);
+}
+
+bool source_holds(const fat_fs_s* fs, uint64_t sector)
+{
+    return fs->offset + sector * fs->sector_size < fs->source->size();
+}
+
+int move_window(fat_fs_s* fs, uint64_t sector)
+{
+    return load_sector(fs, sector, fs->window, fs->window_sector);
 }
 
 uint32_t next_cluster(fat_fs_s* fs, uint32_t cluster)
 {
     if (cluster < 2 || cluster >= fs->fat_entries)
         return 1;
-    switch (fs->fat_type) {
-    case fat12: {
-        // 12-bit entries, packed; an entry may span two sectors.
-        uint32_t offset = cluster + cluster / 2;
-        if (move_window(fs, fs->fat_start + offset / fat_sector_size))
+    const int bits = fat_bits(fs);
+    const uint64_t offset = platform::fat_entry_offset(bits, cluster);
+    const uint64_t sector = fs->fat_start + offset / fs->sector_size;
+    const uint32_t in_sector = uint32_t(offset % fs->sector_size);
+    if (load_sector(fs, sector, fs->fat_window, fs->fat_window_sector))
+        return cluster_read_failed;
+    uint8_t bytes[4];
+    const unsigned length = platform::fat_entry_bytes(bits);
+    const unsigned here = std::min(length, fs->sector_size - in_sector);
+    std::memcpy(bytes, fs->fat_window + in_sector, here);
+    if (here < length) {
+        // A FAT12 entry across two sectors.
+        if (load_sector(fs, sector + 1, fs->fat_window, fs->fat_window_sector))
             return cluster_read_failed;
-        const uint8_t low = fs->window[offset % fat_sector_size];
-        ++offset;
-        if (move_window(fs, fs->fat_start + offset / fat_sector_size))
-            return cluster_read_failed;
-        const unsigned word = low | fs->window[offset % fat_sector_size] << 8;
-        return cluster & 1 ? word >> 4 : word & 0xFFF;
+        std::memcpy(bytes + here, fs->fat_window, length - here);
     }
-    case fat16:
-        if (move_window(fs, fs->fat_start + cluster / (fat_sector_size / 2)))
-            return cluster_read_failed;
-        return platform::le16(fs->window + cluster * 2 % fat_sector_size);
-    default:
-        if (move_window(fs, fs->fat_start + cluster / (fat_sector_size / 4)))
-            return cluster_read_failed;
-        return platform::le32(fs->window + cluster * 4 % fat_sector_size) & 0x0FFFFFFF;
-    }
+    return platform::fat_entry_value(bits, bytes, cluster);
 }
 
 int first_free_cluster(fat_fs_s* fs, uint32_t cluster, uint32_t& found)
@@ -83,11 +106,11 @@ int f_cluster_free(fat_fs_s* fs, uint32_t cluster, bool* free)
     return fat_ok;
 }
 
-uint32_t cluster_to_sector(const fat_fs_s* fs, uint32_t cluster)
+uint64_t cluster_to_sector(const fat_fs_s* fs, uint32_t cluster)
 {
     if (cluster - 2 >= fs->fat_entries - 2)
         return 0;
-    return (cluster - 2) * fs->sectors_per_cluster + fs->data_start;
+    return uint64_t(cluster - 2) * fs->sectors_per_cluster + fs->data_start;
 }
 
 uint32_t entry_cluster(const fat_fs_s* fs, const uint8_t* entry)

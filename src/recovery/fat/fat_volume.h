@@ -1,30 +1,29 @@
 // Read-only FAT12/16/32 volume layer for recovery: directory reads return
 // deleted entries too, and a deleted file, whose chain is cleared, can be read
-// over the free clusters from its start cluster on. Every sector comes through
-// the disk layer; the volume's first sector comes from the volume table.
+// over the free clusters from its start cluster on. A volume is mounted from
+// a byte source and the offset of its boot sector there; every object carries
+// its own state, so volumes may be read at once from several threads.
 #pragma once
 
-#include <array>
+#include "platform/byte_source.h"
+
 #include <cstdint>
 #include <set>
 
-constexpr unsigned fat_volume_count = 10;
-constexpr uint32_t fat_sector_size = 512;
+// Sectors of 512, 1024, 2048 or 4096 bytes, as the boot record says.
+constexpr uint32_t fat_max_sector_size = 4096;
 
 // Results of the volume layer.
 enum : int {
     fat_ok = 0,
     fat_disk_error = 1,      // a sector read failed
     fat_internal_error = 2,  // cluster out of range, broken chain, file in error
-    fat_not_ready = 3,       // disk not ready or its mutex not had
     fat_no_entry = 4,        // end of the directory, or a name not found
     fat_no_path = 5,
     fat_invalid_name = 6,
     fat_not_open = 7,        // file object not open for reading
-    fat_invalid_object = 9,  // no file system, not mounted, or an earlier mount
-    fat_invalid_volume = 11, // volume number above 9
-    fat_not_attached = 12,   // no file-system object attached to the volume
-    fat_no_filesystem = 13,  // no FAT at the volume's base sector
+    fat_invalid_object = 9,  // not mounted, or made under an earlier mount
+    fat_no_filesystem = 13,  // no FAT at the boot sector's offset
     fat_no_memory = 17,      // the long-name working buffer could not be had
 };
 
@@ -53,44 +52,42 @@ enum : uint8_t {
     fat_file_error = 0x80,
 };
 
-// A disk number no disk has: an empty slot's volume cannot be mounted.
-constexpr uint8_t fat_no_disk = 0xFF;
-
-// Where logical volume N lies: filled by the FAT engine before a scan.
-struct volume_slot_s {
-    uint8_t disk = fat_no_disk;
-    uint8_t partition = 0; // 0 = none
-    uint32_t start_sector = 0;
-};
-
-std::array<volume_slot_s, fat_volume_count>& fat_volume_table();
+// Sector numbers count from the boot sector.
+constexpr uint64_t fat_no_sector = UINT64_MAX;
 
 struct fat_fs_s {
+    platform::byte_source* source = nullptr;
+    uint64_t offset = 0;       // of the boot sector in the source
+    uint32_t sector_size = 0;
     uint8_t fat_type = fat_none;
-    uint8_t disk = 0;
     uint8_t sectors_per_cluster = 0;
     uint8_t fat_count = 0;
-    uint16_t mount_id = 0;
+    uint32_t mount_id = 0;     // counts the mounts of this object
     uint16_t root_entries = 0; // 0 on FAT32
     uint32_t fat_entries = 0;  // clusters + 2
     uint32_t fat_size = 0;     // sectors per FAT
-    uint32_t fat_start = 0;
-    uint32_t root_start = 0;   // FAT12/16: sector; FAT32: first cluster
-    uint32_t data_start = 0;   // sector of cluster 2
-    uint32_t window_sector = 0;
-    uint8_t window[fat_sector_size] = {};
-    // FAT and directory sectors the disk could not give since the mount:
+    uint32_t root_cluster = 0; // FAT32
+    uint64_t fat_start = 0;
+    uint64_t root_start = 0;   // FAT12/16: the fixed root directory's sector
+    uint64_t data_start = 0;   // sector of cluster 2
+    // The directory sector being read, and apart from it the FAT sector
+    // last read, so following a chain does not evict the directory.
+    uint64_t window_sector = fat_no_sector;
+    uint8_t window[fat_max_sector_size] = {};
+    uint64_t fat_window_sector = fat_no_sector;
+    uint8_t fat_window[fat_max_sector_size] = {};
+    // FAT and directory sectors the source could not give since the mount:
     // each is asked for once, however often the walk comes back to it.
-    std::set<uint32_t> unreadable;
+    std::set<uint64_t> unreadable;
 };
 
 struct fat_dir_s {
     fat_fs_s* fs = nullptr;
-    uint16_t mount_id = 0;
+    uint32_t mount_id = 0;
     uint16_t index = 0;
     uint32_t start_cluster = 0;   // 0 = the FAT12/16 root directory
     uint32_t current_cluster = 0; // 0 in the static root directory
-    uint32_t current_sector = 0;  // 0 = end of the directory reached
+    uint64_t current_sector = 0;  // 0 = end of the directory reached
     const uint8_t* entry = nullptr;
     uint8_t* short_name = nullptr;  // during a call: 11 name bytes and a flag byte
     char16_t* long_name = nullptr;  // during a call: where a long name is assembled
@@ -107,15 +104,15 @@ struct fat_dir_s {
 
 struct fat_file_s {
     fat_fs_s* fs = nullptr;
-    uint16_t mount_id = 0;
+    uint32_t mount_id = 0;
     uint8_t flags = 0;
     uint32_t position = 0;
     uint32_t size = 0;
     uint32_t start_cluster = 0;
     uint32_t current_cluster = 0;
-    uint32_t buffered_sector = 0; // 0 = none
-    uint8_t buffer[fat_sector_size] = {};
-    // Sectors of the disk that failed inside it, read as zeros.
+    uint64_t buffered_sector = fat_no_sector;
+    uint8_t buffer[fat_max_sector_size] = {};
+    // Sectors that failed inside the source, read as zeros.
     uint32_t unreadable_sectors = 0;
 };
 
@@ -133,12 +130,12 @@ struct fat_info_s {
     uint32_t long_name_size = 0;   // its capacity in characters
 };
 
-// Puts `fs` (or nothing) in the slot of `volume`; both the old and the new
-// object count as not mounted, so the next f_opendir mounts afresh.
-int f_attach(unsigned volume, fat_fs_s* fs);
-// Mounts if needed and opens the directory `path` names ("" or "/" = root;
-// an optional "N:" prefix picks volume N).
-int f_opendir(fat_dir_s* dir, const char16_t* path);
+// Mounts the FAT whose boot sector lies at `offset` in `source`; objects
+// made under an earlier mount of `fs` are refused from now on. The source
+// must outlive the mount.
+int f_mount(fat_fs_s* fs, platform::byte_source& source, uint64_t offset);
+// Opens the directory `path` names on the mounted `fs` ("" or "/" = root).
+int f_opendir(fat_dir_s* dir, fat_fs_s* fs, const char16_t* path);
 // Fills `info` with the next entry, deleted ones included, and advances; at
 // the end the short name is empty. Without `info`, rewinds the directory.
 int f_readdir(fat_dir_s* dir, fat_info_s* info);
@@ -146,7 +143,8 @@ int f_readdir(fat_dir_s* dir, fat_info_s* info);
 // A file read along its chain follows the FAT. A `deleted` file's chain is
 // cleared: its clusters are those the FAT marks free from its start cluster
 // on, the ones live files hold now skipped. A sector that fails inside the
-// disk reads as zeros and is counted in the file's unreadable_sectors.
+// source (below its size) reads as zeros and is counted in the file's
+// unreadable_sectors; past its end the read fails.
 int f_readdata(fat_file_s* file, void* destination, uint32_t count, uint32_t* bytes_read,
                int deleted);
 // Whether the FAT of the volume `fs` has mounted marks `cluster` free.

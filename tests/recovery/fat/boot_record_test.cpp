@@ -4,11 +4,8 @@
 // leaks from one reader to the other, shows here.
 #include "fat_image_builder.h"
 
-#include "platform/device_table.h"
 #include "platform/fs/probe.h"
 #include "platform/little_endian.h"
-#include "platform/memory_backend.h"
-#include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_volume.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +23,18 @@ struct boot_case {
 
 const boot_case cases[] = {
     {"as built", [](uint8_t*) {}, true, true},
+    {"1024-byte sectors", [](uint8_t* b) { platform::put_le16(b + 11, 1024); }, true, true},
+    {"4096-byte sectors", [](uint8_t* b) { platform::put_le16(b + 11, 4096); }, true, true},
     // The shared parse refuses these for both.
     {"no reserved sectors", [](uint8_t* b) { platform::put_le16(b + 14, 0); }, false, false},
     {"3 sectors a cluster", [](uint8_t* b) { b[13] = 3; }, false, false},
     {"no FAT", [](uint8_t* b) { b[16] = 0; }, false, false},
     {"FATs of no sectors", [](uint8_t* b) { platform::put_le16(b + 22, 0); }, false, false},
     {"256-byte sectors", [](uint8_t* b) { platform::put_le16(b + 11, 256); }, false, false},
+    {"8192-byte sectors", [](uint8_t* b) { platform::put_le16(b + 11, 8192); }, false, false},
+    {"1536-byte sectors", [](uint8_t* b) { platform::put_le16(b + 11, 1536); }, false, false},
     {"no room for clusters", [](uint8_t* b) { platform::put_le16(b + 19, 40); }, false, false},
     // The driver's own rules.
-    {"1024-byte sectors", [](uint8_t* b) { platform::put_le16(b + 11, 1024); }, true, false},
     {"three FATs", [](uint8_t* b) { b[16] = 3; }, true, false},
     {"root of part of a sector", [](uint8_t* b) { platform::put_le16(b + 17, 500); }, true, false},
     {"FATs shorter than their clusters", [](uint8_t* b) { platform::put_le16(b + 22, 1); }, true, false},
@@ -52,18 +52,11 @@ const boot_case cases[] = {
 
 class fat_boot_record : public ::testing::TestWithParam<boot_case> {
 protected:
-    static void SetUpTestSuite() { disk_startup(); }
-
-    // Makes `image` the only disk and opens its root as volume 0 on `fs`.
-    static int open_root(const fat_image_builder& image, fat_fs_s& fs)
+    // Mounts `image` on `fs`.
+    static int mount(const fat_image_builder& image, fat_fs_s& fs)
     {
-        platform::set_backend(std::make_unique<platform::memory_backend>(
-            std::vector<platform::memory_disk>{{"disk.img", image.bytes}}));
-        EXPECT_EQ(disk_rescan(), 1);
-        fat_volume_table()[0] = {0, 0, 0};
-        EXPECT_EQ(f_attach(0, &fs), fat_ok);
-        fat_dir_s dir{};
-        return f_opendir(&dir, u"0:/");
+        platform::memory_source source(image.bytes);
+        return f_mount(&fs, source, 0);
     }
 };
 
@@ -77,7 +70,7 @@ TEST_P(fat_boot_record, probe_and_driver_each_judge_by_their_rules)
     EXPECT_EQ(platform::detail::probe_file_system(volume, info), GetParam().probe_knows);
 
     fat_fs_s fs{};
-    EXPECT_EQ(open_root(image, fs) != fat_no_filesystem, GetParam().driver_mounts);
+    EXPECT_EQ(mount(image, fs) != fat_no_filesystem, GetParam().driver_mounts);
 }
 
 // The driver's FAT type around the published boundaries. The builder's FAT
@@ -107,7 +100,7 @@ TEST_F(fat_boot_record, the_driver_takes_the_fat_type_from_the_cluster_count)
             platform::put_le32(b + 32, 1 + 2 * 512 + c.clusters);
         }
         fat_fs_s fs{};
-        EXPECT_EQ(open_root(image, fs), fat_ok);
+        EXPECT_EQ(mount(image, fs), fat_ok);
         EXPECT_EQ(fs.fat_type, c.type);
     }
 }

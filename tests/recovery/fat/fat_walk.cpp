@@ -8,6 +8,7 @@ namespace {
 constexpr unsigned max_depth = 128;
 
 struct walker {
+    fat_fs_s* fs;
     std::vector<walk_row> rows;
     std::set<uint32_t> seen;
     size_t limit;
@@ -17,7 +18,7 @@ struct walker {
         if (depth > max_depth)
             return;
         fat_dir_s dir;
-        if (f_opendir(&dir, u"/") != fat_ok)
+        if (f_opendir(&dir, fs, u"/") != fat_ok)
             return;
         if (cluster) {
             dir.start_cluster = dir.current_cluster = cluster;
@@ -49,9 +50,10 @@ struct walker {
 
 } // namespace
 
-std::vector<walk_row> walk_volume(size_t limit)
+std::vector<walk_row> walk_volume(fat_fs_s* fs, size_t limit)
 {
     walker w;
+    w.fs = fs;
     w.limit = limit;
     w.walk(u"", 0, false, 0);
     return w.rows;

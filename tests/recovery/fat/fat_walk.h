@@ -17,8 +17,8 @@ struct walk_row {
     bool in_deleted_dir = false;
 };
 
-// Volume 0 must be attached; at most `limit` rows are collected.
-std::vector<walk_row> walk_volume(size_t limit = 1u << 20);
+// `fs` must be mounted; at most `limit` rows are collected.
+std::vector<walk_row> walk_volume(fat_fs_s* fs, size_t limit = 1u << 20);
 
 // The file's bytes as f_readdata gives them, 4,096 at a time.
 std::vector<uint8_t> read_entry(fat_fs_s* fs, uint32_t cluster, uint32_t size, bool deleted,

@@ -2,14 +2,16 @@
 // them, with The Sleuth Kit as the oracle for deleted files' contents.
 #include "fat_walk.h"
 
-#include "recovery/fat/disk_layer.h"
+#include "file_source.h"
 #include "recovery/fat/fat_volume.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -21,6 +23,7 @@ struct fat_kind {
     const char* mkfs_options;
     unsigned kib;
     uint8_t type;
+    uint32_t sector_size;
 };
 
 std::u16string utf16(const std::string& ascii)
@@ -37,8 +40,6 @@ std::u16string deleted_name(const std::string& name)
 
 class fixture : public ::testing::TestWithParam<fat_kind> {
 protected:
-    static void SetUpTestSuite() { disk_startup(); }
-
     void SetUp() override
     {
         if (const std::string tool = test_support::missing_program({"mkfs.fat", "mcopy"}); !tool.empty())
@@ -70,13 +71,11 @@ protected:
 
     void mount()
     {
-        use_disks({image_});
-        ASSERT_EQ(disk_rescan(), 1);
-        fat_volume_table()[0] = {0, 1, 0};
-        ASSERT_EQ(f_attach(0, &fs_), fat_ok);
-        fat_dir_s root;
-        ASSERT_EQ(f_opendir(&root, u"/"), fat_ok);
+        source_ = std::make_unique<file_source>(image_, 0, std::filesystem::file_size(image_),
+                                                GetParam().sector_size);
+        ASSERT_EQ(f_mount(&fs_, *source_, 0), fat_ok);
         ASSERT_EQ(fs_.fat_type, GetParam().type);
+        ASSERT_EQ(fs_.sector_size, GetParam().sector_size);
     }
 
     const walk_row* find(const std::vector<walk_row>& rows, const std::u16string& path)
@@ -89,6 +88,7 @@ protected:
     scratch_dir dir_;
     std::string image_;
     std::map<std::string, std::vector<uint8_t>> contents_;
+    std::unique_ptr<file_source> source_;
     fat_fs_s fs_;
 };
 
@@ -112,7 +112,7 @@ TEST_P(fixture, deleted_files_and_folders_are_found_and_read)
     const std::vector<uint8_t> before = read_file(image_);
     mount();
 
-    const std::vector<walk_row> rows = walk_volume();
+    const std::vector<walk_row> rows = walk_volume(&fs_);
     struct expected_row {
         std::u16string path;
         uint8_t attributes;
@@ -175,7 +175,7 @@ TEST_P(fixture, deleted_contents_agree_with_the_sleuth_kit)
     if (GetParam().type == fat32) {
         // Start allocating above cluster 65,535, so start clusters need their
         // high half: the FSInfo sector's next-free hint.
-        write_bytes(image_, 512 + 492, {0x70, 0x11, 0x01, 0x00}); // 70,000
+        write_bytes(image_, GetParam().sector_size + 492, {0x70, 0x11, 0x01, 0x00}); // 70,000
     }
     mtools("mmd ::/DIR ::/DIR/SUB");
     add_file("/ONE.DAT", 12345, 11);
@@ -187,7 +187,7 @@ TEST_P(fixture, deleted_contents_agree_with_the_sleuth_kit)
 
     std::multiset<std::vector<uint8_t>> ours;
     uint32_t highest = 0;
-    for (const walk_row& row : walk_volume()) {
+    for (const walk_row& row : walk_volume(&fs_)) {
         highest = std::max(highest, row.cluster);
         if ((row.attributes & fat_attr_deleted) && !(row.attributes & fat_attr_directory) && row.size)
             ours.insert(read_entry(&fs_, row.cluster, row.size, true));
@@ -212,9 +212,12 @@ TEST_P(fixture, deleted_contents_agree_with_the_sleuth_kit)
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, fixture,
-                         ::testing::Values(fat_kind{"fat12", "-F 12", 2048, fat12},
-                                           fat_kind{"fat16", "-F 16", 20480, fat16},
-                                           fat_kind{"fat32", "-F 32 -s 1", 40960, fat32}),
+                         ::testing::Values(fat_kind{"fat12", "-F 12", 2048, fat12, 512},
+                                           fat_kind{"fat16", "-F 16", 20480, fat16, 512},
+                                           fat_kind{"fat32", "-F 32 -s 1", 40960, fat32, 512},
+                                           // 4 KiB sectors, as on Advanced Format disks.
+                                           fat_kind{"fat16_4k", "-F 16 -S 4096 -s 1", 40960, fat16, 4096},
+                                           fat_kind{"fat32_4k", "-F 32 -S 4096 -s 1", 300000, fat32, 4096}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,11 +1,8 @@
-// The volume layer over small hand-built volumes, held in memory as the only
-// disk, read through the disk layer.
+// The volume layer over small hand-built volumes, read from memory.
 #include "fat_image_builder.h"
 
-#include "platform/device_table.h"
-#include "platform/memory_backend.h"
+#include "platform/byte_source.h"
 #include "recovery/fat/code_page.h"
-#include "recovery/fat/disk_layer.h"
 #include "recovery/fat/fat_volume.h"
 
 #include <gtest/gtest.h>
@@ -38,16 +35,12 @@ std::ostream& operator<<(std::ostream& out, const row& r)
 
 class fat_volume : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { disk_startup(); }
-
-    // Makes `image` disk 0 and attaches a fresh file-system object.
-    void use(const fat_image_builder& image, uint8_t partition = 0, uint32_t start = 0)
+    // Mounts the volume of `image` whose boot sector is at `offset`.
+    int use(const fat_image_builder& image, uint64_t offset = 0)
     {
-        platform::set_backend(std::make_unique<platform::memory_backend>(
-            std::vector<platform::memory_disk>{{"disk.img", image.bytes}}));
-        ASSERT_EQ(disk_rescan(), 1);
-        fat_volume_table()[0] = {0, partition, start};
-        ASSERT_EQ(f_attach(0, &fs_), fat_ok);
+        bytes_ = image.bytes;
+        source_ = std::make_unique<platform::memory_source>(bytes_);
+        return f_mount(&fs_, *source_, offset);
     }
 
     // Every entry up to the end; `result` gets the first failure, if any.
@@ -71,7 +64,7 @@ protected:
     std::vector<row> list(const std::u16string& path, int* result = nullptr)
     {
         fat_dir_s dir;
-        const int opened = f_opendir(&dir, path.c_str());
+        const int opened = f_opendir(&dir, &fs_, path.c_str());
         if (result)
             *result = opened;
         return opened == fat_ok ? list(dir) : std::vector<row>{};
@@ -102,6 +95,8 @@ protected:
         }
     }
 
+    std::vector<uint8_t> bytes_;
+    std::unique_ptr<platform::memory_source> source_;
     fat_fs_s fs_;
 };
 
@@ -119,7 +114,7 @@ TEST_F(fat_volume, bad_boot_records_are_not_mounted)
         uint32_t value;
     };
     const mutation cases[] = {
-        {"4096 bytes per sector", 11, 2, 4096},
+        {"8192 bytes per sector", 11, 2, 8192},
         {"no FATs", 16, 1, 0},
         {"three FATs", 16, 1, 3},
         {"no sectors per cluster", 13, 1, 0},
@@ -138,45 +133,40 @@ TEST_F(fat_volume, bad_boot_records_are_not_mounted)
         fat_image_builder image = floppy();
         for (unsigned i = 0; i < m.size; ++i)
             image.boot()[m.offset + i] = uint8_t(m.value >> (8 * i));
-        use(image);
+        EXPECT_EQ(use(image), fat_no_filesystem);
         fat_dir_s dir;
-        EXPECT_EQ(f_opendir(&dir, u"/"), fat_no_filesystem);
+        EXPECT_EQ(f_opendir(&dir, &fs_, u"/"), fat_invalid_object);
         EXPECT_EQ(dir.fs, nullptr);
     }
-    use(floppy());
+    EXPECT_EQ(use(floppy()), fat_ok);
     fat_dir_s dir;
-    EXPECT_EQ(f_opendir(&dir, u"/"), fat_ok);
+    EXPECT_EQ(f_opendir(&dir, &fs_, u"/"), fat_ok);
     EXPECT_EQ(fs_.fat_type, fat12);
 }
 
-TEST_F(fat_volume, mount_finds_the_volume_at_its_start_sector)
+TEST_F(fat_volume, mount_reads_the_boot_sector_at_the_offset_given)
 {
     struct mount_case {
         const char* what;
-        bool signed_sector_zero;
-        uint8_t partition;
-        uint8_t disk;
+        uint64_t offset;
         int expected;
     };
     const mount_case cases[] = {
-        {"partition table, partition number", true, 1, 0, fat_ok},
-        {"partition table, no partition number", true, 0, 0, fat_ok},
-        {"unsigned sector zero", false, 1, 0, fat_no_filesystem},
-        {"no such disk", true, 1, 5, fat_not_ready},
+        {"the volume's start", 63 * 512, fat_ok},
+        {"the partition table before it", 0, fat_no_filesystem},
+        {"a sector inside it", 64 * 512, fat_no_filesystem},
+        {"past the source's end", (63 + 2880) * 512, fat_disk_error},
     };
     for (const mount_case& c : cases) {
         SCOPED_TRACE(c.what);
         fat_image_builder image(2880, 1, 224, 63);
         put_short_entry(image.root_entry(0), "HERE    TXT", 0x20, 0, 0);
-        if (c.signed_sector_zero) {
-            image.bytes[510] = 0x55;
-            image.bytes[511] = 0xAA;
-        }
-        use(image, c.partition, 63);
-        fat_volume_table()[0].disk = c.disk;
+        image.bytes[510] = 0x55;
+        image.bytes[511] = 0xAA;
+        EXPECT_EQ(use(image, c.offset), c.expected);
         int result;
         const auto rows = list(u"/", &result);
-        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(result, c.expected == fat_ok ? fat_ok : fat_invalid_object);
         if (c.expected == fat_ok) {
             EXPECT_EQ(rows, (std::vector<row>{{u"HERE.TXT", u"", 0x20, 0, 0}}));
         }
@@ -208,7 +198,7 @@ TEST_F(fat_volume, directory_lists_deleted_entries_and_decodes_short_names)
     put_short_entry(e(15), "           ", 0x10, 13, 0); // a blank name is damage, skipped
     put_short_entry(e(16), "AFTER   TXT", 0x20, 12, 6);
     put_short_entry(e(18), "PAST    TXT", 0x20, 14, 7); // past the end mark at 17
-    use(image);
+    ASSERT_EQ(use(image), fat_ok);
 
     // 0x05 stands for a lead byte 0xE5; the deletion mark stands alone.
     const std::u16string lead_e5(1, gbk_to_unicode(0xE542));
@@ -232,7 +222,7 @@ TEST_F(fat_volume, directory_lists_deleted_entries_and_decodes_short_names)
 
     // Rewinding starts over.
     fat_dir_s dir;
-    ASSERT_EQ(f_opendir(&dir, u"/"), fat_ok);
+    ASSERT_EQ(f_opendir(&dir, &fs_, u"/"), fat_ok);
     list(dir);
     ASSERT_EQ(f_readdir(&dir, nullptr), fat_ok);
     EXPECT_EQ(list(dir), expected);
@@ -279,7 +269,7 @@ TEST_F(fat_volume, deleted_entries_keep_the_long_name_their_slots_still_hold)
         put_short_entry(e, "QUARTE~1DOC", 0x20, 5, 100);
         delete_entry(e, put_long_name(e, c.name));
         c.damage(e);
-        use(image);
+        ASSERT_EQ(use(image), fat_ok);
         const auto rows = list(u"/");
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(rows.back(), (row{u"?UARTE~1.DOC", c.expected, 0x60, 5, 100}));
@@ -302,7 +292,7 @@ TEST_F(fat_volume, long_names_up_to_255_units_are_kept)
         put_long_name(image.root_entry(slot + parts), name);
         slot += parts + 1;
     }
-    use(image);
+    ASSERT_EQ(use(image), fat_ok);
     const auto rows = list(u"/");
     ASSERT_EQ(rows.size(), std::size(lengths));
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -312,7 +302,7 @@ TEST_F(fat_volume, long_names_up_to_255_units_are_kept)
 
     // The caller's buffer bounds the copy.
     fat_dir_s dir;
-    ASSERT_EQ(f_opendir(&dir, u"/"), fat_ok);
+    ASSERT_EQ(f_opendir(&dir, &fs_, u"/"), fat_ok);
     char16_t small[5];
     fat_info_s info;
     info.long_name = small;
@@ -351,7 +341,7 @@ TEST_F(fat_volume, directory_reads_are_bounded)
         for (uint32_t cluster : c.clusters)
             for (unsigned i = 0; i < 16; ++i)
                 put_short_entry(image.cluster(cluster) + i * 32, "FILE    BIN", 0x20, 0, cluster);
-        use(image);
+        ASSERT_EQ(use(image), fat_ok);
         int result;
         const auto rows = list(u"/DIR", &result);
         EXPECT_EQ(result, fat_ok);
@@ -370,9 +360,9 @@ TEST_F(fat_volume, deleted_directory_keeps_the_last_entry_of_its_cluster)
     for (unsigned i = 0; i < 16; ++i)
         put_short_entry(image.cluster(10) + i * 32, "\xE5" "ILE" + std::to_string(10 + i) + "  BIN",
                         0x20, 20 + i, 100);
-    use(image);
+    ASSERT_EQ(use(image), fat_ok);
     fat_dir_s dir;
-    ASSERT_EQ(f_opendir(&dir, u"/"), fat_ok);
+    ASSERT_EQ(f_opendir(&dir, &fs_, u"/"), fat_ok);
     dir.start_cluster = dir.current_cluster = 10;
     ASSERT_EQ(f_readdir(&dir, nullptr), fat_ok);
     int result;
@@ -404,7 +394,7 @@ TEST_F(fat_volume, paths_are_followed_by_short_or_long_name)
     put_long_name(sub + 96, u"\u00C4rger");
     put_short_entry(image.cluster(6), "DEEP    TXT", 0x20, 0, 0);
     put_short_entry(image.cluster(7), "CJK     TXT", 0x20, 0, 0);
-    use(image);
+    ASSERT_EQ(use(image), fat_ok);
 
     struct path_case {
         std::u16string path;
@@ -415,8 +405,6 @@ TEST_F(fat_volume, paths_are_followed_by_short_or_long_name)
     const path_case cases[] = {
         {u"/", fat_ok, u"?UB"},
         {u"", fat_ok, u"?UB"},
-        {u"0:/", fat_ok, u"?UB"},
-        {u"0:sub", fat_ok, u"ARGER"},
         {u"\\sub folder\\", fat_ok, u"ARGER"},
         {u"/SUB/\u00E4RGER", fat_ok, u"DEEP.TXT"},
         {u"/Sub Folder//arger.", fat_ok, u"DEEP.TXT"},
@@ -428,7 +416,7 @@ TEST_F(fat_volume, paths_are_followed_by_short_or_long_name)
         {u"/a*b", fat_invalid_name, u""},
         {u"/SUB/..", fat_invalid_name, u""},
         {too_long, fat_invalid_name, u""},
-        {u"1:/", fat_not_attached, u""},
+        {u"0:/", fat_invalid_name, u""},
     };
     for (const path_case& c : cases) {
         SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
@@ -444,12 +432,11 @@ TEST_F(fat_volume, paths_are_followed_by_short_or_long_name)
 
 TEST_F(fat_volume, objects_of_an_earlier_mount_are_refused)
 {
-    use(floppy());
-    EXPECT_EQ(f_attach(10, &fs_), fat_invalid_volume);
+    ASSERT_EQ(use(floppy()), fat_ok);
     fat_dir_s dir;
-    ASSERT_EQ(f_opendir(&dir, u"/"), fat_ok);
+    ASSERT_EQ(f_opendir(&dir, &fs_, u"/"), fat_ok);
     fat_file_s file = open_file(2, 10);
-    ASSERT_EQ(f_attach(0, &fs_), fat_ok);
+    ASSERT_EQ(f_mount(&fs_, *source_, 0), fat_ok);
     fat_info_s info;
     EXPECT_EQ(f_readdir(&dir, &info), fat_invalid_object);
     uint32_t got = 1;
@@ -458,11 +445,17 @@ TEST_F(fat_volume, objects_of_an_earlier_mount_are_refused)
     EXPECT_EQ(got, 0u);
 
     fat_dir_s again;
-    ASSERT_EQ(f_opendir(&again, u"/"), fat_ok); // mounts afresh
+    ASSERT_EQ(f_opendir(&again, &fs_, u"/"), fat_ok);
     EXPECT_EQ(f_readdir(&dir, &info), fat_invalid_object);
     file = open_file(2, 10);
     file.flags = 0;
     EXPECT_EQ(f_readdata(&file, buffer, sizeof buffer, &got, 0), fat_not_open);
+
+    // A mount that fails leaves nothing mounted.
+    fat_image_builder broken = floppy();
+    broken.boot()[510] = 0;
+    EXPECT_EQ(use(broken), fat_no_filesystem);
+    EXPECT_EQ(f_opendir(&again, &fs_, u"/"), fat_invalid_object);
 }
 
 // A deleted file's clusters are the free ones from its start cluster on: here
@@ -484,9 +477,9 @@ TEST_F(fat_volume, files_are_read_along_their_chain_or_over_free_clusters)
     image.write_file(run, deleted);
     const auto at_end = pattern(cb * 2, 3);
     image.write_file({last - 1, last}, at_end);
-    use(image);
+    ASSERT_EQ(use(image), fat_ok);
     fat_dir_s dir;
-    ASSERT_EQ(f_opendir(&dir, u"/"), fat_ok);
+    ASSERT_EQ(f_opendir(&dir, &fs_, u"/"), fat_ok);
 
     for (uint32_t chunk : {4096u, 700u, 512u}) {
         SCOPED_TRACE(chunk);
@@ -534,9 +527,9 @@ TEST_F(fat_volume, a_read_past_the_end_of_the_disk_fails_after_what_it_could_rea
     image.write_file({100, 101, 102}, content);
     // The disk ends halfway through the run's second cluster.
     image.bytes.resize(size_t(image.cluster(101) - image.bytes.data()) + cb / 2);
-    use(image);
+    ASSERT_EQ(use(image), fat_ok);
     fat_dir_s dir;
-    ASSERT_EQ(f_opendir(&dir, u"/"), fat_ok);
+    ASSERT_EQ(f_opendir(&dir, &fs_, u"/"), fat_ok);
 
     struct cut_case {
         const char* what;
@@ -568,9 +561,9 @@ TEST_F(fat_volume, a_read_inside_a_sector_needs_that_sector_buffered)
     fat_image_builder image = floppy();
     const auto content = pattern(1500, 5);
     image.write_file({20, 21, 22}, content);
-    use(image);
+    ASSERT_EQ(use(image), fat_ok);
     fat_dir_s dir;
-    ASSERT_EQ(f_opendir(&dir, u"/"), fat_ok);
+    ASSERT_EQ(f_opendir(&dir, &fs_, u"/"), fat_ok);
 
     fat_file_s file = open_file(20, uint32_t(content.size()));
     char buffer[200];
