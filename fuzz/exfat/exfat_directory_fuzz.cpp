@@ -3,7 +3,7 @@
 // engine does, deleted ones included, and read the clusters of every file
 // found in each of the ways a file's clusters follow. No crash, no hang,
 // bounded memory.
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 #include "recovery/exfat/directory.h"
 #include "recovery/exfat/volume.h"
 

@@ -2,8 +2,8 @@
 // and deleted names.
 #include "fat_image_builder.h"
 
-#include "platform/byte_source.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/byte_source.h"
+#include "platform/bytes/little_endian.h"
 #include "recovery/fat/fat_volume.h"
 
 #include <cstdlib>

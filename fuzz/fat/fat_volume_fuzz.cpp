@@ -4,8 +4,8 @@
 // its chain. No crash, no hang, bounded memory.
 #include "fat_walk.h"
 
-#include "platform/byte_source.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/byte_source.h"
+#include "platform/bytes/little_endian.h"
 #include "recovery/fat/fat_volume.h"
 
 #include <cstdint>

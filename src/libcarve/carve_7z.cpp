@@ -2,7 +2,7 @@
 // how long it is; its checksum must match too.
 #include "libcarve/carver.h"
 #include "libcarve/checksums.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstring>
 #include <vector>

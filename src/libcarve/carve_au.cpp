@@ -3,7 +3,7 @@
 // the sound ends, so such a file is not reported.
 #include "libcarve/carver.h"
 #include "libcarve/text_walk.h"
-#include "platform/big_endian.h"
+#include "platform/bytes/big_endian.h"
 
 #include <cstring>
 

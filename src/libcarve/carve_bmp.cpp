@@ -1,7 +1,7 @@
 // BMP: the file size field, believed only when the pixel array it must hold
 // fits inside it with little to spare.
 #include "libcarve/carver.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstdlib>
 

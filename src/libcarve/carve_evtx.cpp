@@ -3,7 +3,7 @@
 // least as many as the header counts (a log not closed cleanly counts fewer).
 #include "libcarve/carver.h"
 #include "libcarve/checksums.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Windows executables (PE): the headers, every section's raw data and the
 // certificate table; DLLs are told by their characteristics.
 #include "libcarve/carver.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 namespace libcarve {
 

@@ -3,7 +3,7 @@
 // CRC-8) begins, or, for the last frame, where the sample count is reached.
 #include "libcarve/carver.h"
 #include "libcarve/checksums.h"
-#include "platform/big_endian.h"
+#include "platform/bytes/big_endian.h"
 
 #include <cstring>
 #include <optional>

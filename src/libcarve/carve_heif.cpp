@@ -3,7 +3,7 @@
 // its "meta" box (the item list) and its "mdat" box (the coded images).
 #include "libcarve/box_walk.h"
 #include "libcarve/carver.h"
-#include "platform/big_endian.h"
+#include "platform/bytes/big_endian.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // ICO: the directory of images; each entry must point at a PNG or a bitmap
 // header, and the file ends at the farthest image.
 #include "libcarve/carver.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstring>
 

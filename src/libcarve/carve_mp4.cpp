@@ -3,7 +3,7 @@
 // brand in "ftyp" names the kind.
 #include "libcarve/box_walk.h"
 #include "libcarve/carver.h"
-#include "platform/big_endian.h"
+#include "platform/bytes/big_endian.h"
 
 #include <cstring>
 

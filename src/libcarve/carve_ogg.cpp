@@ -2,7 +2,7 @@
 // file, until every stream has ended.
 #include "libcarve/carver.h"
 #include "libcarve/checksums.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <algorithm>
 #include <cstring>

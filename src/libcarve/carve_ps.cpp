@@ -4,7 +4,7 @@
 // PostScript, metafile and TIFF parts; the file ends with the last of them.
 #include "libcarve/carver.h"
 #include "libcarve/text_walk.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 // 512-byte read per map walks the file to its end without searching.
 #include "libcarve/carver.h"
 #include "libcarve/checksums.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // hive bins size gives the file's; the bins ("hbin", each telling its own
 // offset and size) must fill that size exactly.
 #include "libcarve/carver.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstring>
 

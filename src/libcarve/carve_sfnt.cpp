@@ -3,7 +3,7 @@
 // to 4 bytes. The checksums of the small tables, and the head table's magic
 // number, prove the directory.
 #include "libcarve/carver.h"
-#include "platform/big_endian.h"
+#include "platform/bytes/big_endian.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // valid index.
 #include "libcarve/carver.h"
 #include "libcarve/checksums.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstring>
 #include <vector>

@@ -7,7 +7,7 @@
 // epub, jar and apk from a plain zip.
 #include "libcarve/carver.h"
 #include "libcarve/deflate_walk.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstring>
 #include <string>

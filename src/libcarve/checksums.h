@@ -1,7 +1,7 @@
 // The checksums that carved formats carry, so a walk can prove a structure.
 #pragma once
 
-#include "platform/crc32.h"
+#include "platform/bytes/crc32.h"
 
 #include <cstddef>
 #include <cstdint>

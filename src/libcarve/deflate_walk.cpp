@@ -1,6 +1,6 @@
 #include "libcarve/deflate_walk.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <algorithm>
 #include <array>

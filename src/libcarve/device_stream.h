@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/aligned_buffer.h"
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 #include "platform/device_bytes.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // many candidates look for one there.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <cstdint>
 #include <map>

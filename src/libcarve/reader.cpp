@@ -3,8 +3,8 @@
 #include "libcarve/chain_links.h"
 #include "libcarve/libcarve.h"
 #include "libcarve/mark_index.h"
-#include "platform/big_endian.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/big_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <algorithm>
 #include <chrono>

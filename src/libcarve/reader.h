@@ -3,7 +3,7 @@
 // and yields zeros, so a walk checks `ok()` where it decides.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "libcarve/libcarve.h"
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <optional>
 #include <string>

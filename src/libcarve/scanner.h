@@ -5,7 +5,7 @@
 
 #include "libcarve/config.h"
 #include "libcarve/libcarve.h"
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "attributes.h"
 
 #include "platform/fs/ntfs_record.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 namespace ntscan {
 

@@ -1,7 +1,7 @@
 // Where the bytes of a non-resident attribute lie, and reading them back.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 #include "run_list.h"
 
 #include <cstdint>

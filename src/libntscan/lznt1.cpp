@@ -1,6 +1,6 @@
 #include "lznt1.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "mft_scan.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "boot_sector.h"
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 #include "file_records.h"
 
 #include <cstdint>

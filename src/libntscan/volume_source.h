@@ -1,7 +1,7 @@
 // A volume of a disk, read through the platform's device interface.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "partition/boot_sector_checks.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstring>
 

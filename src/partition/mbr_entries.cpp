@@ -1,7 +1,7 @@
 #include "partition/mbr_entries.h"
 
 #include "partition/mbr_sector.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 #include "platform/mbr_table.h"
 
 #include <algorithm>

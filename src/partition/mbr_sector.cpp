@@ -1,7 +1,7 @@
 #include "partition/mbr_sector.h"
 
 #include "partition/mbr_boot_code.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <algorithm>
 #include <cstring>

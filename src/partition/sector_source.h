@@ -3,7 +3,7 @@
 #pragma once
 
 #include "partition/chunk_reads.h"
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 class sector_source final : public platform::byte_source {
 public:

@@ -3,7 +3,7 @@
 // writes report it.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <memory>
 #include <string>

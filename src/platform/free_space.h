@@ -1,7 +1,7 @@
 // Where a volume's own file system says its free space lies.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <string>
 #include <vector>

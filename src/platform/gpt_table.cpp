@@ -1,7 +1,7 @@
 #include "platform/gpt_table.h"
 
-#include "platform/crc32.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/crc32.h"
+#include "platform/bytes/little_endian.h"
 
 #include <algorithm>
 #include <cstring>

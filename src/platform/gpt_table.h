@@ -2,7 +2,7 @@
 // disk's last sector (the backup), and the entry array the header names.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 #include "platform/guid.h"
 
 #include <cstdint>

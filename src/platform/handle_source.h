@@ -1,7 +1,7 @@
 // An open disk or volume read through the device interface, as a source.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/mbr_table.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstring>
 #include <set>

@@ -2,7 +2,7 @@
 // logical partitions, or the GPT behind a protective MBR.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <cstdint>
 #include <vector>

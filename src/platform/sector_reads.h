@@ -2,7 +2,7 @@
 // caller narrows a failed read down on its own.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 #include "platform/device_bytes.h"
 
 #include <cstddef>

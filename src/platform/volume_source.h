@@ -1,7 +1,7 @@
 // A volume opened by its path, read through the device interface.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // own: a volume inside its disk.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 namespace platform {
 

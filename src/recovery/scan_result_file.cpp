@@ -1,6 +1,6 @@
 #include "recovery/scan_result_file.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 #include "recovery/new_file.h"
 
 #include <QFile>

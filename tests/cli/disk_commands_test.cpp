@@ -1,5 +1,5 @@
 #include "cli_runner.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 #include "test_support.h"
 
 #include <QJsonArray>

@@ -1,13 +1,17 @@
 // The folders of src/ and which of them each may include: dependencies point
-// one way, from the window down to the platform. A new edge fails here first.
+// one way, from the window down to the platform, with no cycle. A new edge
+// fails here first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -16,23 +20,23 @@ namespace {
 using edges = std::map<std::string, std::set<std::string>>;
 
 const edges allowed = {
-    {"platform", {"platform/fs"}},
-    {"platform/fs", {"platform"}},
+    {"platform/bytes", {}},
+    {"platform/fs", {"platform/bytes"}},
+    {"platform", {"platform/bytes", "platform/fs"}},
     {"i18n", {}},
     {"resources", {}},
     {"disk", {"platform"}},
-    {"partition", {"disk", "platform", "platform/fs"}},
-    {"libntscan", {"platform", "platform/fs"}},
-    {"libcarve", {"platform"}},
-    {"recovery/fat", {"platform", "platform/fs"}},
-    {"recovery/exfat", {"platform"}},
-    {"recovery", {"disk", "libcarve", "libntscan", "platform", "recovery/exfat", "recovery/fat"}},
-    {"shell", {"disk", "i18n", "recovery"}},
+    {"partition", {"disk", "platform", "platform/bytes", "platform/fs"}},
+    {"libntscan", {"platform", "platform/bytes", "platform/fs"}},
+    {"libcarve", {"platform", "platform/bytes"}},
+    {"recovery/fat", {"platform/bytes", "platform/fs"}},
+    {"recovery/exfat", {"platform/bytes"}},
+    {"recovery", {"disk", "libcarve", "libntscan", "platform", "platform/bytes", "recovery/exfat", "recovery/fat"}},
+    {"shell", {"disk", "i18n"}},
     {"pages", {"disk", "i18n", "partition", "platform", "recovery", "shell"}},
     {"shell/app", {"disk", "i18n", "pages", "platform", "shell"}},
     {"cli", {"disk", "partition", "platform", "recovery"}},
 };
-
 // Every folder's includes of other folders, from the quoted includes of its
 // own sources ("folder/file.h").
 edges included_folders(const fs::path& src)
@@ -65,6 +69,60 @@ TEST(layering, every_include_follows_the_allowed_matrix)
         for (const std::string& target : targets)
             EXPECT_TRUE(rule->second.count(target)) << "src/" << folder << " includes src/" << target;
     }
+}
+
+// The folders a path of edges leads around, from and back to its first;
+// empty when the edges make no cycle.
+std::vector<std::string> a_cycle(const edges& graph)
+{
+    enum class mark { unseen, on_path, done };
+    std::map<std::string, mark> marks;
+    std::vector<std::string> path;
+    std::vector<std::string> cycle;
+    std::function<bool(const std::string&)> visit = [&](const std::string& folder) {
+        marks[folder] = mark::on_path;
+        path.push_back(folder);
+        const auto out = graph.find(folder);
+        if (out != graph.end())
+            for (const std::string& next : out->second) {
+                if (marks[next] == mark::on_path) {
+                    cycle.assign(std::find(path.begin(), path.end(), next), path.end());
+                    cycle.push_back(next);
+                    return true;
+                }
+                if (marks[next] == mark::unseen && visit(next))
+                    return true;
+            }
+        path.pop_back();
+        marks[folder] = mark::done;
+        return false;
+    };
+    for (const auto& [folder, targets] : graph)
+        if (marks[folder] == mark::unseen && visit(folder))
+            break;
+    return cycle;
+}
+
+std::string joined(const std::vector<std::string>& folders)
+{
+    std::string text;
+    for (const std::string& f : folders)
+        text += (text.empty() ? "" : " -> ") + f;
+    return text;
+}
+
+// Folders make a tree of layers: neither what they include nor what they may
+// include leads from a folder back to itself.
+TEST(layering, no_folder_depends_on_itself_through_others)
+{
+    EXPECT_EQ(joined(a_cycle(included_folders(ZORVANE_SOURCE_DIR))), "");
+    EXPECT_EQ(joined(a_cycle(allowed)), "");
+}
+
+TEST(layering, a_cycle_is_found_and_named)
+{
+    EXPECT_EQ(joined(a_cycle({{"a", {"b"}}, {"b", {"c"}}, {"c", {"b"}}})), "b -> c -> b");
+    EXPECT_EQ(joined(a_cycle({{"a", {"b", "c"}}, {"b", {"c"}}, {"c", {}}})), "");
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // reads of a large device shows in `read_so_far`.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <algorithm>
 #include <cstring>

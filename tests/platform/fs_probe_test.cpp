@@ -2,7 +2,7 @@
 
 #include "file_source.h"
 #include "platform/fs/probe.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

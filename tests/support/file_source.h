@@ -2,7 +2,7 @@
 // asked to read.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "platform/fs/fat_boot_record.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // what it says. Both the probe and the FAT driver decode them here.
 #pragma once
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #include "platform/fs/fat_entry.h"
 #include "platform/fs/probe_reading.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <algorithm>
 #include <optional>

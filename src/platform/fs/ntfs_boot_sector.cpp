@@ -1,6 +1,6 @@
 #include "platform/fs/ntfs_boot_sector.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 #include "platform/fs/ntfs_record.h"
 #include "platform/fs/probe_reading.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <algorithm>
 #include <optional>

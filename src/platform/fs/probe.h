@@ -1,7 +1,7 @@
 // Identifies the file system of a volume from its own structures.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "platform/fs/probe_reading.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 namespace platform::detail {
 

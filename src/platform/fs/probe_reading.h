@@ -2,7 +2,7 @@
 // labels, and counts of free clusters in bitmaps.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 #include "platform/fs/probe.h"
 
 #include <algorithm>

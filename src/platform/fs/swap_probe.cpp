@@ -1,6 +1,6 @@
 #include "platform/fs/linux_probes.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <cstring>
 

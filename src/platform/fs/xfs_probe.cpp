@@ -1,6 +1,6 @@
 #include "platform/fs/linux_probes.h"
 
-#include "platform/big_endian.h"
+#include "platform/bytes/big_endian.h"
 
 #include <cstring>
 

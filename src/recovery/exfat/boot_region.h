@@ -2,7 +2,7 @@
 // root directory lie.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "recovery/exfat/entry_set.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <ctime>
 

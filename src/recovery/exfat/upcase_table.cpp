@@ -1,6 +1,6 @@
 #include "recovery/exfat/upcase_table.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 namespace exfat {
 

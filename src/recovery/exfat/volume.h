@@ -2,7 +2,7 @@
 // allocation bitmap and its up-case table, every byte read through one source.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 #include "recovery/exfat/boot_region.h"
 #include "recovery/exfat/upcase_table.h"
 

@@ -2,7 +2,7 @@
 #include "recovery/fat/deleted_long_name.h"
 #include "recovery/fat/fat_internal.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "recovery/fat/fat_internal.h"
 
 #include "platform/fs/fat_entry.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 
 #include <algorithm>
 #include <cstring>

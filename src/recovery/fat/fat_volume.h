@@ -5,7 +5,7 @@
 // its own state, so volumes may be read at once from several threads.
 #pragma once
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 
 #include <cstdint>
 #include <set>

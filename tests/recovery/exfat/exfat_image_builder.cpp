@@ -1,6 +1,6 @@
 #include "exfat_image_builder.h"
 
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 #include "recovery/exfat/entry_set.h"
 #include "test_support.h"
 

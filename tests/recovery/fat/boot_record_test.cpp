@@ -5,7 +5,7 @@
 #include "fat_image_builder.h"
 
 #include "platform/fs/probe.h"
-#include "platform/little_endian.h"
+#include "platform/bytes/little_endian.h"
 #include "recovery/fat/fat_volume.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The volume layer over small hand-built volumes, read from memory.
 #include "fat_image_builder.h"
 
-#include "platform/byte_source.h"
+#include "platform/bytes/byte_source.h"
 #include "recovery/fat/code_page.h"
 #include "recovery/fat/fat_volume.h"
 
