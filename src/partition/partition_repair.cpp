@@ -24,18 +24,19 @@ int partition_repair_c::set_drive(const drive_item_s& drive)
 void partition_repair_c::run()
 {
     clear_found();
-    progress_.store(0.0, std::memory_order_relaxed);
+    job_.set_progress(0.0);
     if (drive_)
         scan(*drive_);
 }
 
 void partition_repair_c::stop()
 {
-    // Both this and start() run on the owner's thread, so clearing the flag
-    // after the wait cannot swallow the stop of a later run.
-    stop_requested_.store(true);
+    // Both this and start() run on the owner's thread, so clearing the stop
+    // after the wait cannot swallow the stop of a later run; the progress
+    // stays where the search stopped.
+    job_.stop(1);
     wait();
-    stop_requested_.store(false);
+    job_.stop(0);
 }
 
 QList<partition_item_s> partition_repair_c::found() const

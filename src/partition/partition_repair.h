@@ -6,6 +6,7 @@
 #include "partition/mbr_entries.h"
 #include "partition/partition_item.h"
 #include "partition/sector_0.h"
+#include "platform/job_control.h"
 
 #include <QList>
 #include <QMutex>
@@ -58,7 +59,7 @@ public:
     QList<partition_item_s> found() const;
     qsizetype found_count() const;
     // Share of the disk passed, 0.0 to 1.0.
-    double progress() const { return progress_.load(std::memory_order_relaxed); }
+    double progress() const { return job_.progress(); }
     // Sectors of the drive the search could not read: read errors, and the
     // rest of a disk that ended before the drive's size.
     uint64_t unread_sectors() const { return unread_.load(); }
@@ -82,8 +83,7 @@ private:
     // until the next append, so a reader never waits on a disk read.
     mutable QMutex found_mutex_;
     QList<partition_item_s> found_;
-    std::atomic<double> progress_{0.0};
     std::atomic<uint64_t> unread_{0};
     std::atomic<bool> finished_{false};
-    std::atomic<bool> stop_requested_{false};
+    platform::job_control job_;
 };

@@ -178,7 +178,7 @@ int partition_repair_c::scan(const drive_item_s& drive)
         for (const partition_item_s& p : partitions)
             append_found(p);
     };
-    bool stopped = stop_requested_.load();
+    bool stopped = !job_.go_on();
     // Chunks overlap, and a find may send the search back into one: a bad
     // sector is counted once, on the first read that passes it.
     uint64_t counted_to = 0;
@@ -208,8 +208,8 @@ int partition_repair_c::scan(const drive_item_s& drive)
         }
         if (!inside_drive(next, size))
             break;
-        progress_.store(double(next * sector_bytes) / double(size), std::memory_order_relaxed);
-        if (stop_requested_.load()) {
+        job_.set_progress(double(next * sector_bytes) / double(size));
+        if (!job_.go_on()) {
             stopped = true;
             break;
         }
@@ -218,7 +218,7 @@ int partition_repair_c::scan(const drive_item_s& drive)
 
     if (!stopped) {
         list(gpt.before(UINT64_MAX));
-        progress_.store(1.0, std::memory_order_relaxed);
+        job_.set_progress(1.0);
         finished_.store(true);
     }
     return 0;
