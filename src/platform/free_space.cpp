@@ -1,14 +1,14 @@
 #include "platform/free_space.h"
 
 #include "platform/fs/probe.h"
-#include "platform/volume_source.h"
+#include "platform/open_bytes.h"
 
 namespace platform {
 
 bool volume_free_runs(const std::string& volume_path, std::vector<byte_run>& runs)
 {
     runs.clear();
-    const std::unique_ptr<byte_source> volume = open_volume_source(volume_path);
+    const std::unique_ptr<device_bytes> volume = open_bytes(volume_path, device::generic_read).bytes;
     return volume && detail::free_runs(*volume, runs);
 }
 

@@ -1,7 +1,7 @@
 #include "recovery/exfat_recovery.h"
 
 #include "platform/debug_log.h"
-#include "platform/volume_source.h"
+#include "platform/open_bytes.h"
 #include "recovery/exfat/directory.h"
 
 #include <QFile>
@@ -52,10 +52,7 @@ void exfat_recovery_c::run()
     reset_counters();
     entries_.clear();
     fs_.reset();
-    QString path = volume_.volume_name;
-    if (path.endsWith(u'\\'))
-        path.chop(1);
-    source_ = platform::open_volume_source(path.toStdString());
+    source_ = platform::open_bytes(volume_.volume_name.toStdString(), platform::device::generic_read).bytes;
     if (source_) {
         fs_ = std::make_unique<exfat::volume>(*source_);
         if (!fs_->open()) {

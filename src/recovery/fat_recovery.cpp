@@ -1,7 +1,7 @@
 #include "recovery/fat_recovery.h"
 
 #include "platform/debug_log.h"
-#include "platform/volume_source.h"
+#include "platform/open_bytes.h"
 #include "recovery/fat/fat_volume.h"
 
 #include <QFile>
@@ -100,10 +100,7 @@ void fat_recovery_c::run()
 void fat_recovery_c::mount_volume()
 {
     fs_ = std::make_unique<fat_fs_s>();
-    QString path = volume_.volume_name;
-    if (path.endsWith(u'\\') || path.endsWith(u'/'))
-        path.chop(1);
-    source_ = platform::open_volume_source(path.toStdString());
+    source_ = platform::open_bytes(volume_.volume_name.toStdString(), platform::device::generic_read).bytes;
     if (source_ && f_mount(fs_.get(), *source_, 0) != fat_ok)
         platform::debug_log("FAT: the volume holds no FAT the driver can mount.\n");
 }
