@@ -52,11 +52,18 @@ int ntfs_scan_startup(const char* device_name, ntfs_scan_context_s* context)
     if (context->open) ntfs_scan_release(context);
     uint32_t disk = 0, partition = 0;
     if (!parse_device_name(device_name, disk, partition)) return error_bad_name;
+    std::unique_ptr<platform::byte_source> source = open_volume_source(disk, partition);
+    if (!source) return error_no_device;
+    return ntfs_scan_startup(std::move(source), context);
+}
 
+int ntfs_scan_startup(std::unique_ptr<platform::byte_source> source, ntfs_scan_context_s* context)
+{
+    if (!context || !source) return error_no_device;
+    if (context->open) ntfs_scan_release(context);
     std::unique_ptr<scan_state> state(new (std::nothrow) scan_state);
     if (!state) return error_no_memory;
-    state->source = open_volume_source(disk, partition);
-    if (!state->source) return error_no_device;
+    state->source = std::move(source);
     if (int r = state->volume.mount(*state->source); r != 0) return r;
     state->scan = std::make_unique<mft_scan>(state->volume);
     state->bitmap = std::make_unique<cluster_bitmap>(state->volume);

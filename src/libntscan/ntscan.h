@@ -3,8 +3,11 @@
 // Plain C++; every operation returns an int.
 #pragma once
 
+#include "platform/bytes/byte_source.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace ntscan {
 
@@ -54,6 +57,9 @@ static_assert(offsetof(ntfs_scan_context_s, unreadable) == 8236);
 // A scan still open in the context is released first. 0, or a negative
 // startup_error when the device is missing or holds no readable NTFS.
 int ntfs_scan_startup(const char* device_name, ntfs_scan_context_s* context);
+// The same for the NTFS volume `source` holds (an image in memory, a volume
+// opened by whoever calls), which the scan owns from then on.
+int ntfs_scan_startup(std::unique_ptr<platform::byte_source> source, ntfs_scan_context_s* context);
 
 // Fills `entry` with the next base file record that has a name and returns 1;
 // returns 0 when there are no more. Torn and unreadable records are skipped.

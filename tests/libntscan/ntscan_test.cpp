@@ -156,6 +156,22 @@ TEST_F(ntscan_library, scan_extract_and_release)
     EXPECT_LT(ntfs_scan_extract(&ctx, 31, out.c_str(), &share), 0);
 }
 
+// A volume handed over as bytes scans as the one named by its disk does.
+TEST_F(ntscan_library, a_volume_in_memory_scans_as_by_its_name)
+{
+    const bytes volume = small_volume(512, content);
+    auto source = std::make_unique<platform::memory_source>(std::span<const uint8_t>(volume));
+    ASSERT_EQ(ntfs_scan_startup(std::move(source), &ctx), 0);
+    const scanned s = scan(ctx);
+    ASSERT_TRUE(s.entries.count(31));
+    int32_t share = 0;
+    const std::string out = dir.file("out");
+    EXPECT_EQ(ntfs_scan_extract(&ctx, 31, out.c_str(), &share), 0);
+    EXPECT_EQ(ts::read_file(out), content);
+    EXPECT_EQ(ntfs_scan_release(&ctx), 0);
+    EXPECT_EQ(ntfs_scan_startup(std::unique_ptr<platform::byte_source>(), &ctx), error_no_device);
+}
+
 TEST_F(ntscan_library, disk_of4096_byte_sectors)
 {
     std::string image = dir.file("4k.img");
