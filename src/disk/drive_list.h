@@ -15,7 +15,7 @@ struct drive_item_s {
     uint64_t size = 0;  // geometry product, bytes
     std::shared_ptr<const platform::disk_geometry> geometry; // null in the header entry
     QString description; // "/dev/sdb, SanDisk Ultra, 29.82G": what stands behind the path
-    QString container;   // "EnCase image": a container image, only ever read; empty otherwise
+    QString container{}; // "EnCase image": a container image, only ever read; empty otherwise
 };
 Q_DECLARE_METATYPE(drive_item_s)
 

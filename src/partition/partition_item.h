@@ -13,9 +13,9 @@ struct partition_item_s {
     uint64_t end_sector = 0;   // last sector, inclusive
     // What a surviving GPT says of the partition at this start; empty and 0
     // where none does.
-    QString type_guid;
-    QString partition_guid;
-    QString name;
+    QString type_guid{};
+    QString partition_guid{};
+    QString name{};
     uint64_t attributes = 0;
 };
 Q_DECLARE_METATYPE(partition_item_s)

@@ -24,7 +24,7 @@ struct disk_entry {
     std::string description;
     // The format of a container image ("EnCase image"), which is only ever
     // read; empty for a disk of plain bytes.
-    std::string container;
+    std::string container{};
 };
 
 struct volume_entry {

@@ -89,9 +89,10 @@ protected:
                     << key << " \"" << lang_text(key).toStdString() << "\" on " << button->width() << " pixels";
         }
         for (const QLabel* label : page.findChildren<QLabel*>()) {
-            if (!label->wordWrap())
+            if (!label->wordWrap()) {
                 EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
                     << label->objectName().toStdString() << " \"" << label->text().toStdString() << '"';
+            }
         }
     }
 

@@ -196,8 +196,9 @@ TEST(rescued_image, reads_fail_over_the_sectors_its_map_marks_unrescued)
         EXPECT_TRUE(read_at(0, 8)) << c.name;
         EXPECT_TRUE(read_at(10, 8)) << c.name;
         EXPECT_EQ(read_at(8, 1), !c.mapped) << c.name;
-        if (c.mapped)
+        if (c.mapped) {
             EXPECT_EQ(errno, EIO) << c.name;
+        }
         EXPECT_EQ(read_at(4, 8), !c.mapped) << c.name;
         EXPECT_TRUE(read_at(60, 8)) << c.name; // short at the end, past the map
         EXPECT_EQ(got, 4u * 512) << c.name;

@@ -425,8 +425,9 @@ TEST(fs_probe, linux_file_systems_are_named_with_their_label_and_size)
         EXPECT_EQ(info.label, c.label) << c.name;
         EXPECT_EQ(info.total_bytes, c.size) << c.name;
         EXPECT_LE(info.free_bytes, info.total_bytes) << c.name;
-        if (test_support::have_program("blkid"))
+        if (test_support::have_program("blkid")) {
             EXPECT_EQ(output_of("blkid -o value -s LABEL '" + image + "'"), std::string(c.label) + "\n") << c.name;
+        }
     }
 }
 

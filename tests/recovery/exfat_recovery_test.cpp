@@ -41,8 +41,9 @@ struct exfat_engine : ::testing::Test {
     void expect_sound()
     {
         image.save();
-        if (test_support::can_check_with("fsck.exfat"))
+        if (test_support::can_check_with("fsck.exfat")) {
             EXPECT_EQ(image.check(), 0) << "fsck.exfat finds the image unsound";
+        }
     }
     void scan()
     {

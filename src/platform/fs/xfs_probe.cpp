@@ -6,7 +6,7 @@
 
 namespace platform::detail {
 
-bool probe_xfs(const volume_reader& volume, const uint8_t* boot_sector, fs_info& info)
+bool probe_xfs(const volume_reader&, const uint8_t* boot_sector, fs_info& info)
 {
     // The superblock is the volume's first sector, big-endian.
     const uint8_t* sb = boot_sector;
