@@ -49,10 +49,9 @@ bool query_partition(const QString& path, platform::partition_information& parti
     QString device_path = path;
     if (device_path.endsWith(u'\\') || device_path.endsWith(u'/'))
         device_path.chop(1);
-    // A query asks nothing of the volume's bytes: where it lies is known
-    // without the right to read it.
     namespace device = platform::device;
-    device::handle* h = device::open(device_path.toStdString(), device::query_only);
+    device::handle* h = device::open(device_path.toStdString(), device::generic_read,
+                                     device::no_buffering);
     if (!h)
         return false;
     const bool located = device::partition_info(h, &partition) && device::volume_disk_extents(h, &extent);
@@ -76,11 +75,17 @@ void locate(working_volume_s& v)
     v.item.partition_bytes = partition.partition_length;
 }
 
-// Fixed volumes too for a user without the right to read them: the list
-// tells what the disks hold, and a scan says what it needs.
 bool kept(const working_volume_s& v)
 {
-    return v.drive_type != volumes::drive_cdrom && v.drive_type != volumes::drive_remote;
+    switch (v.drive_type) {
+    case volumes::drive_cdrom:
+    case volumes::drive_remote:
+        return false;
+    case volumes::drive_fixed:
+        return volumes::is_user_an_admin();
+    default:
+        return true;
+    }
 }
 
 QString sort_key(const working_volume_s& v)

@@ -25,9 +25,9 @@ Q_DECLARE_METATYPE(volume_item_s)
 
 QList<volume_item_s>& volume_list();
 
-// Rebuilds the volume list: the header entry, then the fixed and removable
-// volumes that have a mount path and a known place on one disk, whether or
-// not they can be read, in ascending order of their first mount path. Stays empty, without the
+// Rebuilds the volume list: the header entry, then the fixed (administrators
+// only) and removable volumes that have a mount path and a known place on one
+// disk, in ascending order of their first mount path. Stays empty, without the
 // header entry, when the system lists no volume at all.
 void enumerate_volumes();
 // Why the disks that gave the last enumerate_volumes() no volume cannot be

@@ -30,9 +30,9 @@ QString file_kind(const QString& name);
 // every repaint of the page: one of the picture, the text or the kind.
 struct preview_content {
     bool picture = false;
-    QImage image;
-    QString text; // at most the first 8192 bytes, decoded
-    QString kind;
+    QImage image{};
+    QString text{}; // at most the first 8192 bytes, decoded
+    QString kind{};
 };
 
 // Reads the file at `path`, written there under `name`: a picture when it

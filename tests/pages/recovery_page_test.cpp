@@ -710,8 +710,9 @@ TEST_F(recovery_page, home_keys_move_the_highlight_only)
         EXPECT_FALSE(rows[0].checked || rows[1].checked);
         const recovery_item_s& highlighted = rows[size_t(table->currentIndex().row())];
         EXPECT_EQ(page->has_preview(), highlighted.size <= 5242880);
-        if (page->has_preview())
+        if (page->has_preview()) {
             EXPECT_EQ(page->previewed_item().id, highlighted.id);
+        }
     }
     ASSERT_EQ(table->currentIndex().row(), 0);
     EXPECT_FALSE(page->ticks().any());

@@ -602,21 +602,3 @@ TEST_F(fake_linux, only_the_disk_listed_is_asked_to_read_its_table_again)
     EXPECT_EQ(device::update_properties(volumes::volume_for_partition(3, 1)).outcome, reread_outcome::failed)
         << "a volume is no disk";
 }
-
-// Where a volume lies is a query: a user who may not read the disk still
-// learns it, so the volume is listed and a scan says what it needs.
-TEST_F(fake_linux, a_volume_is_located_without_the_right_to_read_it)
-{
-    set_backend(std::make_unique<linux_backend>(roots, udisks));
-    fs::permissions(roots.dev / "sdc", fs::perms::none);
-    test_support::without_file_overrides as_a_user;
-    const std::string stick = volumes::volume_for_partition(4, 1);
-    ASSERT_FALSE(stick.empty());
-    device::handle* query = device::open(stick, device::query_only);
-    ASSERT_NE(query, nullptr) << device::last_open_error();
-    partition_information partition;
-    ASSERT_TRUE(device::partition_info(query, &partition));
-    EXPECT_EQ(partition.starting_offset, 2048u * 512);
-    EXPECT_EQ(partition.partition_number, 1u);
-    device::close(query);
-}
