@@ -33,17 +33,13 @@ if ((${#missing[@]})); then
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null; then
       # A Debian installed with a root password has no sudo. su -l gives
-      # root's own PATH, with adduser's /usr/sbin.
+      # root's own PATH.
       cat >&2 <<EOF
 These Debian packages are missing: ${missing[*]}
-Installing them needs root, and this machine has no sudo. Either install them
-once as root (su asks for root's password):
+Installing them needs root, and this machine has no sudo. Install them once
+as root (su asks for root's password):
 
-  su -l -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'
-
-or install sudo and let yourself use it, then log out and in again:
-
-  su -l -c 'apt-get install sudo && adduser $(id -un) sudo'
+  su -l -c 'apt-get update; apt-get install --no-install-recommends ${missing[*]}'
 
 Then run this command again.
 EOF
