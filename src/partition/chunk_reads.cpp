@@ -11,7 +11,7 @@ constexpr size_t block_bytes = size_t(chunk_reads::block_sectors) * sector_bytes
 
 // Sectors read from `first` on, fewer than `count` only at the disk's end;
 // none on a read error.
-std::optional<uint32_t> read_sectors(platform::device_bytes& disk, uint64_t first, uint8_t* to, uint32_t count)
+std::optional<uint32_t> read_whole_sectors(platform::device_bytes& disk, uint64_t first, uint8_t* to, uint32_t count)
 {
     const size_t wanted = size_t(count) * sector_bytes;
     size_t done = 0;
@@ -105,7 +105,7 @@ void chunk_reads::read_ahead(platform::device_bytes* disk)
         if (!b->bytes)
             b->bytes = platform::make_aligned_buffer(block_bytes);
         const std::optional<uint32_t> sectors =
-            b->bytes ? read_sectors(*disk, b->index * block_sectors, b->bytes.get(), block_sectors)
+            b->bytes ? read_whole_sectors(*disk, b->index * block_sectors, b->bytes.get(), block_sectors)
                      : std::nullopt;
         lock.lock();
         b->sectors = sectors;
@@ -173,5 +173,5 @@ const uint8_t* chunk_reads::read_alone(uint64_t first, chunk_read& got)
 
 const uint8_t* chunk_reads::sector(uint64_t number)
 {
-    return read_sectors(*own_, number, sector_.get(), 1) == 1u ? sector_.get() : nullptr;
+    return read_whole_sectors(*own_, number, sector_.get(), 1) == 1u ? sector_.get() : nullptr;
 }

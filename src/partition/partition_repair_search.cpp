@@ -46,16 +46,6 @@ struct followed_hit {
     uint64_t next = 0;
 };
 
-// The MBR type a table gives each Linux volume the search finds.
-int32_t linux_partition_type(const std::string& file_system)
-{
-    if (file_system == "swap")
-        return 0x82;
-    if (file_system == "LVM2")
-        return 0x8E;
-    return 0x83;
-}
-
 // A Linux mark at `position` stands for a volume only when the probe, reading
 // from where the mark says the volume starts, finds that family there; its
 // superblock gives the extent.
@@ -71,9 +61,8 @@ followed_hit follow_linux_mark(const boot_sector_hit& hit, uint64_t position, ui
         info.file_system.rfind(hit.file_system, 0) != 0 || info.total_bytes < sector_bytes)
         return {std::nullopt, position + 1};
     const uint64_t after = start + info.total_bytes / sector_bytes;
-    return {partition_item_s{QString::fromStdString(info.file_system), linux_partition_type(info.file_system),
-                             start, after - 1},
-            after};
+    const QString file_system = QString::fromStdString(info.file_system);
+    return {partition_item_s{file_system, mbr_type_of(gpt_type_of(file_system)), start, after - 1}, after};
 }
 
 followed_hit follow(const boot_sector_hit& hit, uint64_t first, uint64_t drive_sectors, chunk_reads& reads)
