@@ -21,18 +21,22 @@ const std::vector<cli_command>& cli_commands()
         {"find-partitions", "DISK", "search DISK for lost NTFS and FAT32 partitions", {json, quiet},
          command_find_partitions},
         {"repair", "DISK --yes",
-         "search DISK, then write the partitions found into its partition table (sector 0), saving the "
-         "old sector 0 first",
+         "search DISK, then write the partitions found into a new partition table, saving the sectors it "
+         "replaces first",
          {{"yes", nullptr, "confirm the write"},
+          {"table", "mbr|gpt", "the table to write; by default a GPT where the disk has or had one, or where a "
+                               "partition ends beyond 32-bit sectors, else an MBR"},
           {"force", nullptr,
            "write even when parts of DISK could not be read or partitions of its current table would be "
            "dropped"},
           json, quiet},
          command_repair},
-        {"restore-mbr", "DISK BACKUP --yes",
-         "write a sector 0 saved by repair back to DISK, saving the sector it replaces first",
+        {"restore", "DISK BACKUP --yes",
+         "write the sectors a repair saved back to DISK, saving the sectors they replace first",
          {{"yes", nullptr, "confirm the write"}},
-         command_restore_mbr},
+         command_restore},
+        {"restore-mbr", "DISK BACKUP --yes", "another name for restore", {{"yes", nullptr, "confirm the write"}},
+         command_restore},
         {"volumes", "", "list the volumes", {json}, command_volumes},
         {"scan", "VOLUME",
          "list the deleted files of VOLUME (FAT or NTFS), or with --deep carve files by their content",

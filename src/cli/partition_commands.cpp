@@ -3,10 +3,9 @@
 #include "disk/disk_access.h"
 #include "cli/output.h"
 #include "cli/progress.h"
-#include "cli/sector_0_output.h"
+#include "cli/table_output.h"
 #include "disk/format_size.h"
 #include "partition/gpt_types.h"
-#include "partition/mbr_sector.h"
 #include "partition/partition_repair.h"
 
 #include <QJsonArray>
@@ -80,35 +79,40 @@ void print_partitions(const QList<partition_item_s>& found, bool json)
         const partition_item_s& p = found[i];
         rows.push_back({QString::number(i), p.file_system, QString::number(p.type),
                         QString::number(p.start_sector), QString::number(p.end_sector),
-                        format_size(sector_count(p) * 512)});
+                        format_size(sector_count(p) * p.sector_size)});
     }
     print_table(rows);
 }
 
-// The found list as the repair uses it: each partition with its slot, or with
-// why it got none; the entries of the current table it drops; and once
-// written, where the old sector 0 went and what the system made of the table.
-void print_repair(const QList<partition_item_s>& found, const table_choice& table,
-                  const QList<mbr_entry>& dropped, const partition_repair_c* written, bool json)
+// The found list as the repair uses it: each partition with its place in the
+// table, or with why it got none; the entries of the current table it drops;
+// and once written, where the old sectors went and what the system made of
+// the table.
+void print_repair(const QList<partition_item_s>& found, const partition_repair_c::plan& plan,
+                  const partition_repair_c* written, bool json)
 {
+    const table_choice& table = plan.choice;
     QList<QString> reasons(found.size());
     for (const left_out_partition& l : table.left_out)
         reasons[l.index] = QString::fromLatin1(left_out_text(l.reason));
     if (json) {
         QJsonArray list;
-        qsizetype slot = 0;
+        qsizetype kept = 0;
         for (qsizetype i = 0; i < found.size(); ++i) {
             QJsonObject entry = partition_json(found[i]);
             if (reasons[i].isEmpty())
-                entry.insert("slot", slot++);
+                entry.insert("slot", qint64(table.kept[kept++].number) - 1);
             else
                 entry.insert("left_out", reasons[i]);
             list.append(entry);
         }
         QJsonArray dropped_list;
-        for (const mbr_entry& entry : dropped)
+        for (const table_entry& entry : plan.dropped)
             dropped_list.append(entry_json(entry));
-        QJsonObject report{{"partitions", list}, {"dropped", dropped_list}, {"written", written != nullptr}};
+        QJsonObject report{{"table", scheme_word(table.scheme)},
+                           {"partitions", list},
+                           {"dropped", dropped_list},
+                           {"written", written != nullptr}};
         if (written) {
             report.insert("backup", written->backup_path());
             report.insert("reread", reread_word(written->reread()));
@@ -116,10 +120,11 @@ void print_repair(const QList<partition_item_s>& found, const table_choice& tabl
         print_json(QJsonDocument(report));
         return;
     }
+    print_line(QStringLiteral("partition table: %1").arg(QString::fromLatin1(scheme_word(table.scheme)).toUpper()));
     std::vector<QStringList> rows = {{"slot", "file system", "type", "start sector", "sectors"}};
-    for (qsizetype k = 0; k < table.kept.size(); ++k) {
-        const partition_item_s& p = table.kept[k];
-        rows.push_back({QString::number(k), p.file_system, QString::number(p.type),
+    for (const kept_partition& k : table.kept) {
+        const partition_item_s& p = k.partition;
+        rows.push_back({QString::number(k.number - 1), p.file_system, QString::number(p.type),
                         QString::number(p.start_sector), QString::number(sector_count(p))});
     }
     print_table(rows);
@@ -131,7 +136,7 @@ void print_repair(const QList<partition_item_s>& found, const table_choice& tabl
                        .arg(sector_count(p))
                        .arg(reasons[l.index]));
     }
-    for (const mbr_entry& entry : dropped)
+    for (const table_entry& entry : plan.dropped)
         print_line(QStringLiteral("dropped: partition %1 of the current table, %2")
                        .arg(entry.number)
                        .arg(entry_text(entry)));
@@ -166,19 +171,17 @@ int command_find_partitions(const arguments& args)
 int command_repair(const arguments& args)
 {
     if (!args.has("--yes"))
-        return fail(QStringLiteral("repair rewrites sector 0 of the disk; add --yes to confirm"),
+        return fail(QStringLiteral("repair rewrites the partition table of the disk; add --yes to confirm"),
                     exit_usage);
+    std::optional<table_scheme> wanted;
+    if (const QString word = args.value("--table"); !word.isEmpty() && !(wanted = scheme_of_word(word)))
+        return fail(QStringLiteral("--table takes mbr or gpt, not %1").arg(word), exit_usage);
     int status = exit_ok;
     const drive_item_s* drive = readable_disk(args, status);
     if (!drive)
         return status;
     if (const QString refusal = read_only_image_refusal(*drive); !refusal.isEmpty())
         return fail(refusal);
-    if (!has_512_byte_sectors(*drive))
-        return fail(QStringLiteral("%1 has %2-byte logical sectors; repair writes a table of 512-byte "
-                                   "sectors only; sector 0 left as it was")
-                        .arg(drive->path)
-                        .arg(drive->geometry->bytes_per_sector));
     partition_repair_c worker;
     const QList<partition_item_s> found = search(worker, *drive, args);
     if (!worker.complete() && !args.has("--force"))
@@ -187,27 +190,31 @@ int command_repair(const arguments& args)
                         .arg(worker.unread_sectors())
                         .arg(format_size(worker.unread_sectors() * 512))
                         .arg(drive->path));
-    const table_choice table = choose_table(found);
-    if (table.kept.isEmpty())
+    const std::optional<partition_repair_c::plan> plan = worker.plan_repair(wanted);
+    if (!plan)
+        return fail(QStringLiteral("cannot read sector 0 of %1%2").arg(drive->path, open_failure()));
+    if (plan->choice.kept.isEmpty())
         return fail(QStringLiteral("no partition the table can hold found on %1; sector 0 left as it was")
                         .arg(drive->path));
-    const std::optional<QList<mbr_entry>> dropped = worker.dropped_entries();
-    if (!dropped)
-        return fail(QStringLiteral("cannot read sector 0 of %1%2").arg(drive->path, open_failure()));
+    if (plan->shrunk)
+        return fail(QStringLiteral("%1 holds %2 sectors, fewer than its GPT was made for: it is not the disk "
+                                   "that table belongs to, or it is read short; sector 0 left as it was")
+                        .arg(drive->path)
+                        .arg(plan->disk.shape.sectors));
     const bool json = args.has("--json");
-    if (!dropped->isEmpty() && !args.has("--force")) {
-        print_repair(found, table, *dropped, nullptr, json);
+    if (!plan->dropped.isEmpty() && !args.has("--force")) {
+        print_repair(found, *plan, nullptr, json);
         return fail(QStringLiteral("the new table would drop %1 %2 of the current table of %3; "
                                    "sector 0 left as it was; add --force to write it anyway")
-                        .arg(dropped->size())
-                        .arg(dropped->size() == 1 ? "partition" : "partitions")
+                        .arg(plan->dropped.size())
+                        .arg(plan->dropped.size() == 1 ? "partition" : "partitions")
                         .arg(drive->path));
     }
-    if (worker.repair() != 0)
+    if (worker.repair(*plan) != 0)
         return fail(write_failure(*drive, worker.backup_path()));
-    print_repair(found, table, *dropped, &worker, json);
+    print_repair(found, *plan, &worker, json);
     // For people, also beside the JSON.
-    for (const QString& line : {QStringLiteral("the old sector 0 is saved in %1").arg(worker.backup_path()),
+    for (const QString& line : {backup_text(worker.last_write()),
                                 reread_text(worker.reread())}) {
         if (json)
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());

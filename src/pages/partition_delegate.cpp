@@ -13,7 +13,7 @@ uint64_t partition_bytes(const partition_item_s& partition)
 {
     if (partition.end_sector < partition.start_sector)
         return 0;
-    return (partition.end_sector - partition.start_sector + 1) * 512;
+    return (partition.end_sector - partition.start_sector + 1) * partition.sector_size;
 }
 
 // The five columns, each a fifth of the row.

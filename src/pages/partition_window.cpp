@@ -6,7 +6,6 @@
 #include "pages/page_style.h"
 #include "pages/partition_delegate.h"
 #include "pages/partition_model.h"
-#include "partition/mbr_sector.h"
 #include "shell/warning_box.h"
 
 #include <QLabel>
@@ -19,20 +18,22 @@ namespace {
 // The dropped entries for the question, one a line: number, type, first and
 // last sector, size; a GPT's protective entry as "GPT", which the question
 // explains.
-QString dropped_list(const QList<mbr_entry>& dropped)
+QString dropped_list(const QList<table_entry>& dropped)
 {
     QStringList lines;
-    for (const mbr_entry& entry : dropped) {
+    for (const table_entry& entry : dropped) {
         if (entry.protective()) {
             lines << QStringLiteral("%1: GPT").arg(entry.number);
             continue;
         }
-        lines << QStringLiteral("%1: 0x%2, %3 – %4, %5")
+        const QString type = entry.in_gpt() ? entry.type_guid
+                                            : QStringLiteral("0x%1").arg(entry.type, 2, 16, QLatin1Char('0'));
+        lines << QStringLiteral("%1: %2, %3 – %4, %5")
                      .arg(entry.number)
-                     .arg(entry.type, 2, 16, QLatin1Char('0'))
+                     .arg(type)
                      .arg(entry.start)
-                     .arg(uint64_t(entry.start) + entry.sectors - 1)
-                     .arg(format_size(uint64_t(entry.sectors) * 512));
+                     .arg(entry.start + entry.sectors - 1)
+                     .arg(format_size(entry.sectors * entry.sector_size));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -147,26 +148,32 @@ void partition_window_c::on_repair_clicked()
         warning_box(this, "partition_read_only_image");
         return;
     }
-    if (table_partitions(worker_.found()).isEmpty()) {
+    // A sector 0 that cannot be read cannot be saved, so nothing would be written.
+    const std::optional<partition_repair_c::plan> plan = worker_.plan_repair(std::nullopt);
+    if (!plan) {
+        warning_box(this, "partition_failed");
+        return;
+    }
+    if (plan->choice.kept.isEmpty()) {
         warning_box(this, "partition_nothing_to_write");
+        return;
+    }
+    if (plan->shrunk) {
+        warning_box(this, "partition_disk_shrank");
         return;
     }
     // A table from a search that missed part of the disk may leave partitions out.
     if (!worker_.complete() &&
         warning_box(this, "partition_incomplete", warning_buttons::yes_no) != QMessageBox::Yes)
         return;
-    // A sector 0 that cannot be read cannot be saved, so nothing would be written.
-    const std::optional<QList<mbr_entry>> dropped = worker_.dropped_entries();
-    if (!dropped) {
-        warning_box(this, "partition_failed");
-        return;
-    }
-    const QString question = dropped->isEmpty()
-                                 ? lang_text("partition_query")
-                                 : lang_fill("partition_query_dropped", dropped_list(*dropped));
+    const QString table = lang_text(plan->choice.scheme == table_scheme::gpt ? "partition_table_gpt"
+                                                                               : "partition_table_mbr");
+    const QString question = plan->dropped.isEmpty()
+                                 ? lang_fill("partition_query", table)
+                                 : lang_fill("partition_query_dropped", table, dropped_list(plan->dropped));
     if (warning_text_box(this, question, warning_buttons::yes_no) != QMessageBox::Yes)
         return;
-    if (worker_.repair() != 0) {
+    if (worker_.repair(*plan) != 0) {
         // A failed write is said as such, never as "finished".
         warning_box(this, "partition_failed");
         return;

@@ -56,6 +56,15 @@ std::optional<boot_sector_hit> linux_mark(size_t index, const uint8_t* sector)
     return std::nullopt;
 }
 
+// 512-byte sectors in one of the volume's own, as its boot sector gives
+// them (bytes per sector at 0x0B): 8 on a disk of 4096-byte sectors.
+uint32_t bpb_sectors(const uint8_t* sector)
+{
+    const uint16_t bytes = platform::le16(sector + 0x0B);
+    const bool sound = bytes >= sector_bytes && bytes <= 4096 && (bytes & (bytes - 1)) == 0;
+    return sound ? bytes / sector_bytes : 1;
+}
+
 } // namespace
 
 bool is_ntfs_boot_sector(const uint8_t* sector)
@@ -83,13 +92,20 @@ std::optional<boot_sector_hit> find_boot_sector(const uint8_t* buffer, size_t te
         const uint8_t* sector = buffer + j * sector_bytes;
         // The NTFS total-sectors field leaves out the backup boot sector at the end.
         if (is_ntfs_boot_sector(sector)) {
+            const uint64_t per = bpb_sectors(sector);
             const uint64_t total = platform::le64(sector + 0x28);
-            return boot_sector_hit{j, "NTFS", 7, total + 1, total, platform::le32(sector + 0x1C)};
+            if (total >= UINT64_MAX / 8 - 1)
+                return boot_sector_hit{j, "NTFS", 7, 0, 0, 0};
+            return boot_sector_hit{j, "NTFS", 7, (total + 1) * per, total * per,
+                                   platform::le32(sector + 0x1C) * per};
         }
-        if (is_fat32_boot_sector(sector))
-            return boot_sector_hit{j, "FAT32", 12, platform::le32(sector + 0x20),
-                                   platform::le16(sector + 0x32), platform::le32(sector + 0x1C),
-                                   platform::le16(sector + 0x0E), sector[0x15]};
+        if (is_fat32_boot_sector(sector)) {
+            const uint32_t per = bpb_sectors(sector);
+            return boot_sector_hit{j, "FAT32", 12, uint64_t(platform::le32(sector + 0x20)) * per,
+                                   uint64_t(platform::le16(sector + 0x32)) * per,
+                                   uint64_t(platform::le32(sector + 0x1C)) * per, platform::le16(sector + 0x0E) * per,
+                                   sector[0x15]};
+        }
         if (is_exfat_boot_sector(sector))
             return exfat_hit(j, sector);
         if (const std::optional<boot_sector_hit> hit = linux_mark(j, sector))

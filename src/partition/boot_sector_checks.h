@@ -25,7 +25,7 @@ struct boot_sector_hit {
     // (FAT32: the backup-sector field; NTFS: the total-sectors field, its last
     // sector), and the volume's start as its hidden-sectors field says.
     uint64_t backup_offset = 0;
-    uint32_t hidden_sectors = 0;
+    uint64_t hidden_sectors = 0;
     // FAT32: where its first FAT begins, in sectors from the volume's start
     // (its reserved sectors, the backup among them), and the media byte the
     // FAT's first entry repeats; 0 on NTFS.

@@ -1,11 +1,13 @@
-// The partition search worker: finds lost NTFS and FAT32 partitions on a disk
-// by their boot sectors, and writes them into a new sector 0 on request.
+// The partition search worker: finds lost partitions on a disk by their boot
+// sectors and superblocks, and writes them into a new partition table on
+// request.
 #pragma once
 
 #include "disk/drive_list.h"
-#include "partition/mbr_entries.h"
+#include "partition/current_table.h"
 #include "partition/partition_item.h"
-#include "partition/sector_0.h"
+#include "partition/sector_writes.h"
+#include "partition/table_choice.h"
 #include "platform/job_control.h"
 
 #include <QList>
@@ -33,22 +35,34 @@ public:
     // words (cannot_read_disk); empty when it could. Read once it has ended.
     const QString& refusal() const { return refusal_; }
 
-    // Writes sector 0 of the drive from the found list, after saving its old
-    // content to the backup folder. Returns 0 when all 512 bytes were written,
-    // -1 when nothing or not all was (also while running, without a drive, on
-    // a disk without 512-byte sectors or a read-only image, or when no found
-    // partition gets a slot: see table_partitions()).
-    int repair();
+    // What a repair would write, asked before it: the table chosen, and the
+    // entries of the disk's current table it would drop.
+    struct plan {
+        table_choice choice;
+        QList<table_entry> dropped;
+        disk_tables disk;
+        // The disk ends before where its surviving GPT puts a copy: it is
+        // not the disk the table was made for, and nothing is written.
+        bool shrunk = false;
+    };
+    // The repair of the found list: in `wanted`, else in the scheme the disk
+    // has or had (a GPT where one or its protective slot survives, or where a
+    // partition ends beyond 32-bit sectors; an MBR otherwise). None without a
+    // drive, while running, or when the disk's current table cannot be read.
+    std::optional<plan> plan_repair(std::optional<table_scheme> wanted) const;
+    // Writes the table of `plan` (table_sectors), after saving every sector
+    // it replaces to one backup file. Returns 0 when all of it was written,
+    // -1 when nothing or not all was (also while running, on a read-only
+    // image, or when the plan keeps no partition or the disk shrank).
+    int repair(const plan& plan);
     // The drive is a read-only container image: repair() writes nothing.
     bool read_only_image() const { return drive_ && is_read_only_image(*drive_); }
-    // Where the last repair saved the old sector 0; empty when it saved none.
+    // Where the last repair saved the sectors it replaced; empty when it saved none.
     const QString& backup_path() const { return last_write_.backup_path; }
     // What the system made of the table the last repair wrote.
     const platform::table_reread& reread() const { return last_write_.reread; }
-    // The entries of the disk's current table that the repair would drop
-    // (dropped_entries of its sector 0 and the table of the found list);
-    // none when there is no drive or its sector 0 cannot be read.
-    std::optional<QList<mbr_entry>> dropped_entries() const;
+    // What the last repair wrote.
+    const sectors_write& last_write() const { return last_write_; }
 
     // Ends a running scan before its next read and waits for the thread to end.
     // Every partition found so far stays in the list.
@@ -78,7 +92,7 @@ private:
 
     std::optional<drive_item_s> drive_;
     QString refusal_;
-    sector_0_write last_write_;
+    sectors_write last_write_;
     // Held only to append or to copy the list; copies share the elements
     // until the next append, so a reader never waits on a disk read.
     mutable QMutex found_mutex_;

@@ -81,10 +81,12 @@ followed_hit follow(const boot_sector_hit& hit, uint64_t first, uint64_t drive_s
 }
 
 // The partitions of the disk's GPT, the primary copy or else the backup, in
-// the order of their starts; none without a GPT whose CRCs hold.
-std::vector<partition_item_s> surviving_gpt(chunk_reads& reads)
+// the order of their starts and in 512-byte sectors, as the search counts;
+// none without a GPT whose CRCs hold. The GPT counts in the disk's own
+// sectors, `per_logical` of the search's each.
+std::vector<partition_item_s> surviving_gpt(chunk_reads& reads, uint32_t per_logical)
 {
-    sector_source disk(reads, 0, reads.disk_bytes() / sector_bytes);
+    sector_source disk(reads, 0, reads.disk_bytes() / sector_bytes, per_logical * sector_bytes);
     std::optional<platform::gpt_table> gpt = platform::read_gpt(disk, platform::gpt_copy::primary);
     if (!gpt)
         gpt = platform::read_gpt(disk, platform::gpt_copy::backup);
@@ -92,10 +94,11 @@ std::vector<partition_item_s> surviving_gpt(chunk_reads& reads)
     if (!gpt)
         return partitions;
     for (const platform::gpt_partition& p : gpt->partitions) {
-        if (p.last_sector < p.first_sector)
+        if (p.last_sector < p.first_sector || p.last_sector >= last_addressable_sector / per_logical)
             continue;
         const QString type = QString::fromStdString(p.type.text());
-        partitions.push_back({gpt_type_name(type), mbr_type_of(type), p.first_sector, p.last_sector, type,
+        partitions.push_back({gpt_type_name(type), mbr_type_of(type), p.first_sector * per_logical,
+                              (p.last_sector + 1) * per_logical - 1, type,
                               QString::fromStdString(p.id.text()), QString::fromStdU16String(p.name),
                               p.attributes});
     }
@@ -140,6 +143,18 @@ private:
     size_t next_ = 0;
 };
 
+// A partition found in 512-byte sectors, in the disk's own: none where it
+// does not lie on them, as no volume of that disk can.
+std::optional<partition_item_s> in_disk_sectors(partition_item_s p, uint32_t per_logical)
+{
+    if (p.start_sector % per_logical != 0 || (p.end_sector + 1) % per_logical != 0)
+        return std::nullopt;
+    p.start_sector /= per_logical;
+    p.end_sector = (p.end_sector + 1) / per_logical - 1;
+    p.sector_size = per_logical * sector_bytes;
+    return p;
+}
+
 // The search ends at the drive's size.
 bool inside_drive(uint64_t sector, uint64_t size)
 {
@@ -162,10 +177,13 @@ int partition_repair_c::scan(const drive_item_s& drive)
 
     const uint64_t size = drive.size;
     const uint64_t drive_sectors = size / sector_bytes;
-    gpt_partitions gpt(surviving_gpt(reads));
-    const auto list = [this](const QList<partition_item_s>& partitions) {
+    const uint32_t per_logical =
+        drive.geometry && drive.geometry->bytes_per_sector > sector_bytes ? drive.geometry->bytes_per_sector / sector_bytes : 1;
+    gpt_partitions gpt(surviving_gpt(reads, per_logical));
+    const auto list = [this, per_logical](const QList<partition_item_s>& partitions) {
         for (const partition_item_s& p : partitions)
-            append_found(p);
+            if (const std::optional<partition_item_s> listed = in_disk_sectors(p, per_logical))
+                append_found(*listed);
     };
     bool stopped = !job_.go_on();
     // Chunks overlap, and a find may send the search back into one: a bad

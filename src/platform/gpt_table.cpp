@@ -15,6 +15,9 @@ constexpr uint32_t min_entry_size = 128;
 // Far more than any tool makes (128 entries of 128 bytes), and bounded so
 // that a forged count cannot ask for gigabytes.
 constexpr uint64_t max_entry_bytes = 4u << 20;
+constexpr uint32_t standard_entry_count = 128;
+constexpr uint32_t standard_entry_size = 128;
+constexpr size_t name_units = 36;
 
 guid guid_at(const uint8_t* p)
 {
@@ -78,13 +81,98 @@ std::optional<gpt_table> read_header(byte_source& disk, uint64_t lba)
         p.first_sector = le64(e + 32);
         p.last_sector = le64(e + 40);
         p.attributes = le64(e + 48);
-        p.name = name_at(e + 56, std::min<size_t>(36, (table.entry_size - 56) / 2));
+        p.name = name_at(e + 56, std::min<size_t>(name_units, (table.entry_size - 56) / 2));
         table.partitions.push_back(std::move(p));
     }
     return table;
 }
 
+uint64_t sectors_of(uint64_t bytes, uint32_t sector_size)
+{
+    return (bytes + sector_size - 1) / sector_size;
+}
+
+std::vector<uint8_t> encode_entries(const gpt_table& table)
+{
+    std::vector<uint8_t> entries(size_t(table.entry_count) * table.entry_size, 0);
+    for (const gpt_partition& p : table.partitions) {
+        if (p.number == 0 || p.number > table.entry_count)
+            continue;
+        uint8_t* e = entries.data() + size_t(p.number - 1) * table.entry_size;
+        std::memcpy(e, p.type.bytes.data(), 16);
+        std::memcpy(e + 16, p.id.bytes.data(), 16);
+        put_le64(e + 32, p.first_sector);
+        put_le64(e + 40, p.last_sector);
+        put_le64(e + 48, p.attributes);
+        for (size_t i = 0; i < std::min(p.name.size(), name_units); ++i)
+            put_le16(e + 56 + 2 * i, uint16_t(p.name[i]));
+    }
+    return entries;
+}
+
+// One copy's header sector: at `at`, naming the other at `other` and its
+// entries at `entries_at`.
+std::vector<uint8_t> encode_header(const gpt_table& table, uint64_t at, uint64_t other, uint64_t entries_at,
+                                   uint32_t entries_crc, uint32_t sector_size)
+{
+    std::vector<uint8_t> header(sector_size, 0);
+    uint8_t* h = header.data();
+    std::memcpy(h, "EFI PART", 8);
+    put_le32(h + 8, 0x00010000); // revision 1.0
+    put_le32(h + 12, min_header_size);
+    put_le64(h + 24, at);
+    put_le64(h + 32, other);
+    put_le64(h + 40, table.first_usable);
+    put_le64(h + 48, table.last_usable);
+    std::memcpy(h + 56, table.disk.bytes.data(), 16);
+    put_le64(h + 72, entries_at);
+    put_le32(h + 80, table.entry_count);
+    put_le32(h + 84, table.entry_size);
+    put_le32(h + 88, entries_crc);
+    put_le32(h + 16, crc32(h, min_header_size));
+    return header;
+}
+
 } // namespace
+
+std::optional<gpt_table> standard_gpt(uint64_t disk_sectors, uint32_t sector_size)
+{
+    const uint64_t entry_sectors = sectors_of(uint64_t(standard_entry_count) * standard_entry_size, sector_size);
+    // Sector 0, both headers and both entry arrays, and a sector to use.
+    if (sector_size < 512 || disk_sectors < 3 + 2 * entry_sectors)
+        return std::nullopt;
+    gpt_table table;
+    table.header_sector = 1;
+    table.backup_sector = disk_sectors - 1;
+    table.entries_sector = 2;
+    table.first_usable = 2 + entry_sectors;
+    table.last_usable = disk_sectors - 2 - entry_sectors;
+    table.entry_count = standard_entry_count;
+    table.entry_size = standard_entry_size;
+    return table;
+}
+
+std::vector<sector_run> encode_gpt(const gpt_table& table, uint32_t sector_size)
+{
+    const std::vector<uint8_t> entries = encode_entries(table);
+    const uint32_t entries_crc = crc32(entries.data(), entries.size());
+    const uint64_t entry_sectors = sectors_of(entries.size(), sector_size);
+    const uint64_t backup_entries = table.backup_sector - entry_sectors;
+
+    const auto copy = [&](uint64_t header_at, uint64_t other, uint64_t entries_at) {
+        std::vector<uint8_t> bytes(size_t((entry_sectors + 1) * sector_size), 0);
+        const std::vector<uint8_t> header =
+            encode_header(table, header_at, other, entries_at, entries_crc, sector_size);
+        // The primary's header comes before its entries; the backup's after.
+        const size_t header_offset = header_at < entries_at ? 0 : size_t(entry_sectors * sector_size);
+        const size_t entries_offset = header_at < entries_at ? sector_size : 0;
+        std::copy(header.begin(), header.end(), bytes.begin() + ptrdiff_t(header_offset));
+        std::copy(entries.begin(), entries.end(), bytes.begin() + ptrdiff_t(entries_offset));
+        return bytes;
+    };
+    return {{table.header_sector, copy(table.header_sector, table.backup_sector, table.entries_sector)},
+            {backup_entries, copy(table.backup_sector, table.header_sector, backup_entries)}};
+}
 
 std::optional<gpt_table> read_gpt(byte_source& disk, gpt_copy copy)
 {

@@ -4,6 +4,7 @@
 
 #include "platform/bytes/byte_source.h"
 #include "platform/guid.h"
+#include "platform/sector_run.h"
 
 #include <cstdint>
 #include <optional>
@@ -41,5 +42,17 @@ enum class gpt_copy { primary, backup };
 // the signature, the header's size, its own sector and both CRC-32s hold,
 // and its entries lie on the disk.
 std::optional<gpt_table> read_gpt(byte_source& disk, gpt_copy copy);
+
+// An empty table of 128 entries of 128 bytes, as every tool makes it, laid
+// on a disk of `disk_sectors` sectors of `sector_size` bytes: the primary
+// header at sector 1 with its entries after it, the backup's entries and
+// header at the disk's end; none when the disk cannot hold both copies.
+std::optional<gpt_table> standard_gpt(uint64_t disk_sectors, uint32_t sector_size);
+
+// Both copies of `table` as the disk holds them: the primary header and
+// entries, then the backup entries and header, each with its CRC-32s. A
+// partition lies in entry `number` - 1; `table` comes from standard_gpt,
+// with its disk GUID and partitions set.
+std::vector<sector_run> encode_gpt(const gpt_table& table, uint32_t sector_size);
 
 } // namespace platform

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -15,6 +16,11 @@ struct guid {
     // little-endian, the last two as stored.
     std::string text() const;
     bool operator==(const guid&) const = default;
+
+    // The GUID `text()` prints, in either case; none for any other text.
+    static std::optional<guid> from_text(const std::string& text);
+    // A new random GUID (version 4), for a partition or disk that has none.
+    static guid random();
 };
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "cli_runner.h"
+#include "partition/table_backup.h"
 #include "platform/bytes/little_endian.h"
 #include "test_support.h"
 
@@ -31,6 +32,15 @@ struct lost_disk : ::testing::Test {
 QJsonArray partitions_of(const cli_result& r)
 {
     return r.json().array();
+}
+
+// What a backup saved of sector 0; empty when it is none or holds none.
+std::vector<uint8_t> saved_sector_0(const std::string& path)
+{
+    QString why;
+    const std::optional<table_backup> backup = load_table_backup(QString::fromStdString(path), why);
+    return backup && !backup->runs.empty() && backup->runs[0].first_sector == 0 ? backup->runs[0].bytes
+                                                                                 : std::vector<uint8_t>{};
 }
 
 } // namespace
@@ -76,7 +86,7 @@ TEST_F(lost_disk, repair_needs_confirmation_then_writes_a_table_other_tools_read
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.file("data"))) {
         if (entry.is_regular_file()) {
             ++backups;
-            EXPECT_EQ(test_support::read_file(entry.path().string()), std::vector<uint8_t>(512, 0));
+            EXPECT_EQ(saved_sector_0(entry.path().string()), std::vector<uint8_t>(512, 0));
             const std::string image_name = std::filesystem::path(image).filename().string();
             EXPECT_EQ(entry.path().filename().string().rfind(image_name + "-", 0), 0u) << entry.path();
             const QByteArray said = "the old sector 0 is saved in " + QByteArray::fromStdString(entry.path().string());
@@ -114,7 +124,7 @@ TEST(cli_repair, refuses_what_it_must_not_write)
         const char* message;
     } rows[] = {
         {"a file system at sector 0 only", {0}, "", "no partition the table can hold"},
-        {"4096-byte sectors", {2048}, "@4096", "has 4096-byte logical sectors"},
+        {"a GPT that names sectors beyond the disk's end", {2048}, "", "fewer than its GPT was made for"},
     };
     for (const refusal& r : rows) {
         scratch_dir dir;
@@ -122,6 +132,14 @@ TEST(cli_repair, refuses_what_it_must_not_write)
         test_support::make_sparse_file(image, 64 << 20);
         for (uint64_t at : r.ntfs_at)
             test_support::write_bytes(image, at * 512, ntfs_boot_sector(4096));
+        if (std::string(r.name).starts_with("a GPT")) {
+            if (!test_support::have_program("sgdisk"))
+                return test_support::skip_missing("sgdisk");
+            // Made for a disk twice the size: the disk was cut short, or is another one.
+            test_support::make_sparse_file(image, 128 << 20);
+            ASSERT_EQ(test_support::run("sgdisk -n 1:2048:+2M '" + image + "' >/dev/null 2>&1"), 0);
+            std::filesystem::resize_file(image, 64 << 20);
+        }
         const auto before = test_support::read_file(image);
 
         const cli_result result = run_cli({"repair", "0", "--yes"}, {image + r.disk_suffix}, dir.file("data"));
@@ -198,6 +216,7 @@ TEST(cli_repair, names_the_partitions_of_the_current_table_it_would_drop_and_wan
         std::vector<test_support::table_slot> table;
         QByteArray said;
         QJsonObject dropped;
+        QStringList table_option = {};
     } rows[] = {
         {"a Linux partition",
          {{0x80, 0x07, 2048, 4096}, {0x00, 0x83, 40000, 8000}},
@@ -206,25 +225,28 @@ TEST(cli_repair, names_the_partitions_of_the_current_table_it_would_drop_and_wan
         {"a GPT",
          {{0x00, 0xEE, 1, 65535}},
          "dropped: partition 1 of the current table, type 0xee (GPT) at sector 1, 65535 sectors (32.00M): the disk holds a GPT",
-         {{"partition", 1}, {"type", 0xEE}, {"gpt", true}, {"start_sector", 1}, {"sectors", 65535}}},
+         {{"partition", 1}, {"type", 0xEE}, {"gpt", true}, {"start_sector", 1}, {"sectors", 65535}},
+         {"--table", "mbr"}},
     };
     for (const row& r : rows) {
         scratch_dir dir;
         const std::vector<uint8_t> old = test_support::mbr_sector(r.table);
         const std::string image = disk_with_sector_0(dir, old);
 
-        const cli_result human = run_cli({"repair", "0", "--yes"}, {image}, dir.file("data"));
+        const cli_result human = run_cli(QStringList{"repair", "0", "--yes"} + r.table_option, {image}, dir.file("data"));
         EXPECT_EQ(human.status, 1) << r.name;
         EXPECT_TRUE(human.out.contains(r.said)) << r.name << ": " << human.out.constData();
         EXPECT_TRUE(human.err.contains("would drop 1 partition of the current table")) << human.err.constData();
-        const cli_result json = run_cli({"repair", "0", "--yes", "--json"}, {image}, dir.file("data"));
+        const cli_result json =
+            run_cli(QStringList{"repair", "0", "--yes", "--json"} + r.table_option, {image}, dir.file("data"));
         EXPECT_EQ(json.status, 1) << r.name;
         EXPECT_EQ(json.json().object().value("dropped").toArray(), QJsonArray{r.dropped}) << r.name;
         EXPECT_FALSE(json.json().object().value("written").toBool(true)) << r.name;
         EXPECT_EQ(test_support::read_bytes(image, 0, 512), old) << r.name;
         EXPECT_EQ(files_in(dir.file("data")), 0u) << r.name << ": refused before the backup";
 
-        const cli_result forced = run_cli({"repair", "0", "--yes", "--force"}, {image}, dir.file("data"));
+        const cli_result forced =
+            run_cli(QStringList{"repair", "0", "--yes", "--force"} + r.table_option, {image}, dir.file("data"));
         ASSERT_EQ(forced.status, 0) << r.name << ": " << forced.err.constData();
         EXPECT_TRUE(forced.out.contains(r.said)) << r.name;
         EXPECT_TRUE(forced.out.contains("not a block device")) << forced.out.constData();
@@ -263,8 +285,7 @@ TEST(cli_restore_mbr, gives_back_the_sector_0_a_repair_replaced)
     ASSERT_NE(at, -1) << restored.out.constData();
     const QByteArray saved = restored.out.mid(at + saved_said.size()).split('\n').front();
     EXPECT_NE(saved, backup.toUtf8());
-    EXPECT_EQ(test_support::read_file(saved.toStdString()),
-              std::vector<uint8_t>(repaired.begin(), repaired.begin() + 512));
+    EXPECT_EQ(saved_sector_0(saved.toStdString()), std::vector<uint8_t>(repaired.begin(), repaired.begin() + 512));
 }
 
 // The usual lost table is a sector 0 zeroed or overwritten: the copy a repair
@@ -307,9 +328,9 @@ TEST(cli_restore_mbr, refuses_what_is_no_saved_sector_0_and_writes_nothing)
     } rows[] = {
         {"missing.mbr", "", "it does not exist"},
         {"folder.mbr", "", "it is not a regular file"},
-        {"short.mbr", "", "it holds 511 bytes, not the 512 of a sector"},
-        {"long.mbr", "", "it holds 513 bytes, not the 512 of a sector"},
-        {"good.mbr", "@4096", "has 4096-byte logical sectors"},
+        {"short.mbr", "", "it is no backup of partition table sectors"},
+        {"long.mbr", "", "it is no backup of partition table sectors"},
+        {"good.mbr", "@4096", "it holds 512-byte sectors, the disk has 4096-byte ones"},
     };
     for (const row& r : rows) {
         const std::string image = disk_with_sector_0(dir, std::vector<uint8_t>(512, 0), "zeroed.img");
@@ -407,4 +428,154 @@ TEST_F(lost_disk, volumes_fails_when_no_disk_can_be_read)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.contains("no volumes")) << r.out.constData();
     EXPECT_TRUE(r.err.contains("cannot open \\\\.\\PhysicalDrive0 for reading: ")) << r.err.constData();
+}
+
+namespace {
+
+// A disk of `megabytes` with an NTFS boot sector at each start, naming
+// `sectors` sectors.
+std::string disk_of_volumes(const scratch_dir& dir, uint64_t megabytes, const std::vector<uint64_t>& starts,
+                            uint64_t sectors)
+{
+    const std::string image = dir.file("disk.img");
+    test_support::make_sparse_file(image, megabytes << 20);
+    for (uint64_t at : starts)
+        test_support::write_bytes(image, at * 512, ntfs_boot_sector(sectors));
+    return image;
+}
+
+// Repairs, then restores the backup the repair saved: the disk is again
+// byte for byte what it was.
+void expect_restore_undoes(const std::string& image, const std::vector<uint8_t>& before, const QString& backup,
+                           const scratch_dir& dir)
+{
+    const cli_result restored = run_cli({"restore", "0", backup, "--yes"}, {image}, dir.file("data"));
+    ASSERT_EQ(restored.status, 0) << restored.err.constData();
+    EXPECT_TRUE(restored.out.contains("are restored from")) << restored.out.constData();
+    EXPECT_EQ(test_support::read_file(image), before);
+}
+
+} // namespace
+
+// Six volumes: three in the slots, three logical behind extended boot
+// records in the gaps before them, as sfdisk reads them.
+TEST(cli_repair, writes_more_than_four_partitions_as_logical_ones)
+{
+    if (!test_support::have_program("sfdisk"))
+        return test_support::skip_missing("sfdisk");
+    scratch_dir dir;
+    std::vector<uint64_t> starts;
+    for (uint64_t i = 0; i < 6; ++i)
+        starts.push_back(2048 + i * 10240);
+    const std::string image = disk_of_volumes(dir, 64, starts, 8192);
+    const std::vector<uint8_t> before = test_support::read_file(image);
+
+    const cli_result r = run_cli({"repair", "0", "--yes", "--json"}, {image}, dir.file("data"));
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    EXPECT_EQ(r.json().object().value("table").toString(), "mbr");
+    const QJsonArray placed = r.json().object().value("partitions").toArray();
+    ASSERT_EQ(placed.size(), 6);
+    const int slot_of[] = {0, 1, 2, 4, 5, 6};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(placed[i].toObject().value("slot").toInt(-1), slot_of[i]) << i;
+    std::string table = test_support::output_of("sfdisk -d '" + image + "' 2>/dev/null");
+    std::erase(table, ' ');
+    for (uint64_t at : starts)
+        EXPECT_NE(table.find("start=" + std::to_string(at) + ",size=8192,type=7"), std::string::npos) << table;
+    EXPECT_NE(table.find("type=f"), std::string::npos) << table;
+    expect_restore_undoes(image, before, r.json().object().value("backup").toString(), dir);
+}
+
+// A GPT disk whose second entry was deleted, or whose primary table was
+// wiped with sector 0: the repair writes a GPT again with every partition,
+// keeping the disk's GUID and the GUIDs and names the surviving table knew;
+// sgdisk finds no problem; restore gives back every sector it replaced.
+TEST(cli_repair, rebuilds_a_gpt_keeping_its_guids_and_names)
+{
+    if (!test_support::have_program("sgdisk"))
+        return test_support::skip_missing("sgdisk");
+    struct damage {
+        const char* name;
+        const char* command; // %s: the image
+        bool second_known;   // the surviving table still names the second partition
+    } damages[] = {
+        {"an entry deleted", "sgdisk -d 2 '%s'", false},
+        {"sector 0 and the primary table wiped", "dd if=/dev/zero of='%s' bs=512 count=34 conv=notrunc", true},
+    };
+    for (const damage& d : damages) {
+        scratch_dir dir;
+        const std::string image = disk_of_volumes(dir, 64, {2048, 10240, 18432}, 8192);
+        ASSERT_EQ(test_support::run("sgdisk -U 11111111-2222-3333-4444-555555555555"
+                                    " -n 1:2048:+4M -c 1:One -u 1:AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"
+                                    " -n 2:10240:+4M -c 2:Two -u 2:22222222-2222-2222-2222-222222222222"
+                                    " -n 3:18432:+4M -c 3:Three -u 3:33333333-3333-3333-3333-333333333333 '" +
+                                    image + "' >/dev/null 2>&1"),
+                  0);
+        char command[256];
+        std::snprintf(command, sizeof command, d.command, image.c_str());
+        ASSERT_EQ(test_support::run(std::string(command) + " >/dev/null 2>&1"), 0) << d.name;
+        const std::vector<uint8_t> before = test_support::read_file(image);
+
+        const cli_result r = run_cli({"repair", "0", "--yes", "--json"}, {image}, dir.file("data"));
+        ASSERT_EQ(r.status, 0) << d.name << ": " << r.err.constData();
+        EXPECT_EQ(r.json().object().value("table").toString(), "gpt") << d.name;
+        EXPECT_EQ(r.json().object().value("dropped").toArray(), QJsonArray()) << d.name;
+        EXPECT_NE(test_support::output_of("sgdisk -v '" + image + "' 2>&1").find("No problems found"),
+                  std::string::npos)
+            << d.name;
+        EXPECT_NE(test_support::output_of("sgdisk -p '" + image + "' 2>&1")
+                      .find("Disk identifier (GUID): 11111111-2222-3333-4444-555555555555"),
+                  std::string::npos)
+            << d.name;
+        struct kept {
+            int number;
+            const char* guid;
+            const char* name;
+        };
+        std::vector<kept> expected = {{1, "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE", "'One'"},
+                                      {3, "33333333-3333-3333-3333-333333333333", "'Three'"}};
+        if (d.second_known)
+            expected.push_back({2, "22222222-2222-2222-2222-222222222222", "'Two'"});
+        for (const kept& k : expected) {
+            const std::string info = test_support::output_of("sgdisk -i " + std::to_string(k.number) + " '" + image + "' 2>&1");
+            EXPECT_NE(info.find(std::string("Partition unique GUID: ") + k.guid), std::string::npos) << d.name << info;
+            EXPECT_NE(info.find(std::string("Partition name: ") + k.name), std::string::npos) << d.name << info;
+        }
+        EXPECT_NE(test_support::output_of("sgdisk -i 2 '" + image + "' 2>&1").find("First sector: 10240"),
+                  std::string::npos)
+            << d.name;
+        expect_restore_undoes(image, before, r.json().object().value("backup").toString(), dir);
+    }
+}
+
+// A disk of 4096-byte sectors is searched and repaired in its own sectors.
+TEST(cli_repair, repairs_a_disk_of_4096_byte_sectors_in_its_own_sectors)
+{
+    if (!test_support::have_program("fdisk"))
+        return test_support::skip_missing("fdisk");
+    scratch_dir dir;
+    const std::string image = dir.file("disk.img");
+    test_support::make_sparse_file(image, 64 << 20);
+    ASSERT_EQ(test_support::run("printf 'g\\nn\\n1\\n256\\n+8M\\nn\\n2\\n4352\\n+8M\\nw\\n' | fdisk -b 4096 '" + image +
+                                "' >/dev/null 2>&1 && printf 'd\\n2\\nw\\n' | fdisk -b 4096 '" + image +
+                                "' >/dev/null 2>&1"),
+              0);
+    for (uint64_t at : {256, 4352}) {
+        std::vector<uint8_t> boot = ntfs_boot_sector(2048);
+        platform::put_le16(boot.data() + 0x0B, 4096);
+        test_support::write_bytes(image, at * 4096, boot);
+    }
+    const cli_result found = run_cli({"find-partitions", "0", "--json"}, {image + "@4096"});
+    ASSERT_EQ(found.status, 0) << found.err.constData();
+    ASSERT_EQ(found.json().array().size(), 2);
+    EXPECT_EQ(found.json().array()[1].toObject().value("start_sector").toInt(), 4352);
+    EXPECT_EQ(found.json().array()[1].toObject().value("end_sector").toInt(), 4352 + 2047);
+
+    const cli_result r = run_cli({"repair", "0", "--yes", "--json"}, {image + "@4096"}, dir.file("data"));
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    EXPECT_EQ(r.json().object().value("table").toString(), "gpt");
+    std::string listed = test_support::output_of("fdisk -b 4096 -l '" + image + "' 2>&1");
+    std::erase(listed, ' ');
+    EXPECT_NE(listed.find("disk.img1256230320488M"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("disk.img24352639920488M"), std::string::npos) << listed;
 }

@@ -96,8 +96,10 @@ protected:
         {"btn_start", "Go again"},
         {"btn_stop", "Halt"},
         {"partition_incomplete", "Write a table from an incomplete search?"},
-        {"partition_query", "Write the table?"},
-        {"partition_query_dropped", "Write the table, dropping:\n%1\n?"},
+        {"partition_query", "Write the %1?"},
+        {"partition_query_dropped", "Write the %1, dropping:\n%2\n?"},
+        {"partition_table_mbr", "MBR"},
+        {"partition_table_gpt", "GPT"},
         {"partition_nothing_to_write", "Nothing to write."},
         {"partition_finished", "Written."},
         {"partition_failed", "Not written."},
@@ -106,6 +108,9 @@ protected:
         {"disk_unreadable", "Unreadable: %1"},
         {"partition_none_found", "None found."},
     };
+
+    // The question before an MBR is written over a table that loses nothing.
+    static QString write_mbr() { return "Write the " + isolated("MBR") + "?"; }
 
     // What the page says under its bar; empty when it says nothing.
     static QString note(const partition_window_c& page)
@@ -171,7 +176,7 @@ TEST_F(partition_page, finds_the_lost_partitions_and_writes_them_after_yes)
     const auto sector0 = test_support::read_bytes(image, 0, 512);
     answer_ = QMessageBox::No;
     QTest::mouseClick(page.btn_repair, Qt::LeftButton);
-    EXPECT_EQ(boxes_, QStringList{lang_text("partition_query")});
+    EXPECT_EQ(boxes_, QStringList{write_mbr()});
     EXPECT_EQ(test_support::read_bytes(image, 0, 512), sector0) << "No writes nothing";
     press_enter_ = true;
     QTest::mouseClick(page.btn_repair, Qt::LeftButton);
@@ -185,7 +190,7 @@ TEST_F(partition_page, finds_the_lost_partitions_and_writes_them_after_yes)
     ASSERT_EQ(backups().size(), 1);
     const QString backup = page.worker().backup_path();
     EXPECT_TRUE(backup.endsWith(backups()[0])) << backup.toStdString();
-    EXPECT_EQ(boxes_, (QStringList{"Write the table?", "Written.\n\nOld sector 0 in " + isolated(backup)}));
+    EXPECT_EQ(boxes_, (QStringList{write_mbr(), "Written.\n\nOld sector 0 in " + isolated(backup)}));
     if (test_support::can_check_with("sfdisk")) {
         std::string table = test_support::output_of("sfdisk -d '" + image + "' 2>/dev/null");
         std::erase(table, ' ');
@@ -338,7 +343,8 @@ TEST_F(partition_page, a_container_image_is_never_repaired)
 }
 
 // The current table's partition at 2048 is the one found; its Linux partition
-// and the GPT would be lost, and the question says so before anything is written.
+// would be lost, and the question says so before anything is written. The
+// protective slot beside them says the disk had a GPT: a GPT is written.
 TEST_F(partition_page, names_the_partitions_the_current_table_would_lose_before_writing)
 {
     test_support::scratch_dir dir;
@@ -352,7 +358,7 @@ TEST_F(partition_page, names_the_partitions_the_current_table_would_lose_before_
 
     // The list stands apart from the sentence around it.
     const QString question =
-        "Write the table, dropping:\n\u20682: 0x83, 40000 \u2013 47999, 3.91M\n3: GPT\u2069\n?";
+        "Write the " + isolated("GPT") + ", dropping:\n\u20682: 0x83, 40000 \u2013 47999, 3.91M\u2069\n?";
     answer_ = QMessageBox::No;
     QTest::mouseClick(page.btn_repair, Qt::LeftButton);
     EXPECT_EQ(boxes_, QStringList{question});
@@ -364,7 +370,8 @@ TEST_F(partition_page, names_the_partitions_the_current_table_would_lose_before_
     ASSERT_EQ(boxes_.size(), 2);
     EXPECT_EQ(boxes_[0], question);
     EXPECT_TRUE(boxes_[1].startsWith("Written.")) << boxes_[1].toStdString();
-    EXPECT_NE(test_support::read_bytes(image, 0, 512), old);
+    const std::vector<uint8_t> header = test_support::read_bytes(image, 512, 8);
+    EXPECT_EQ(std::string(header.begin(), header.end()), "EFI PART");
 }
 
 // With nowhere to save the old sector 0 nothing is written, and the page
@@ -383,7 +390,7 @@ TEST_F(partition_page, a_repair_that_writes_nothing_says_so)
     const test_support::data_home_at blocked_home(blocked);
     answer_ = QMessageBox::Yes;
     QTest::mouseClick(page.btn_repair, Qt::LeftButton);
-    EXPECT_EQ(boxes_, (QStringList{"Write the table?", "Not written."}));
+    EXPECT_EQ(boxes_, (QStringList{write_mbr(), "Not written."}));
     EXPECT_EQ(test_support::read_bytes(image, 0, 512), std::vector<uint8_t>(512, 0));
 }
 

@@ -1,5 +1,5 @@
 #include "partition/mbr_boot_code.h"
-#include "partition/mbr_sector.h"
+#include "partition/table_sectors.h"
 #include "partition/partition_repair.h"
 
 #include "disk_fixtures.h"
@@ -164,15 +164,17 @@ TEST(boot_loader, boots_the_active_partition_or_says_why_not)
         ASSERT_EQ(worker.set_drive(drive), 0) << c.name;
         worker.start();
         worker.wait();
+        const std::optional<partition_repair_c::plan> plan = worker.plan_repair(std::nullopt);
+        ASSERT_TRUE(plan) << c.name;
         if (c.placed.empty()) {
             // The repair refuses to write an empty table; the loader's answer
             // to one is still tested, on a table built as the repair builds it.
-            ASSERT_EQ(worker.repair(), -1) << c.name;
-            bytes sector_0 = test_support::read_bytes(image, 0, sector);
-            build_mbr_sector(sector_0.data(), {}, *drive.geometry);
-            test_support::write_bytes(image, 0, sector_0);
+            ASSERT_EQ(worker.repair(*plan), -1) << c.name;
+            const std::vector<platform::sector_run> runs =
+                table_sectors(plan->choice, plan->disk.shape, plan->disk.current);
+            test_support::write_bytes(image, 0, runs.at(0).bytes);
         } else {
-            ASSERT_EQ(worker.repair(), 0) << c.name;
+            ASSERT_EQ(worker.repair(*plan), 0) << c.name;
         }
 
         if (c.cut_to_sectors)

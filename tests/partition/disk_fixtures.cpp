@@ -71,10 +71,10 @@ void PrintTo(const partition_item_s& p, std::ostream* out)
          << p.end_sector << "}";
 }
 
-void PrintTo(const mbr_entry& e, std::ostream* out)
+void PrintTo(const table_entry& e, std::ostream* out)
 {
-    *out << "{" << e.number << ", 0x" << std::hex << int(e.type) << std::dec << ", " << e.start << ", "
-         << e.sectors << "}";
+    *out << "{" << e.number << ", 0x" << std::hex << int(e.type) << std::dec << ", " << e.type_guid.toStdString()
+         << ", " << e.start << ", " << e.sectors << "}";
 }
 
 void write_file(const std::string& path, const bytes& content)

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "disk/drive_list.h"
-#include "partition/mbr_entries.h"
+#include "partition/current_table.h"
 #include "partition/partition_item.h"
 
 #include <cstdint>
@@ -40,7 +40,7 @@ drive_item_s only_disk(const std::string& path);
 
 // Lets failed comparisons show the records.
 void PrintTo(const partition_item_s& p, std::ostream* out);
-void PrintTo(const mbr_entry& e, std::ostream* out);
+void PrintTo(const table_entry& e, std::ostream* out);
 
 // The little-endian 32-bit value at `at`.
 uint32_t le32(const bytes& b, size_t at);

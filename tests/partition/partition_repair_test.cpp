@@ -1,5 +1,5 @@
-#include "partition/mbr_backup.h"
 #include "partition/partition_repair.h"
+#include "partition/table_backup.h"
 
 #include "disk_fixtures.h"
 #include "test_support.h"
@@ -21,7 +21,23 @@ using test_support::scratch_dir;
 
 QStringList backups()
 {
-    return QDir(mbr_backup_folder()).entryList(QDir::Files, QDir::Name);
+    return QDir(table_backup_folder()).entryList(QDir::Files, QDir::Name);
+}
+
+// Plans the repair of what the search found and writes it: -1 when there is
+// no plan or the write fails.
+int repair(partition_repair_c& worker, std::optional<table_scheme> scheme = std::nullopt)
+{
+    const std::optional<partition_repair_c::plan> plan = worker.plan_repair(scheme);
+    return plan ? worker.repair(*plan) : -1;
+}
+
+// What a backup file saved of sector 0.
+bytes saved_sector_0(const QString& name)
+{
+    QString why;
+    const std::optional<table_backup> backup = load_table_backup(table_backup_folder() + "/" + name, why);
+    return backup && !backup->runs.empty() && backup->runs[0].first_sector == 0 ? backup->runs[0].bytes : bytes{};
 }
 
 // True when the two files hold the same bytes after the first `skip`.
@@ -110,7 +126,7 @@ TEST_F(windows_and_fat32_disk, repaired_table_reads_back_in_other_tools)
     worker.wait();
     const QStringList backups_before = backups();
 
-    ASSERT_EQ(worker.repair(), 0);
+    ASSERT_EQ(repair(worker), 0);
 
     EXPECT_TRUE(same_bytes(image, shared->pristine, sector)) << "only sector 0 may change";
     const QJsonObject table =
@@ -143,9 +159,8 @@ TEST_F(windows_and_fat32_disk, repaired_table_reads_back_in_other_tools)
     ASSERT_EQ(added.size(), 1);
     const QString image_name = QString::fromStdString(std::filesystem::path(image).filename().string());
     EXPECT_TRUE(added[0].startsWith(image_name + u'-')) << added[0].toStdString();
-    EXPECT_EQ(worker.backup_path(), mbr_backup_folder() + "/" + added[0]);
-    EXPECT_EQ(test_support::read_file((mbr_backup_folder() + "/" + added[0]).toStdString()),
-              shared->old_sector_0);
+    EXPECT_EQ(worker.backup_path(), table_backup_folder() + "/" + added[0]);
+    EXPECT_EQ(saved_sector_0(added[0]), shared->old_sector_0);
 }
 
 TEST(partition_repair, refuses_and_writes_nothing)
@@ -156,23 +171,23 @@ TEST(partition_repair, refuses_and_writes_nothing)
     const bytes old = test_support::read_bytes(image, 0, sector);
 
     partition_repair_c worker;
-    EXPECT_EQ(worker.repair(), -1) << "no drive";
+    EXPECT_EQ(repair(worker), -1) << "no drive";
 
     ASSERT_EQ(worker.set_drive(only_disk(image)), 0);
     worker.start();
-    EXPECT_EQ(worker.repair(), -1) << "while the search runs";
+    EXPECT_EQ(repair(worker), -1) << "while the search runs";
     worker.stop();
 
     {
         const std::string blocked = dir.file("not-a-folder");
         write_file(blocked, {1}); // a file where the data folder should be
         const test_support::data_home_at home(blocked);
-        EXPECT_EQ(worker.repair(), -1) << "backup cannot be written";
+        EXPECT_EQ(repair(worker), -1) << "backup cannot be written";
     }
     EXPECT_EQ(test_support::read_bytes(image, 0, sector), old);
 
     test_support::use_disks({dir.file("missing.img")});
-    EXPECT_EQ(worker.repair(), -1) << "disk cannot be opened";
+    EXPECT_EQ(repair(worker), -1) << "disk cannot be opened";
 }
 
 // A stick formatted without a table has its boot sector at sector 0: the
@@ -203,7 +218,7 @@ TEST(partition_repair, never_writes_a_slot_at_sector_0)
         if (!c.placed.empty()) {
             EXPECT_EQ(worker.found().front().start_sector, 0u) << c.name << ": still listed";
         }
-        EXPECT_EQ(worker.repair(), c.result) << c.name;
+        EXPECT_EQ(repair(worker), c.result) << c.name;
         const bytes now = test_support::read_bytes(image, 0, sector);
         if (c.result != 0) {
             EXPECT_EQ(now, old) << c.name;
@@ -212,27 +227,6 @@ TEST(partition_repair, never_writes_a_slot_at_sector_0)
             EXPECT_EQ(le32(now, 446 + 8), c.slot0_start) << c.name;
             EXPECT_EQ(le32(now, 446 + 16 + 8), 0u) << c.name;
         }
-    }
-}
-
-TEST(partition_repair, refuses_a_disk_without_512_byte_sectors)
-{
-    for (const char* sector_size : {"@1024", "@4096"}) {
-        scratch_dir dir;
-        const std::string image = dir.file("disk.img");
-        make_image(image, 65536, {{2048, ntfs_boot_sector(4095)}});
-        const test_support::data_home_at home(dir.file("data"));
-
-        test_support::use_disks({image + sector_size});
-        enumerate_drives();
-        partition_repair_c worker;
-        ASSERT_EQ(worker.set_drive(drive_list()[1]), 0);
-        worker.start();
-        worker.wait();
-        ASSERT_FALSE(worker.found().isEmpty()) << sector_size;
-        EXPECT_FALSE(has_512_byte_sectors(drive_list()[1])) << sector_size;
-        EXPECT_EQ(worker.repair(), -1) << sector_size;
-        EXPECT_EQ(test_support::read_bytes(image, 0, sector), bytes(sector, 0)) << sector_size;
     }
 }
 
@@ -248,13 +242,13 @@ TEST(partition_repair, every_repair_keeps_its_own_backup)
     ASSERT_EQ(worker.set_drive(only_disk(image)), 0);
     worker.start();
     worker.wait();
-    ASSERT_EQ(worker.repair(), 0);
+    ASSERT_EQ(repair(worker), 0);
     const bytes first_repair = test_support::read_bytes(image, 0, sector);
-    ASSERT_EQ(worker.repair(), 0);
+    ASSERT_EQ(repair(worker), 0);
 
     QList<bytes> saved;
     for (const QString& name : backups())
-        saved.append(test_support::read_file((mbr_backup_folder() + "/" + name).toStdString()));
+        saved.append(saved_sector_0(name));
     ASSERT_EQ(saved.size(), 2);
     EXPECT_TRUE(saved.contains(original));
     EXPECT_TRUE(saved.contains(first_repair));
@@ -271,19 +265,22 @@ TEST(partition_repair, names_the_entries_of_the_current_table_it_drops)
     const test_support::data_home_at home(dir.file("data"));
 
     partition_repair_c worker;
-    EXPECT_FALSE(worker.dropped_entries()) << "no drive";
+    EXPECT_FALSE(worker.plan_repair(std::nullopt)) << "no drive";
     ASSERT_EQ(worker.set_drive(only_disk(image)), 0);
     worker.start();
     worker.wait();
-    EXPECT_EQ(worker.dropped_entries(), (QList<mbr_entry>{{2, 0x83, 20000, 8000}}));
+    const std::optional<partition_repair_c::plan> plan = worker.plan_repair(std::nullopt);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->choice.scheme, table_scheme::mbr);
+    EXPECT_EQ(plan->dropped, (QList<table_entry>{{2, 0x83, {}, 20000, 8000, 512}}));
     EXPECT_EQ(test_support::read_bytes(image, 0, sector), old) << "asking writes nothing";
 
-    ASSERT_EQ(worker.repair(), 0);
+    ASSERT_EQ(worker.repair(*plan), 0);
     EXPECT_EQ(worker.reread().outcome, platform::reread_outcome::not_a_block_device);
-    EXPECT_EQ(worker.dropped_entries(), QList<mbr_entry>{}) << "the new table drops nothing of itself";
+    EXPECT_EQ(worker.plan_repair(std::nullopt)->dropped, QList<table_entry>{}) << "the new table drops nothing of itself";
 
     test_support::use_disks({dir.file("missing.img")});
-    EXPECT_FALSE(worker.dropped_entries()) << "sector 0 cannot be read";
+    EXPECT_FALSE(worker.plan_repair(std::nullopt)) << "sector 0 cannot be read";
 }
 
 } // namespace
