@@ -2,6 +2,8 @@
 // the device back byte for byte. Six operations, called by the raw engine.
 #pragma once
 
+#include "platform/job_control.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -12,18 +14,21 @@ namespace libcarve {
 // an extension text, the file's byte offset on the device and its size.
 using found_callback = void (*)(void* user, const char* extension, int64_t offset, int64_t size);
 
-// Shared with the caller during a scan. The caller writes `paused` and `stop`
-// and reads `progress` from another thread while the scan runs: both sides
-// reach those three only through load_shared and store_shared below. The
-// fields stay plain, so that the layout is the contract.
+// Shared with the caller during a scan. The caller reads `progress` from
+// another thread while the scan runs: both sides reach it only through
+// load_shared and store_shared below. The caller pauses and stops the scan
+// through `job`, which the scan waits on between its steps; without one it
+// runs to its end. The fields stay plain, so that the layout is the contract.
 struct carve_control_s {
     void* user = nullptr;
 #if UINTPTR_MAX == 0xFFFFFFFF
     uint32_t unused_4 = 0;
 #endif
     double progress = 0.0; // 0.0 to 1.0
-    int32_t paused = 0;    // non-zero: the scan waits
-    int32_t stop = 0;      // non-zero: the scan ends soon
+    platform::job_control* job = nullptr;
+#if UINTPTR_MAX == 0xFFFFFFFF
+    uint32_t unused_20 = 0;
+#endif
     found_callback callback = nullptr;
 #if UINTPTR_MAX == 0xFFFFFFFF
     uint32_t unused_28 = 0;
@@ -31,12 +36,11 @@ struct carve_control_s {
 };
 static_assert(sizeof(carve_control_s) == 32);
 static_assert(offsetof(carve_control_s, progress) == 8);
-static_assert(offsetof(carve_control_s, paused) == 16);
-static_assert(offsetof(carve_control_s, stop) == 20);
+static_assert(offsetof(carve_control_s, job) == 16);
 static_assert(offsetof(carve_control_s, callback) == 24);
 
-// A relaxed atomic access to a shared field of the control block: the fields
-// carry flags and a progress figure only, nothing is published through them.
+// A relaxed atomic access to the progress of the control block: a figure
+// only, nothing is published through it.
 // Lock-free, so each access is the plain aligned load or store the layout
 // promises.
 template <class T>

@@ -7,8 +7,6 @@
 #include "platform/bytes/little_endian.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace libcarve {
 
@@ -45,14 +43,6 @@ size_t read_prefix(platform::byte_source& source, uint64_t offset, uint8_t* out,
         (source.read(offset, out, middle) ? good : bad) = middle;
     }
     return good != 0 && source.read(offset, out, good) ? good : 0;
-}
-
-bool reader::stopped() const
-{
-    auto flag = [](int32_t* f) { return f && load_shared(*f) != 0; };
-    while (flag(paused_) && !flag(stop_))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return flag(stop_);
 }
 
 bool reader::fill(uint64_t at)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/bytes/byte_source.h"
+#include "platform/job_control.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,12 +23,8 @@ public:
     reader(platform::byte_source& source, uint64_t start, uint64_t limit);
 
     uint64_t limit() const { return limit_; }
-    // Flags written by another thread: a pause holds the walk, a stop ends it.
-    void watch(int32_t* paused, int32_t* stop)
-    {
-        paused_ = paused;
-        stop_ = stop;
-    }
+    // The caller's job control: a pause holds the walk, a stop ends it.
+    void watch(platform::job_control* job) { job_ = job; }
     // The scan's shared index of end signatures, which `find_mark` looks up.
     void use_marks(mark_index* marks) { marks_ = marks; }
     bool ok() const { return ok_; }
@@ -114,7 +111,7 @@ private:
     const uint8_t* window_through(uint64_t at, size_t wanted, size_t& got);
     bool fill(uint64_t at);
     // Waits while paused; true when the walk must end.
-    bool stopped() const;
+    bool stopped() const { return job_ && !job_->go_on(); }
 
     platform::byte_source& source_;
     uint64_t start_;
@@ -122,8 +119,7 @@ private:
     bool within_source_; // every byte below the limit exists
     uint64_t readable_;  // below the limit and the source's size, where known
     bool ok_ = true;
-    int32_t* paused_ = nullptr;
-    int32_t* stop_ = nullptr;
+    platform::job_control* job_ = nullptr;
     mark_index* marks_ = nullptr;
     chain_links* links_ = nullptr;
     const carver* chain_ = nullptr;

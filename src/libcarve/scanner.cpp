@@ -7,9 +7,7 @@
 #include "libcarve/mark_index.h"
 #include "libcarve/walk_queue.h"
 
-#include <chrono>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace libcarve {
@@ -18,16 +16,16 @@ namespace {
 
 constexpr uint64_t sector = 512;
 
-// The flags the caller writes from another thread.
-bool stop_requested(carve_control_s& control)
+// Whether the caller has stopped the scan, without waiting out a pause.
+bool stop_requested(const carve_control_s& control)
 {
-    return load_shared(control.stop) != 0;
+    return control.job && control.job->stop_code() != 0;
 }
 
-void wait_while_paused(carve_control_s& control)
+// Waits while the caller holds the scan paused; false when it must end.
+bool go_on(carve_control_s& control)
 {
-    while (load_shared(control.paused) != 0 && !stop_requested(control))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !control.job || control.job->go_on();
 }
 
 void set_progress(carve_control_s& control, double value)
@@ -122,7 +120,7 @@ found_file carve_at(carve_control_s& control, platform::byte_source& device, con
         if (!a.c->header(head, available) || shared.links.holds(*a.c, offset))
             continue;
         reader r(device, offset, std::min(a.walk_limit, room));
-        r.watch(&control.paused, &control.stop);
+        r.watch(control.job);
         r.use_marks(&shared.marks);
         r.use_links(&shared.links, a.c);
         const found_file file = carve_one(*a.c, r);
@@ -218,8 +216,7 @@ int64_t scan_device(carve_control_s& control, const std::string& path, const con
         }
     };
     for (uint64_t index = 0;; ++index) {
-        wait_while_paused(control);
-        if (stop_requested(control)) {
+        if (!go_on(control)) {
             settle(0); // what was walked before the stop
             reports.finish();
             return int64_t(stream.unreadable_sectors());

@@ -105,12 +105,12 @@ void raw_recovery_c::set_progress(double p)
 
 void raw_recovery_c::set_stop(int code)
 {
-    store_shared(control.stop, int32_t(code));
+    job_.stop(code);
 }
 
 int raw_recovery_c::stop_code() const
 {
-    return load_shared(control.stop);
+    return job_.stop_code();
 }
 
 int64_t raw_recovery_c::unreadable_sectors() const
@@ -120,19 +120,18 @@ int64_t raw_recovery_c::unreadable_sectors() const
 
 int raw_recovery_c::paused() const
 {
-    return load_shared(control.paused);
+    return job_.paused() ? 1 : 0;
 }
 
 void raw_recovery_c::set_paused(int flag)
 {
-    store_shared(control.paused, int32_t(flag));
+    job_.set_paused(flag != 0);
 }
 
 void raw_recovery_c::reset()
 {
     store_shared(control.progress, 0.0);
-    store_shared(control.paused, int32_t(0));
-    store_shared(control.stop, int32_t(0));
+    job_.clear();
     unreadable_.store(0, std::memory_order_relaxed);
     groups.clear();
     records.clear();
@@ -149,6 +148,7 @@ void raw_recovery_c::run()
     found_count.store(0, std::memory_order_relaxed);
     control.user = this; // read by the library on this thread only
     control.callback = &found_file;
+    control.job = &job_;
     const int64_t unreadable = libcarve::scan(&control, device_path.toLocal8Bit().constData(), scope_);
     unreadable_.store(std::max<int64_t>(unreadable, 0), std::memory_order_relaxed);
 }

@@ -67,6 +67,7 @@ protected:
 private:
     volume_item_s volume;
     libcarve::carve_control_s control;
+    platform::job_control job_; // the scan's pause and stop
     group_map groups;
     std::vector<raw_file_s> records;
     QString device_path;

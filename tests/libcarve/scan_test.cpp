@@ -516,10 +516,12 @@ TEST_F(scan, pause_holds_the_scan_and_stop_ends_it)
     write_image(path, image);
 
     collector c;
+    platform::job_control job;
     libcarve::carve_control_s control;
     control.user = &c;
     control.callback = collector::on_found;
-    std::atomic_ref<int32_t>(control.paused).store(1);
+    control.job = &job;
+    job.set_paused(true);
     std::atomic<bool> done{false};
     std::thread worker([&] {
         libcarve::scan(&control, path.c_str());
@@ -528,15 +530,17 @@ TEST_F(scan, pause_holds_the_scan_and_stop_ends_it)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(done.load());
     EXPECT_EQ(std::atomic_ref<double>(control.progress).load(), 0.0);
-    std::atomic_ref<int32_t>(control.stop).store(1);
+    job.stop(1);
     worker.join();
     EXPECT_TRUE(c.files.empty());
 
     // A scan asked to stop before it starts reports nothing.
+    platform::job_control stopped_job;
+    stopped_job.stop(1);
     libcarve::carve_control_s stopped;
     stopped.user = &c;
     stopped.callback = collector::on_found;
-    stopped.stop = 1;
+    stopped.job = &stopped_job;
     EXPECT_EQ(libcarve::scan(&stopped, path.c_str()), 0);
     EXPECT_TRUE(c.files.empty());
 }
