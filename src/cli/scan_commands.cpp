@@ -32,6 +32,15 @@ void run_to_end(scan_session& session, const arguments& args)
     session.finish();
 }
 
+// Why the scan of `volume` did not start; a new session is never busy.
+QString start_refusal(const scan_start& start, const volume_item_s& volume)
+{
+    if (start.outcome == scan_start::unreadable)
+        return QStringLiteral("cannot scan %1: %2").arg(volume.mount_path, start.why);
+    const QString name = volume.file_system.isEmpty() ? QStringLiteral("no known file system") : volume.file_system;
+    return QStringLiteral("%1 holds %2: no file-system scan fits; try --deep").arg(volume.mount_path, name);
+}
+
 // Scans the volume that args.positional names; false with the exit status set.
 bool scan_named_volume(const arguments& args, scan_session& session, int& status)
 {
@@ -55,10 +64,9 @@ bool scan_named_volume(const arguments& args, scan_session& session, int& status
         status = fail(error);
         return false;
     }
-    if (!session.start(volume, deep, scope)) {
-        const QString name = volume.file_system.isEmpty() ? QStringLiteral("no known file system")
-                                                          : volume.file_system;
-        status = fail(QStringLiteral("%1 holds %2: no file-system scan fits; try --deep").arg(volume.mount_path, name));
+    const scan_start start = session.start(volume, deep, scope);
+    if (!start) {
+        status = fail(start_refusal(start, volume));
         return false;
     }
     run_to_end(session, args);

@@ -27,8 +27,9 @@ int command_volumes(const arguments& args)
             {"partition_number", v.partition_number},
             {"disk_number", v.disk_number},
         });
-        // Without a file system nothing tells what is free.
-        const QString free = v.file_system.isEmpty() ? QStringLiteral("-") : format_size(v.free_bytes);
+        // Without a file system, or one named by udev alone (a volume that
+        // cannot be read and is not mounted), nothing tells what is free.
+        const QString free = v.total_bytes == 0 ? QStringLiteral("-") : format_size(v.free_bytes);
         rows.push_back({QString::number(row), v.mount_path, v.label, v.file_system,
                         format_size(scanned_length(v)), free,
                         QString::number(v.disk_number), QString::number(v.partition_number),

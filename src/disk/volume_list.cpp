@@ -49,9 +49,10 @@ bool query_partition(const QString& path, platform::partition_information& parti
     QString device_path = path;
     if (device_path.endsWith(u'\\') || device_path.endsWith(u'/'))
         device_path.chop(1);
+    // A query asks nothing of the volume's bytes: where it lies is known
+    // without the right to read it, and a scan says when it cannot.
     namespace device = platform::device;
-    device::handle* h = device::open(device_path.toStdString(), device::generic_read,
-                                     device::no_buffering);
+    device::handle* h = device::open(device_path.toStdString(), device::query_only);
     if (!h)
         return false;
     const bool located = device::partition_info(h, &partition) && device::volume_disk_extents(h, &extent);
@@ -77,15 +78,7 @@ void locate(working_volume_s& v)
 
 bool kept(const working_volume_s& v)
 {
-    switch (v.drive_type) {
-    case volumes::drive_cdrom:
-    case volumes::drive_remote:
-        return false;
-    case volumes::drive_fixed:
-        return volumes::is_user_an_admin();
-    default:
-        return true;
-    }
+    return v.drive_type != volumes::drive_cdrom && v.drive_type != volumes::drive_remote;
 }
 
 QString sort_key(const working_volume_s& v)

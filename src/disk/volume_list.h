@@ -13,7 +13,7 @@ struct volume_item_s {
     QString device_name; // \Device\HarddiskVolumeK; empty in the header entry
     QString volume_name; // \\?\Volume{GUID}\ with its trailing backslash
     QString label;
-    QString file_system; // "NTFS", "FAT32", "FAT", "exFAT"; empty if unknown
+    QString file_system; // "NTFS", "FAT32", "FAT", "exFAT", "ext4", "LUKS", ...; empty if unknown
     QString mount_path;  // the first mount path; empty in the header entry
     uint64_t total_bytes = 0;
     uint64_t free_bytes = 0;
@@ -25,10 +25,10 @@ Q_DECLARE_METATYPE(volume_item_s)
 
 QList<volume_item_s>& volume_list();
 
-// Rebuilds the volume list: the header entry, then the fixed (administrators
-// only) and removable volumes that have a mount path and a known place on one
-// disk, in ascending order of their first mount path. Stays empty, without the
-// header entry, when the system lists no volume at all.
+// Rebuilds the volume list: the header entry, then the fixed and removable
+// volumes that have a mount path and a known place on one disk, whether or
+// not they can be read, in ascending order of their first mount path. Stays
+// empty, without the header entry, when the system lists no volume at all.
 void enumerate_volumes();
 // Why the disks that gave the last enumerate_volumes() no volume cannot be
 // read (disk_read_refusal), in disk order; empty when every one can.

@@ -145,40 +145,37 @@ int recovery_window_c::scan_volume(const volume_item_s& target, bool deep)
     // An export still writes with the current engine's results.
     if (scan.busy() || export_running())
         return -1;
-    // Without a file system to read, only the deep scan can find anything.
-    if (!deep && !scan.fits(target, false)) {
-        if (warning_box(this, "deep_scan_offer", warning_buttons::yes_no) != QMessageBox::Yes)
-            return -1;
-        deep = true;
-    }
-    show_scan_buttons();
     reset_tree();
     // Rows of the last scan would name entries of results about to go.
     clear_rows();
     preview_ready = false;
     btn_filter->hide();
-    if (!scan.start(target, deep))
-        return -1;
-    started_scan();
-    return 0;
+    scan_start start = scan.start(target, deep);
+    // Without a file system to read, only the deep scan can find anything.
+    if (start.outcome == scan_start::no_engine &&
+        warning_box(this, "deep_scan_offer", warning_buttons::yes_no) == QMessageBox::Yes)
+        start = scan.start(target, true);
+    return began(start) ? 0 : -1;
 }
 
-void recovery_window_c::started_scan()
+bool recovery_window_c::began(const scan_start& start)
 {
+    if (start.outcome == scan_start::unreadable)
+        warning_text_box(this, lang_fill("recovery_volume_unreadable", start.why));
+    if (!start)
+        return false;
     found_nothing = false;
     timer.start(200);
     movie->start();
+    show_scan_buttons();
+    return true;
 }
 
 int recovery_window_c::restart_scan()
 {
     if (scan.busy() || export_running())
         return -1;
-    if (!scan.restart())
-        return -1;
-    started_scan();
-    show_scan_buttons();
-    return 0;
+    return began(scan.restart()) ? 0 : -1;
 }
 
 void recovery_window_c::abort_if_busy()
@@ -463,9 +460,7 @@ void recovery_window_c::on_pause_clicked()
     reset_tree();
     clear_rows();
     preview_ready = false;
-    btn_pause->setText(lang_text("btn_pause"));
     btn_filter->hide();
-    btn_stop->show();
     restart_scan();
 }
 

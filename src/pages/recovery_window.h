@@ -38,7 +38,8 @@ public:
 
     // Starts a scan of `target`, a deep (carving) one when `deep` is set or
     // when the user takes the deep scan offered for a volume no file-system
-    // scan fits. -1 while a scan runs, or when no scan starts.
+    // scan fits. -1 while a scan runs, or when no scan starts (a volume that
+    // cannot be read is said).
     int scan_volume(const volume_item_s& target, bool deep);
     // Asks for a scan-result file and shows its records; 0 when the page is
     // to be shown, -1 when nothing was loaded (the user is told why).
@@ -97,7 +98,9 @@ private:
     void clear_rows();
     void clear_results();
     void show_scan_buttons();
-    void started_scan();
+    // Whether the scan started: then the page polls it, else a volume that
+    // cannot be read is said.
+    bool began(const scan_start& start);
     int restart_scan();
     void show_tree();
     void fill_rows(const tree_node_s* node);

@@ -15,7 +15,7 @@ std::map<std::string, std::string> udev_properties(const std::filesystem::path& 
                                                    const std::string& device_number);
 
 // The file system udev found on the device, in the probe's names ("FAT32",
-// "FAT", "NTFS", "exFAT"), and its label; false for any other or none.
+// "NTFS", "ext4", "LUKS", ...), and its label; false for any other or none.
 bool udev_file_system(const std::map<std::string, std::string>& properties, fs_info& info);
 
 } // namespace platform::detail

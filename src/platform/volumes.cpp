@@ -2,8 +2,6 @@
 
 #include "platform/device_table.h"
 
-#include <unistd.h>
-
 namespace platform::volumes {
 
 namespace {
@@ -90,11 +88,6 @@ std::string volume_for_partition(uint32_t disk, uint32_t partition)
         if (v.disk_number == disk && v.partition_number == partition)
             return v.volume_name;
     return {};
-}
-
-bool is_user_an_admin()
-{
-    return ::geteuid() == 0;
 }
 
 } // namespace platform::volumes

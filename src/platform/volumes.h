@@ -43,7 +43,4 @@ bool disk_free_space(const std::string& mount_path, uint64_t& total_bytes,
 // `partition` on disk `disk`; empty when there is none.
 std::string volume_for_partition(uint32_t disk, uint32_t partition);
 
-// IsUserAnAdmin.
-bool is_user_an_admin();
-
 } // namespace platform::volumes

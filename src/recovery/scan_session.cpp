@@ -1,16 +1,29 @@
 #include "recovery/scan_session.h"
 
+#include "platform/open_bytes.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
+
+namespace {
+
+// Why the volume's bytes cannot be opened for reading; none when they can.
+// The engine opens them again on its own thread.
+std::optional<QString> read_refusal(const volume_item_s& volume)
+{
+    const platform::opened_bytes opened =
+        platform::open_bytes(volume.volume_name.toStdString(), platform::device::generic_read);
+    if (opened.bytes)
+        return std::nullopt;
+    return QString::fromStdString(opened.why);
+}
+
+} // namespace
 
 scan_session::scan_session(const engine_table& table) : table_(table) {}
-
-bool scan_session::fits(const volume_item_s& volume, bool deep) const
-{
-    return engine_for(table_, volume.file_system, deep) != nullptr;
-}
 
 void scan_session::take_engine(const engine_row& row, std::unique_ptr<recovery_base_c> engine)
 {
@@ -25,35 +38,39 @@ void scan_session::take_engine(const engine_row& row, std::unique_ptr<recovery_b
     });
 }
 
-bool scan_session::start(const volume_item_s& volume, bool deep, const deep_scope& scope)
+scan_start scan_session::start(const volume_item_s& volume, bool deep, const deep_scope& scope)
 {
     if (busy_)
-        return false;
+        return {scan_start::busy, {}};
     deep_ = deep;
     volume_ = volume;
     scope_ = scope;
     return start_engine();
 }
 
-bool scan_session::restart()
+scan_start scan_session::restart()
 {
-    return !busy_ && start_engine();
+    if (busy_)
+        return {scan_start::busy, {}};
+    return start_engine();
 }
 
-bool scan_session::start_engine()
+scan_start scan_session::start_engine()
 {
     engine_->reset();
     tree_ = {};
+    if (const std::optional<QString> why = read_refusal(volume_))
+        return {scan_start::unreadable, *why};
     const engine_row* row = engine_for(table_, volume_.file_system, deep_);
     if (!row)
-        return false;
+        return {scan_start::no_engine, {}};
     take_engine(*row, row->make());
     engine_->set_scope(scope_);
     engine_->set_volume(volume_);
     requested_stop_ = stop_none;
     busy_ = true;
     engine_->start(QThread::InheritPriority);
-    return true;
+    return {};
 }
 
 void scan_session::stop()

@@ -22,6 +22,14 @@ struct scan_end {
     int64_t unreadable_sectors = 0; // of the volume, that the scan went past
 };
 
+// How a start or restart went: the scan runs, or why it does not.
+struct scan_start {
+    enum outcome_t { started, busy, unreadable, no_engine };
+    outcome_t outcome = started;
+    QString why; // why the volume's bytes cannot be opened, when unreadable
+    explicit operator bool() const { return outcome == started; }
+};
+
 // Why a scan-result file was not loaded.
 struct load_error {
     enum reason_t { unreadable, not_a_result, volume_absent };
@@ -37,14 +45,13 @@ public:
     // Scans with the engines of `table`, which outlives the session.
     explicit scan_session(const engine_table& table = engines());
 
-    // Whether an engine fits a scan of `volume`, a deep one when `deep`.
-    bool fits(const volume_item_s& volume, bool deep) const;
     // Starts a scan of `volume` with the engine that fits it, the carving one
-    // when `deep`, narrowed by `scope`. False while a scan runs or when no
-    // engine fits.
-    bool start(const volume_item_s& volume, bool deep, const deep_scope& scope = {});
-    // Scans the same volume again with the current choice; false while busy.
-    bool restart();
+    // when `deep`, narrowed by `scope`. Refused while a scan runs, when the
+    // volume's bytes cannot be opened (an engine would find nothing there and
+    // call it a result), or when no engine fits.
+    scan_start start(const volume_item_s& volume, bool deep, const deep_scope& scope = {});
+    // Scans the same volume again with the current choice, refused as above.
+    scan_start restart();
     // The next scan carves; for the offer of a deep scan after nothing was found.
     void choose_deep() { deep_ = true; }
     // The Stop button: the scan ends at its next check and its results stay.
@@ -88,7 +95,7 @@ signals:
     void ended(scan_end end);
 
 private:
-    bool start_engine();
+    scan_start start_engine();
     // Makes `engine`, of `row`, the current one, in place of the last.
     void take_engine(const engine_row& row, std::unique_ptr<recovery_base_c> engine);
 

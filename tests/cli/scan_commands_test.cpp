@@ -341,6 +341,29 @@ TEST_F(recovery_disk, volumes_lists_each_partition_with_its_file_system)
         << row.toStdString();
 }
 
+// A Linux file system is named with its label, and no engine lists its
+// deleted files: only the deep scan is offered, and it runs.
+TEST(linux_file_system, is_named_and_offered_the_deep_scan_only)
+{
+    if (!test_support::have_program("mkfs.ext4"))
+        return test_support::skip_missing("mkfs.ext4");
+    scratch_dir dir;
+    const std::string image = dir.file("ext4.img");
+    ASSERT_EQ(test_support::run("mkfs.ext4 -q -L linuxdata '" + image + "' 4M"), 0);
+    const cli_result listed = run_cli({"volumes", "--json"}, {image});
+    ASSERT_EQ(listed.status, 0);
+    ASSERT_EQ(listed.json().array().size(), 1);
+    const QJsonObject volume = listed.json().array().first().toObject();
+    EXPECT_EQ(volume["file_system"].toString(), "ext4");
+    EXPECT_EQ(volume["label"].toString(), "linuxdata");
+
+    const cli_result scanned = run_cli({"scan", "1"}, {image});
+    EXPECT_EQ(scanned.status, 1);
+    EXPECT_EQ(scanned.err, "zorvane-cli: " + QString::fromStdString(image) +
+                               "#1 holds ext4: no file-system scan fits; try --deep\n");
+    EXPECT_EQ(run_cli({"scan", "1", "--deep", "--quiet"}, {image}).status, 0);
+}
+
 namespace {
 
 // A FAT16 volume whose deleted files share the short name "#.TXT": two in

@@ -25,8 +25,9 @@ const std::set<std::string> program_keys = {
     "recovery_reading", "recovery_total_files", "deep_scan_query", "recovery_check_warning",
     "recovery_same_volume_warning", "recovery_select", "recovery_failed_files",
     "recovery_unreadable_sectors", "recovery_damaged_files",
-    "deep_scan_offer", "recovery_written_files", "recovery_open_folder", "recovery_load_unreadable",
-    "recovery_load_not_result", "recovery_load_volume_absent", "recovery_discard_results", "recovery_saved",
+    "deep_scan_offer", "recovery_volume_unreadable", "recovery_written_files", "recovery_open_folder",
+    "recovery_load_unreadable", "recovery_load_not_result", "recovery_load_volume_absent",
+    "recovery_discard_results", "recovery_saved",
     "recovery_save_failed", "recovery_found_nothing", "preview_file_kind", "preview_data_file",
 };
 

@@ -75,7 +75,7 @@ protected:
                                 "recovery_found_nothing"})
             lang_text(key) = QString::fromLatin1(key);
         for (const char* key : {"recovery_failed_files", "recovery_load_unreadable", "recovery_load_not_result",
-                                "recovery_saved", "preview_file_kind"})
+                                "recovery_saved", "preview_file_kind", "recovery_volume_unreadable"})
             lang_text(key) = QString::fromLatin1(key) + " %1";
         for (const char* key : {"recovery_written_files", "recovery_load_volume_absent"})
             lang_text(key) = QString::fromLatin1(key) + " %1 %2";
@@ -752,6 +752,27 @@ TEST_F(recovery_page, start_asks_before_discarding_results)
     EXPECT_TRUE(page->session().busy());
     EXPECT_EQ(tree().rowCount(), 0);
     EXPECT_FALSE(page->ticks().any());
+}
+
+// A volume whose bytes cannot be opened is not scanned, by either scan, and
+// the box says why; the deep scan is not offered for a volume it could not read.
+TEST_F(recovery_page, a_volume_that_cannot_be_read_is_said_and_not_scanned)
+{
+    volume_item_s gone = disks->fat;
+    gone.volume_name = QStringLiteral(R"(\\?\Volume{00000000-0000-0000-0000-000000000000}\)");
+    const QString said = "recovery_volume_unreadable " + isolated(gone.volume_name + ": no such volume");
+    const struct {
+        const char* file_system;
+        bool deep;
+    } rows[] = {{"FAT32", false}, {"FAT32", true}, {"ext4", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.file_system) + (r.deep ? " deep" : ""));
+        asked.clear();
+        gone.file_system = QString::fromLatin1(r.file_system);
+        EXPECT_EQ(page->scan_volume(gone, r.deep), -1);
+        EXPECT_EQ(asked, QStringList{said});
+        EXPECT_FALSE(page->session().busy());
+    }
 }
 
 // A deep scan that finds nothing says so, where the preview goes.

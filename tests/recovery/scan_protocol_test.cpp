@@ -1,6 +1,7 @@
 // The scan session's protocol over a fake engine, made from a table of the
 // same shape as the program's: what the session asks of its engine at each
 // step of a scan, and how it judges each end.
+#include "fat_only_disk.h"
 #include "recovery/engine_table.h"
 #include "recovery/scan_session.h"
 #include "test_support.h"
@@ -16,15 +17,15 @@
 
 namespace {
 
-const QString fake_device = QStringLiteral(R"(\\?\Volume{fa4e0000-0000-0000-0000-000000000001})");
-
 // What every fake engine of one case shares with the test: the calls they
-// received, in order, and whether their scans may end.
+// received, in order, whether their scans may end, and the device a
+// scan-result file names.
 struct fake_scans {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::string> calls;
     bool released = false;
+    QString device;
 
     void add(const std::string& call)
     {
@@ -125,7 +126,7 @@ public:
     QString read_results(const QByteArray&) override
     {
         scans_.add("load");
-        return carving_ ? fake_device : QString();
+        return carving_ ? scans_.device : QString();
     }
 
 protected:
@@ -157,11 +158,13 @@ engine_table fake_table(fake_scans& scans)
     };
 }
 
-volume_item_s fake_volume()
+// The one volume of a blank disk image, whose bytes a scan can open, named
+// for the fake engines.
+volume_item_s fake_volume(const std::string& image)
 {
-    volume_item_s volume;
+    test_support::make_sparse_file(image, 65536);
+    volume_item_s volume = only_disk_volume(image);
     volume.file_system = QStringLiteral("FAKE");
-    volume.volume_name = fake_device + u'\\';
     return volume;
 }
 
@@ -174,11 +177,12 @@ TEST(scan_protocol, each_end_is_asked_of_its_engine_and_judged)
     test_support::scratch_dir dir;
     const QString file = QString::fromStdString(dir.file("found.sav"));
     test_support::make_sparse_file(file.toStdString(), 64);
+    const volume_item_s volume = fake_volume(dir.file("disk.img"));
     using S = scan_session;
     using F = fake_scans;
     // A scan of the fake volume, waiting in its engine for what comes next.
-    const auto scan = [](S& s, F& f) {
-        ASSERT_TRUE(s.start(fake_volume(), false));
+    const auto scan = [&volume](S& s, F& f) {
+        ASSERT_TRUE(s.start(volume, false));
         f.wait_for("run");
     };
     const calls scanned = {"scope", "volume", "run"};
@@ -219,9 +223,9 @@ TEST(scan_protocol, each_end_is_asked_of_its_engine_and_judged)
          },
          true, "fake", stop_by_user, true, {"pause", "stop", "ended", "results"}},
         {"a loaded result file: complete, and nothing runs",
-         [&file](S& s, F&) {
+         [&](S& s, F&) {
              load_error error;
-             ASSERT_TRUE(s.load(file, {fake_volume()}, error));
+             ASSERT_TRUE(s.load(file, {volume}, error));
          },
          [](S& s, F&) { EXPECT_FALSE(s.toggle_pause()); }, false, "fake carver", stop_none, true,
          {"load", "volume", "complete", "results"}},
@@ -229,6 +233,7 @@ TEST(scan_protocol, each_end_is_asked_of_its_engine_and_judged)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fake_scans scans;
+        scans.device = volume.volume_name.chopped(1); // as a scan-result file names it
         const engine_table table = fake_table(scans);
         scan_session session(table);
         c.begin(session, scans);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -66,17 +67,17 @@ TEST_F(session_fixture, follows_the_protocol_table)
     using S = scan_session;
     using F = session_fixture;
     const protocol_row rows[] = {
-        {"start a FAT scan", state::idle, [](S& s, F& f) { return s.start(f.fat_volume, false); },
+        {"start a FAT scan", state::idle, [](S& s, F& f) { return bool(s.start(f.fat_volume, false)); },
          true, true, "fat", stop_none, 1},
-        {"no engine fits", state::idle, [](S& s, F& f) { return s.start(f.unknown_volume, false); },
+        {"no engine fits", state::idle, [](S& s, F& f) { return bool(s.start(f.unknown_volume, false)); },
          false, false, "", -1, 0},
         {"a deep scan fits any volume", state::idle,
-         [](S& s, F& f) { return s.start(f.unknown_volume, true); }, true, true, "raw", stop_none, 0},
+         [](S& s, F& f) { return bool(s.start(f.unknown_volume, true)); }, true, true, "raw", stop_none, 0},
         {"pause without a scan", state::idle, [](S& s, F&) { return s.toggle_pause(); },
          false, false, "", -1, 0},
-        {"a second start while busy", state::busy, [](S& s, F& f) { return s.start(f.fat_volume, true); },
+        {"a second start while busy", state::busy, [](S& s, F& f) { return bool(s.start(f.fat_volume, true)); },
          false, true, "fat", stop_none, 1},
-        {"restart while busy", state::busy, [](S& s, F&) { return s.restart(); },
+        {"restart while busy", state::busy, [](S& s, F&) { return bool(s.restart()); },
          false, true, "fat", stop_none, 1},
         {"a stop is the user's", state::busy, [](S& s, F&) { s.stop(); return true; },
          true, true, "fat", stop_by_user, -1},
@@ -87,9 +88,9 @@ TEST_F(session_fixture, follows_the_protocol_table)
         {"an abandoned scan waited for", state::busy,
          [](S& s, F&) { s.abandon(); s.finish_abandoned(); return true; },
          true, false, "fat", -1, 0},
-        {"restart after the end", state::ended, [](S& s, F&) { return s.restart(); },
+        {"restart after the end", state::ended, [](S& s, F&) { return bool(s.restart()); },
          true, true, "fat", stop_none, 1},
-        {"the offered deep scan", state::ended, [](S& s, F&) { s.choose_deep(); return s.restart(); },
+        {"the offered deep scan", state::ended, [](S& s, F&) { s.choose_deep(); return bool(s.restart()); },
          true, true, "raw", stop_none, 0},
         {"a stop after the end", state::ended, [](S& s, F&) { s.stop(); return true; },
          true, false, "fat", -1, 0},
@@ -118,6 +119,37 @@ TEST_F(session_fixture, follows_the_protocol_table)
         session.finish_abandoned();
         EXPECT_FALSE(session.busy());
     }
+}
+
+// A volume whose bytes cannot be opened is no volume without deleted files:
+// whichever engine would scan it, none starts, and the refusal says why.
+TEST_F(session_fixture, a_volume_that_cannot_be_read_is_refused_before_any_engine)
+{
+    scan_session session;
+    EXPECT_EQ(session.start(unknown_volume, false).outcome, scan_start::no_engine);
+    ASSERT_TRUE(session.start(fat_volume, false));
+    ASSERT_TRUE(end_of(session).found);
+    std::filesystem::remove(path);
+
+    const struct {
+        const char* file_system;
+        bool deep;
+    } rows[] = {{"FAT", false}, {"exFAT", false}, {"NTFS", false}, {"ext4", false}, {"FAT", true}, {"", true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.file_system) + (r.deep ? " deep" : ""));
+        volume_item_s volume = fat_volume;
+        volume.file_system = QString::fromLatin1(r.file_system);
+        const scan_start start = session.start(volume, r.deep);
+        EXPECT_EQ(start.outcome, scan_start::unreadable);
+        EXPECT_FALSE(start.why.isEmpty());
+        EXPECT_FALSE(session.busy());
+        EXPECT_TRUE(session.tree().empty()) << "the last scan's results are gone";
+    }
+    // Scanned again, as the page's Start and the offered deep scan do.
+    EXPECT_EQ(session.restart().outcome, scan_start::unreadable);
+    session.choose_deep();
+    EXPECT_EQ(session.restart().outcome, scan_start::unreadable);
+    EXPECT_FALSE(session.busy());
 }
 
 TEST_F(session_fixture, an_end_is_handled_once)
