@@ -14,10 +14,10 @@ struct disk_identity {
     std::string node;   // /dev/sdb
     std::string number; // major:minor, "8:16"; empty when the node is gone
     uint64_t size = 0;  // bytes; 0 without a medium
-    std::string serial; // serial number or WWN; empty when neither is known
+    std::string serial{}; // serial number or WWN; empty when neither is known
     // The model, an MMC card's name or a loop device's backing file; empty
     // when unknown.
-    std::string model;
+    std::string model{};
 };
 
 // The disk /sys/block/<name>.

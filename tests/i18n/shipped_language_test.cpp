@@ -16,6 +16,7 @@ const std::set<std::string> program_keys = {
     "partition_number", "partition_fs", "partition_ss", "partition_es", "partition_text1",
     "partition_query", "partition_finished", "partition_failed", "partition_incomplete",
     "partition_query_dropped", "partition_nothing_to_write", "partition_read_only_image", "partition_backup",
+    "partition_table_gpt", "partition_table_mbr", "partition_disk_shrank",
     "btn_repair", "btn_start", "btn_stop",
     "volume_logical_drives", "local_disk", "recovery_free", "scan_nosel_warning",
     "volume_select_deleted", "volume_select_deep", "volume_none_found", "partition_none_found",
