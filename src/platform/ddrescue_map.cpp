@@ -99,11 +99,12 @@ bool ddrescue_map::rescued(uint64_t offset, uint64_t length) const
 ddrescue_map_reading parse_ddrescue_map(std::string_view text)
 {
     std::vector<ddrescue_map::area> finished;
+    std::vector<ddrescue_block> blocks;
     bool have_position = false;
     uint64_t previous_end = 0;
     unsigned number = 0;
     const auto fault = [&](const std::string& why) {
-        return ddrescue_map_reading{{}, "line " + std::to_string(number) + ": " + why};
+        return ddrescue_map_reading{{}, {}, "line " + std::to_string(number) + ": " + why};
     };
     while (!text.empty()) {
         ++number;
@@ -135,19 +136,20 @@ ddrescue_map_reading parse_ddrescue_map(std::string_view text)
         if (pos < previous_end)
             return fault("block overlaps or precedes the one before it");
         previous_end = pos + size;
+        blocks.push_back({pos, pos + size, f[2][0]});
         if (f[2][0] == '+')
             finished.push_back({pos, pos + size});
     }
     if (!have_position)
-        return {{}, "no current-position line: not a ddrescue mapfile"};
-    return {ddrescue_map(std::move(finished)), {}};
+        return {{}, {}, "no current-position line: not a ddrescue mapfile"};
+    return {ddrescue_map(std::move(finished)), std::move(blocks), {}};
 }
 
 ddrescue_map_reading read_ddrescue_map(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return {{}, "cannot read the mapfile " + path + ": " + std::strerror(errno)};
+        return {{}, {}, "cannot read the mapfile " + path + ": " + std::strerror(errno)};
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ddrescue_map_reading reading = parse_ddrescue_map(text);
     if (!reading.error.empty())

@@ -33,10 +33,19 @@ private:
     std::vector<area> finished_;
 };
 
+// One block line of a mapfile: a stretch of the disk and its status.
+struct ddrescue_block {
+    uint64_t start = 0;
+    uint64_t end = 0; // exclusive
+    char status = '?';
+    bool operator==(const ddrescue_block&) const = default;
+};
+
 // A map, or why the text is not one ("line 5: size is not a number").
 struct ddrescue_map_reading {
     ddrescue_map map;
-    std::string error; // empty when read
+    std::vector<ddrescue_block> blocks; // every block line, in order
+    std::string error;                  // empty when read
 };
 
 ddrescue_map_reading parse_ddrescue_map(std::string_view text);
