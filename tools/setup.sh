@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev libegl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nasm qemu-system-x86 dosfstools mtools exfatprogs fdisk gdisk sleuthkit testdisk gddrescue
+  # failing disks for the imaging tests
+  libfuse3-dev fuse3
   e2fsprogs btrfs-progs xfsprogs cryptsetup-bin
   xvfb xauth imagemagick python3
   # Arial and Verdana fall back on Noto Sans; Arabic and CJK texts need their own

@@ -61,6 +61,14 @@ const std::vector<cli_command>& cli_commands()
           {"force", nullptr, "write even when DIR lies on VOLUME"},
           quiet},
          command_recover},
+        {"image", "DISK OUTPUT",
+         "copy DISK into the image file OUTPUT, past its bad sectors, keeping a GNU ddrescue mapfile; run "
+         "again, it goes on where the map says",
+         {{"map", "MAPFILE", "the mapfile (by default OUTPUT.map)"},
+          {"passes", "N", "retry the bad sectors up to N times (by default 0)"},
+          {"force", nullptr, "write over an OUTPUT that has no map"},
+          json, quiet},
+         command_image},
     };
     return commands;
 }

@@ -11,3 +11,4 @@ int command_volumes(const arguments& args);
 int command_scan(const arguments& args);
 int command_load(const arguments& args);
 int command_recover(const arguments& args);
+int command_image(const arguments& args);

@@ -51,8 +51,13 @@ void print_bytes(const QByteArray& text)
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
 }
 
-int fail(const QString& text, int status)
+void warn(const QString& text)
 {
     std::fprintf(stderr, "zorvane-cli: %s\n", visible_text(text).toLocal8Bit().constData());
+}
+
+int fail(const QString& text, int status)
+{
+    warn(text);
     return status;
 }

@@ -23,5 +23,7 @@ void print_table(const std::vector<QStringList>& rows);
 void print_line(const QString& text);
 // Text already encoded, as it is.
 void print_bytes(const QByteArray& text);
-// "zorvane-cli: <text>" on standard error; returns `status` for the caller.
+// "zorvane-cli: <text>" on standard error.
+void warn(const QString& text);
+// warn, then returns `status` for the caller.
 int fail(const QString& text, int status = exit_failure);

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
-
 QString duration_text(uint64_t seconds)
 {
     const uint64_t hours = seconds / 3600;
@@ -17,8 +15,6 @@ QString duration_text(uint64_t seconds)
     return hours ? QStringLiteral("%1:%2").arg(hours).arg(minutes_seconds, 5, QLatin1Char('0'))
                  : minutes_seconds;
 }
-
-} // namespace
 
 QString progress_figures(uint64_t done, uint64_t total, int64_t elapsed_ms)
 {
