@@ -129,27 +129,20 @@ bool disk_imaging::trim()
 
 bool disk_imaging::scrape()
 {
-    uint64_t pos = 0;
-    while (const auto block = blocks_.next('/', pos)) {
-        for (pos = block->start; pos < block->end;) {
-            position_ = {pos, scraping, 1};
-            const uint64_t next = std::min(pos + sector_, block->end);
-            keep(pos, next - pos, '-');
-            pos = next;
-            if (!step())
-                return false;
-        }
-    }
-    return true;
+    return read_each_sector('/', scraping, 1);
 }
 
 bool disk_imaging::retry()
 {
-    ++position_.pass;
+    return read_each_sector('-', retrying, position_.pass + 1);
+}
+
+bool disk_imaging::read_each_sector(char status, char phase, unsigned pass)
+{
     uint64_t pos = 0;
-    while (const auto block = blocks_.next('-', pos)) {
+    while (const auto block = blocks_.next(status, pos)) {
         for (pos = block->start; pos < block->end;) {
-            position_ = {pos, retrying, position_.pass};
+            position_ = {pos, phase, pass};
             const uint64_t next = std::min(pos + sector_, block->end);
             keep(pos, next - pos, '-');
             pos = next;

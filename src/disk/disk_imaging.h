@@ -55,6 +55,8 @@ private:
     bool trim();
     bool scrape();
     bool retry();
+    // Reads each sector of the blocks of `status` once: finished, or bad.
+    bool read_each_sector(char status, char phase, unsigned pass);
     // Reads [offset, offset + length) once, without narrowing a failed read;
     // keeps what read in the image, marked finished, and marks the rest
     // `failed`. Where the first failure is, or the end when all of it read.
