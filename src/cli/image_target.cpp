@@ -21,17 +21,28 @@ QByteArray existing_place(const QString& file)
     return QFile::encodeName(place);
 }
 
-// The whole disk a block device belongs to, as sysfs names it: the device
-// itself, or the disk it is a partition of.
-std::string whole_disk(dev_t device)
+// The sysfs folder of a block device number; empty when there is none.
+std::filesystem::path sysfs_node(dev_t device)
+{
+    std::error_code ec;
+    return std::filesystem::canonical(
+        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)), ec);
+}
+
+// The block device at sysfs `node` is `disk`, one of its partitions, or
+// made of them (device mapper, RAID: its slaves).
+bool built_on(const std::filesystem::path& node, const std::filesystem::path& disk)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path node = fs::canonical(
-        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)), ec);
-    if (ec)
-        return std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    return (fs::exists(node / "partition", ec) ? node.parent_path() : node).string();
+    if (node.empty())
+        return false;
+    if (node == disk || (fs::exists(node / "partition", ec) && node.parent_path() == disk))
+        return true;
+    for (const fs::directory_entry& slave : fs::directory_iterator(node / "slaves", ec))
+        if (built_on(fs::canonical(slave.path(), ec), disk))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -41,7 +52,8 @@ QString on_imaged_disk(const QString& file, const std::string& backing)
     struct stat disk {}, place {};
     if (backing.empty() || stat(backing.c_str(), &disk) != 0 || stat(existing_place(file).constData(), &place) != 0)
         return {};
-    if (S_ISBLK(disk.st_mode) && whole_disk(place.st_dev) == whole_disk(disk.st_rdev))
+    if (S_ISBLK(disk.st_mode) &&
+        (place.st_dev == disk.st_rdev || built_on(sysfs_node(place.st_dev), sysfs_node(disk.st_rdev))))
         return QStringLiteral("%1 lies on %2, the disk being imaged").arg(file, QString::fromStdString(backing));
     if (S_ISREG(disk.st_mode) && place.st_dev == disk.st_dev && place.st_ino == disk.st_ino)
         return QStringLiteral("%1 is %2, the disk being imaged").arg(file, QString::fromStdString(backing));
