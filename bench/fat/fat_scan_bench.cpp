@@ -7,12 +7,9 @@
 #include "recovery/fat_recovery.h"
 #include "test_support.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 
 namespace ts = test_support;
 
@@ -40,20 +37,6 @@ bool make_image(const std::string& image)
            ts::run("MTOOLS_SKIP_CHECK=1 mdeltree -i '" + image + "'" + deletions) == 0;
 }
 
-// The best of `runs`: what the work takes when the machine's other load
-// leaves it alone.
-double best_seconds(int runs, const std::function<void()>& work)
-{
-    double best = 0;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = i == 0 ? took : std::min(best, took);
-    }
-    return best;
-}
-
 } // namespace
 
 int main()
@@ -72,14 +55,14 @@ int main()
     }
     fat_recovery_c engine;
     int64_t read = 0;
-    const double ours = best_seconds(3, [&] {
+    const double ours = ts::best_seconds(3, [&] {
         engine.reset();
         engine.set_volume(volume_list()[1]);
         engine.start();
         engine.wait();
         read = engine.entries_read();
     });
-    const double fls = best_seconds(3, [&] { ts::run("fls -r -d -p '" + image + "' >/dev/null"); });
+    const double fls = ts::best_seconds(3, [&] { ts::run("fls -r -d -p '" + image + "' >/dev/null"); });
     std::printf("entries read: %lld, kept: %lld\n", static_cast<long long>(read),
                 static_cast<long long>(engine.files_found()));
     std::printf("FAT engine scan %.3f s, fls -r -d -p %.3f s\n", ours, fls);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -231,6 +233,18 @@ void unpack_test_data(const std::string& gz_name, const std::string& to)
     const std::string from = std::string(ZORVANE_TEST_DATA) + "/" + gz_name;
     if (run("gzip -dc '" + from + "' > '" + to + "'") != 0)
         throw std::runtime_error("cannot unpack " + from);
+}
+
+double best_seconds(int runs, const std::function<void()>& work)
+{
+    double best = 0;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = i == 0 ? took : std::min(best, took);
+    }
+    return best;
 }
 
 file_size_limit::file_size_limit(uint64_t bytes)

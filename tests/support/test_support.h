@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -99,6 +100,10 @@ public:
 private:
     platform::user_folders previous_;
 };
+
+// The best of `runs` of `work`, in seconds: what it takes when the
+// machine's other load leaves it alone. For the benchmarks.
+double best_seconds(int runs, const std::function<void()>& work);
 
 // Copies a gzipped file from the test data folder, unpacked, to `to`.
 void unpack_test_data(const std::string& gz_name, const std::string& to);
