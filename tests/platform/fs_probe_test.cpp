@@ -1,6 +1,7 @@
 #include "volume_fixtures.h"
 
 #include "file_source.h"
+#include "platform/fs/exfat_boot_region.h"
 #include "platform/fs/probe.h"
 #include "platform/bytes/little_endian.h"
 #include "test_support.h"
@@ -360,6 +361,10 @@ std::vector<uint8_t> exfat_volume(bitmap_entry bitmap)
         put32(cluster(4) + 32 + 20, 2);
         put32(cluster(4) + 32 + 24, (clusters + 7) / 8);
     }
+    // Sector 11 repeats the region's checksum.
+    const uint32_t sum = exfat::boot_checksum(v.data(), 512);
+    for (size_t at = 11 * 512; at < 12 * 512; at += 4)
+        put32(at, sum);
     return v;
 }
 

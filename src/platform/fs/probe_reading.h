@@ -40,6 +40,8 @@ public:
         return read(offset, buffer.data(), buffer.size());
     }
     uint64_t volume_bytes() const { return volume_bytes_; }
+    // The volume itself, for a parser that reads no further than its own structures.
+    byte_source& source() const { return source_; }
 
 private:
     byte_source& source_;
