@@ -25,20 +25,21 @@ using test_support::scratch_dir;
 
 namespace {
 
-void add_entry(entry_hash<fat_entry_s>& entries, uint32_t key, uint32_t parent, bool folder,
-               const char16_t* name)
+void add_entry(recovered_entries& entries, int64_t key, int64_t parent, bool folder, const char16_t* name)
 {
-    fat_entry_s e;
-    e.start_cluster = key;
-    e.parent_cluster = parent;
-    e.attributes = fat_attribute_deleted | (folder ? fat_attribute_directory : 0);
-    std::char_traits<char16_t>::copy(e.name, name, std::char_traits<char16_t>::length(name));
-    entries.insert(key, e);
+    recovered_entry e;
+    e.key = key;
+    e.parent = parent;
+    e.directory = folder;
+    e.file = !folder;
+    e.deleted = true;
+    e.name = QString::fromUtf16(name);
+    entries.by_key.insert(key, e);
 }
 
 // "/" holds top.txt and folder a; a holds a1 and folder b; b holds b1, b2.
 struct nested_results {
-    entry_hash<fat_entry_s> entries;
+    recovered_entries entries;
     result_tree tree;
     size_t a = 0, b = 0;
 
