@@ -1,5 +1,6 @@
 // The recovery page's models: sort and check rules of the file table, the
 // folder tree's structure, and trees far deeper than a stack.
+#include "kept_entry.h"
 #include "pages/recovery_models.h"
 
 #include <QIcon>
@@ -150,25 +151,13 @@ TEST(tree_model, indexes_follow_the_nodes)
 }
 
 // A directory chain as deep as a crafted FAT volume can make it.
-recovered_entry deleted_entry(int64_t cluster, int64_t parent, bool directory)
-{
-    recovered_entry e;
-    e.key = cluster;
-    e.parent = parent;
-    e.directory = directory;
-    e.file = !directory;
-    e.deleted = true;
-    e.name = directory ? "d" : "";
-    return e;
-}
-
 recovered_entries directory_chain(uint32_t depth)
 {
     recovered_entries entries;
     add_root(entries, 0x10);
     for (int64_t cluster = 2; cluster < depth + 2; ++cluster)
-        entries.by_key.insert(cluster, deleted_entry(cluster, cluster == 2 ? 0 : cluster - 1, true));
-    entries.by_key.insert(depth + 2, deleted_entry(depth + 2, depth + 1, false));
+        entries.by_key.insert(cluster, kept_entry(cluster, cluster == 2 ? 0 : cluster - 1, true, u"d"));
+    entries.by_key.insert(depth + 2, kept_entry(depth + 2, depth + 1, false, u""));
     link_entries(entries);
     mark_entries(entries);
     return entries;
@@ -204,7 +193,7 @@ TEST(tree_model, builds_and_frees_trees_deeper_than_the_stack)
 TEST(tree_model, shows_only_folders_that_lead_to_files)
 {
     recovered_entries entries = directory_chain(2);
-    entries.by_key.insert(50, deleted_entry(50, 0, true));
+    entries.by_key.insert(50, kept_entry(50, 0, true, u""));
     for (auto& e : entries.by_key)
         e.children.clear(), e.has_files = false;
     link_entries(entries);

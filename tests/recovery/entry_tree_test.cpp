@@ -1,3 +1,4 @@
+#include "kept_entry.h"
 #include "recovery/entry_tree.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,11 @@ namespace {
 
 enum class kind { folder, file, system_folder, system_file };
 
-// An entry as the engines keep it; the rules read only the flags.
+// The rules read only the flags, never the engine's attribute bits.
 recovered_entry kept(int64_t key, int64_t parent, kind k, const char16_t* name)
 {
-    recovered_entry e;
-    e.key = key;
-    e.parent = parent;
-    e.directory = k == kind::folder || k == kind::system_folder;
-    e.file = !e.directory;
-    e.deleted = true;
+    recovered_entry e = kept_entry(key, parent, k == kind::folder || k == kind::system_folder, name);
     e.hidden = k == kind::system_folder || k == kind::system_file;
-    e.name = QString::fromUtf16(name);
     return e;
 }
 

@@ -1,6 +1,7 @@
 // The files the user ticks, kept by entry across folders, and their export:
 // into the folders of the results, with the times the scan found.
 #include "fat_only_disk.h"
+#include "kept_entry.h"
 #include "ntfs_builder.h"
 #include "recovery/export_files.h"
 #include "recovery/file_ticks.h"
@@ -27,14 +28,7 @@ namespace {
 
 void add_entry(recovered_entries& entries, int64_t key, int64_t parent, bool folder, const char16_t* name)
 {
-    recovered_entry e;
-    e.key = key;
-    e.parent = parent;
-    e.directory = folder;
-    e.file = !folder;
-    e.deleted = true;
-    e.name = QString::fromUtf16(name);
-    entries.by_key.insert(key, e);
+    entries.by_key.insert(key, kept_entry(key, parent, folder, name));
 }
 
 // "/" holds top.txt and folder a; a holds a1 and folder b; b holds b1, b2.

@@ -1,6 +1,7 @@
 #include "disk/volume_list.h"
 #include "damaged_image.h"
 #include "fat_image_builder.h"
+#include "kept_entry.h"
 #include "ntfs_builder.h"
 #include "recovery/export_item.h"
 #include "recovery/ntfs_recovery.h"
@@ -64,14 +65,8 @@ namespace {
 
 recovered_entry entry(int64_t id, int64_t parent, bool directory, const char16_t* name)
 {
-    recovered_entry e;
-    e.key = id;
-    e.parent = parent;
-    e.directory = directory;
-    e.file = !directory;
-    e.deleted = id != ntfs_root_record;
+    recovered_entry e = kept_entry(id, parent, directory, name);
     e.hidden = id <= ntfs_last_system_record;
-    e.name = QString::fromUtf16(name);
     return e;
 }
 
