@@ -51,8 +51,10 @@ private:
     std::vector<linux_volume> linux_volumes() const;
     // /sys/block/<name> of a disk whose node is /dev/<name>.
     std::filesystem::path sysfs_dir(const disk_entry& disk) const;
-    // The volume's disk opened through its node alone: naming volumes asks
-    // nothing of udisks2 (no password at start), udev names those we cannot read.
+    // The disk opened for reading through its node alone: listing and naming
+    // volumes asks nothing of udisks2 (no password at start); udev names the
+    // file systems of those we cannot read.
+    static std::unique_ptr<device_bytes> node_bytes(const disk_entry& disk);
     std::unique_ptr<device_bytes> node_bytes(const volume_entry& volume) const;
     // The disk opened by udisks2, whose node refused us as `denied` says.
     opened_bytes open_through_udisks(const disk_entry& disk, unsigned desired_access,
