@@ -132,7 +132,6 @@ bool linux_backend::holds_file_system(const listed_disk& disk) const
 std::vector<linux_backend::linux_volume> linux_backend::linux_volumes() const
 {
     std::vector<linux_volume> result;
-    detail::volume_namer namer;
     const auto mounts = mount_points(roots_.proc / "self" / "mountinfo");
     for (uint32_t n = 0; n < listed_.size(); ++n) {
         const listed_disk& disk = listed_[n];
@@ -166,7 +165,8 @@ std::vector<linux_backend::linux_volume> linux_backend::linux_volumes() const
         for (linux_volume& v : found) {
             // Placed by its node; mounted, its mount points replace the node.
             v.entry.place_name = detail::place_name(v.entry.mount_paths[0], v.entry.start);
-            v.entry.volume_name = namer.name(detail::content_identity(bytes.get(), v.entry), v.entry.place_name);
+            v.entry.volume_name = names_.name(v.entry.place_name, v.entry.length,
+                                              [&] { return detail::content_identity(bytes.get(), v.entry); });
             v.entry.device_name = detail::volume_device_name(unsigned(result.size() + 1));
             const auto mounted = mounts.find(v.number);
             if (mounted != mounts.end())

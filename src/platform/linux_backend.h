@@ -9,6 +9,7 @@
 #include "platform/linux_disk_identity.h"
 #include "platform/linux_roots.h"
 #include "platform/udisks_open.h"
+#include "platform/volume_naming.h"
 
 #include <mutex>
 
@@ -65,6 +66,7 @@ private:
     std::vector<listed_disk> listed_; // in \\.\PhysicalDriveN order
     // Once the user or polkit refused, udisks2 is not asked again until the
     // disks are listed again: its refusal, and one question at a time.
+    mutable detail::volume_namer names_;
     mutable std::mutex udisks_mutex_;
     mutable std::string udisks_refusal_;
 };

@@ -13,7 +13,6 @@ std::vector<volume_entry> table_backend::volumes() const
 {
     const device_backend& backend = *this;
     std::vector<volume_entry> result;
-    detail::volume_namer namer;
     const std::vector<disk_entry> disks = backend.disks();
     for (uint32_t n = 0; n < disks.size(); ++n) {
         uint64_t size = 0;
@@ -38,7 +37,8 @@ std::vector<volume_entry> table_backend::volumes() const
             v.partition_number = p.number;
             v.start = p.start;
             v.length = p.length;
-            v.volume_name = namer.name(detail::content_identity(disk.get(), v), v.place_name);
+            v.volume_name =
+                names_.name(v.place_name, v.length, [&] { return detail::content_identity(disk.get(), v); });
             result.push_back(std::move(v));
         }
     }

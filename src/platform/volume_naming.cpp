@@ -35,13 +35,21 @@ std::string place_name(const std::string& backing, uint64_t start)
     return guid_path_of(backing + '#' + std::to_string(start));
 }
 
-std::string volume_namer::name(const std::string& identity, const std::string& place_name)
+std::string volume_namer::name(const std::string& place_name, uint64_t length,
+                               const std::function<std::string()>& identity)
 {
-    if (identity.empty())
-        return place_name;
-    if (identities_.insert(identity).second)
-        return guid_path_of(identity);
-    return guid_path_of(identity + '@' + place_name);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto [named, added] = names_.try_emplace(place_name + ' ' + std::to_string(length));
+    if (!added)
+        return named->second;
+    const std::string content = identity();
+    if (content.empty())
+        named->second = place_name;
+    else if (identities_.insert(content).second)
+        named->second = guid_path_of(content);
+    else
+        named->second = guid_path_of(content + '@' + place_name);
+    return named->second;
 }
 
 std::string volume_device_name(unsigned k)

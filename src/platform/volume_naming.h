@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -14,16 +17,23 @@ namespace platform::detail {
 // the partition's start.
 std::string place_name(const std::string& backing, uint64_t start);
 
-// Names the volumes of one listing, in the listing's order.
+// Names volumes for the life of one backend. A place (disk, start, length)
+// keeps the name it was first given, so that a volume opened by the name it
+// was listed under is still found after its first sectors change or fail;
+// its content is read only then.
 class volume_namer {
 public:
-    // The name of the next volume: after its content identity, or its place
-    // name where the identity is empty (its content could not be read). A
-    // volume alike in content to one named before it, a clone, is named
-    // after its identity and its place together.
-    std::string name(const std::string& identity, const std::string& place_name);
+    // The name of the volume at `place_name` of `length` bytes: after its
+    // content identity, which `identity()` reads, or its place name where that
+    // is empty (the content could not be read). A volume alike in content to
+    // one named before it, a clone, is named after its identity and its place
+    // together.
+    std::string name(const std::string& place_name, uint64_t length,
+                     const std::function<std::string()>& identity);
 
 private:
+    std::mutex mutex_;
+    std::map<std::string, std::string> names_; // by place and length
     std::set<std::string> identities_;
 };
 
