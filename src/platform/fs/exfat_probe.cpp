@@ -103,6 +103,7 @@ bool probe_exfat(const volume_reader& vol, const uint8_t* bs, fs_info& info)
         return false;
     const exfat::geometry& x = *found;
     info.total_bytes = uint64_t(x.cluster_count) * x.cluster_bytes;
+    info.serial = serial_text(bs + 0x64, 4);
     exfat_root_facts facts;
     read_exfat_root(vol, x, facts);
     info.label = facts.label;
