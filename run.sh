@@ -9,9 +9,8 @@ cmake --build "$root/build" -j "$(nproc)" --target zorvane zorvane-cli demo_imag
 export ZORVANE_DISKS="$root/build/demo/lost-partitions.img:$root/build/demo/recovery-volumes.img"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  # The program reads language.ini and keeps Zorvane.ini in its current folder.
-  cd "$root/build/src/shell/app"
-  exec ./zorvane
+  # The program reads language.ini and keeps Zorvane.ini beside itself.
+  exec "$root/build/src/shell/app/zorvane"
 fi
 
 cli="$root/build/src/cli/zorvane-cli"

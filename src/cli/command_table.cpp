@@ -18,7 +18,8 @@ const std::vector<cli_command>& cli_commands()
 {
     static const std::vector<cli_command> commands = {
         {"disks", "", "list the physical disks", {json}, command_disks},
-        {"find-partitions", "DISK", "search DISK for lost NTFS and FAT32 partitions", {json, quiet},
+        {"find-partitions", "DISK",
+         "search DISK for lost partitions: NTFS, FAT, exFAT, Linux ones, and those of a surviving GPT", {json, quiet},
          command_find_partitions},
         {"repair", "DISK --yes",
          "search DISK, then write the partitions found into a new partition table, saving the sectors it "

@@ -15,6 +15,12 @@ const drive_item_s* find_disk(const QString& argument, QString& error)
     for (const drive_item_s& item : drive_list())
         if (item.geometry && item.path.compare(path, Qt::CaseInsensitive) == 0)
             return &item;
+    // A disk left out of the list says why.
+    for (const QString& why : drives_left_out())
+        if (why.startsWith(path + u':')) {
+            error = why;
+            return nullptr;
+        }
     error = QStringLiteral("no disk %1").arg(path);
     return nullptr;
 }

@@ -1,4 +1,5 @@
-// DISK on the command line: a disk number or its \\.\PhysicalDriveN path.
+// DISK on the command line: a disk number or its \\.\PhysicalDriveN path
+// (an image file named there is made disk 0 first: image_operand.h).
 #pragma once
 
 #include "disk/drive_list.h"

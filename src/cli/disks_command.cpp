@@ -39,5 +39,7 @@ int command_disks(const arguments& args)
         print_line(QStringLiteral("no disks"));
     else
         print_table(rows);
-    return exit_ok;
+    for (const QString& why : drives_left_out())
+        fail(QStringLiteral("left out %1").arg(why));
+    return drives.size() <= 1 && !drives_left_out().isEmpty() ? exit_failure : exit_ok;
 }

@@ -2,6 +2,7 @@
 #include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "cli/help_text.h"
+#include "cli/image_operand.h"
 #include "cli/output.h"
 #include "platform/debug_log.h"
 #include "platform/device_table.h"
@@ -30,7 +31,7 @@ int usage_error(const QString& why, const QString& usage)
 
 int main(int argc, char** argv)
 {
-    const platform::start_environment environment = platform::read_environment();
+    platform::start_environment environment = platform::read_environment();
     platform::set_debug_log(environment.debug_log);
     platform::set_user_folders(environment.folders);
     QCoreApplication app(argc, argv);
@@ -61,6 +62,11 @@ int main(int argc, char** argv)
     if (args.has("--help")) {
         print_to(stdout, command_help(*command));
         return exit_ok;
+    }
+    // An image named as the operand is the one disk of this run.
+    if (const std::optional<image_operand> image = image_operand_of(*command, args)) {
+        environment.disk_images = image->entry;
+        args.positional.front() = image->stands_for;
     }
     platform::choose_backend(environment.disk_images);
     const int status = command->run(args);

@@ -1,5 +1,6 @@
 // VOLUME on the command line: its row in the volume list (1 = the first
-// volume after the header), its mount path or its volume name.
+// volume after the header), its mount path or its volume name; "#N" or "#"
+// once an image operand is the run's one disk (image_operand.h).
 #pragma once
 
 #include "disk/volume_list.h"

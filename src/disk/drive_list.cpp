@@ -10,7 +10,18 @@ namespace {
 
 constexpr size_t most_disks = 10;
 
+QStringList& left_out_list()
+{
+    static QStringList list;
+    return list;
+}
+
 } // namespace
+
+const QStringList& drives_left_out()
+{
+    return left_out_list();
+}
 
 QList<drive_item_s>& drive_list()
 {
@@ -36,6 +47,8 @@ int enumerate_drives()
     QList<drive_item_s>& list = drive_list();
     list.clear();
     list.append(drive_item_s{});
+    QStringList& left_out = left_out_list();
+    left_out.clear();
 
     // A disk that cannot be queried is left out; the disks after it keep
     // their numbers and are listed.
@@ -45,8 +58,11 @@ int enumerate_drives()
         platform::device::handle* h = platform::device::open(
             path.toStdString(), platform::device::query_only);
         if (!h) {
-            platform::debug_log("drive list: %s left out: %s\n", qPrintable(path),
-                                platform::device::last_open_error().c_str());
+            const std::string why = platform::device::last_open_error();
+            platform::debug_log("drive list: %s left out: %s\n", qPrintable(path), why.c_str());
+            // The error names the disk itself where it can.
+            const QString said = QString::fromStdString(why);
+            left_out.append(said.startsWith(path) ? said : path + QStringLiteral(": ") + said);
             continue;
         }
         auto geometry = std::make_shared<platform::disk_geometry>();
@@ -54,6 +70,7 @@ int enumerate_drives()
         platform::device::close(h);
         if (!queried) {
             platform::debug_log("drive list: %s left out: its geometry cannot be read\n", qPrintable(path));
+            left_out.append(path + QStringLiteral(": its geometry cannot be read"));
             continue;
         }
         drive_item_s item;

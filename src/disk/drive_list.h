@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -28,5 +29,8 @@ QString described_path(const drive_item_s& drive);
 int disk_number(const drive_item_s& drive);
 
 // Rebuilds the drive list: header entry, then disks 0..9 in order, leaving out
-// (with a debug-log line) each that cannot be opened or queried. Returns 0.
+// each that cannot be opened or queried. Returns 0.
 int enumerate_drives();
+// Why each disk the last enumerate_drives() left out was left out:
+// "\\.\PhysicalDrive0: cannot open disk.vmdk as a VMDK image: ...".
+const QStringList& drives_left_out();

@@ -146,6 +146,7 @@ void enumerate_volumes()
         working_volume_s v;
         v.item.device_name = QString::fromStdString(device_name);
         v.item.volume_name = QString::fromStdString(name);
+        v.item.place_name = QString::fromStdString(volumes::place_name(name));
         volumes::path_names(name, v.mount_paths);
         v.item.mount_path = v.mount_paths.empty() ? v.item.device_name
                                                   : QString::fromStdString(v.mount_paths.front());

@@ -20,6 +20,7 @@ struct volume_item_s {
     uint64_t partition_bytes = 0;  // the partition's length; 0 when not determined
     int32_t partition_number = -1; // -1 when not determined
     int32_t disk_number = -1;
+    QString place_name{}; // its name after where it lies, which older scan results hold
 };
 Q_DECLARE_METATYPE(volume_item_s)
 

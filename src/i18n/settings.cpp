@@ -14,10 +14,14 @@ QString language;
 
 QString settings_file()
 {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (program_file(QStringLiteral("language.ini")) == QLatin1String("language.ini") || config.isEmpty())
+    const QString language_file = program_file(QStringLiteral("language.ini"));
+    if (language_file == QLatin1String("language.ini"))
         return QStringLiteral("Zorvane.ini");
-    return config + QStringLiteral("/Zorvane/Zorvane.ini");
+    const QString program = program_folder();
+    if (!program.isEmpty() && language_file == program + QStringLiteral("/language.ini"))
+        return program + QStringLiteral("/Zorvane.ini");
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return config.isEmpty() ? QStringLiteral("Zorvane.ini") : config + QStringLiteral("/Zorvane/Zorvane.ini");
 }
 
 int load_settings()

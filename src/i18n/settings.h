@@ -9,8 +9,10 @@
 
 // Where the settings are kept: beside the language file. A program run from
 // the folder of its files (a build tree, a copied folder) keeps "Zorvane.ini"
-// in the current directory, as it always has; an installed one, started
-// from anywhere, in the user's configuration folder (Zorvane/Zorvane.ini).
+// in the current directory, as it always has, and in its own folder when
+// started by its path from elsewhere, never in that other folder; an
+// installed one, started from anywhere, in the user's configuration folder
+// (Zorvane/Zorvane.ini).
 QString settings_file();
 
 // Created by load_settings() and kept for the whole process.

@@ -53,6 +53,9 @@ std::optional<boot_sector_hit> linux_mark(size_t index, const uint8_t* sector)
         return hit("btrfs", 128); // the superblock at 64 KiB
     if (std::memcmp(sector + 502, "SWAPSPACE2", 10) == 0)
         return hit("swap", 7); // the end of the first 4 KiB page
+    // A LUKS2 header's second copy has a magic of its own.
+    if (std::memcmp(sector, "LUKS\xBA\xBE", 6) == 0 && (sector[6] == 0 && (sector[7] == 1 || sector[7] == 2)))
+        return hit("LUKS", 0);
     return std::nullopt;
 }
 

@@ -16,6 +16,8 @@ constexpr uint32_t chunk_sectors = 256;
 // The last sector of a chunk is tested as the first of the next one, so that
 // the FAT32 test can always look one sector ahead.
 constexpr uint64_t chunk_advance = chunk_sectors - 1;
+// The end of a partition found without one: it ends where the next begins.
+constexpr uint64_t open_end = UINT64_MAX;
 // Sector numbers beyond this have no 64-bit byte offset.
 constexpr uint64_t last_addressable_sector = UINT64_MAX / sector_bytes;
 
@@ -60,9 +62,14 @@ followed_hit follow_linux_mark(const boot_sector_hit& hit, uint64_t position, ui
     if (!platform::detail::probe_file_system(volume, info) ||
         info.file_system.rfind(hit.file_system, 0) != 0 || info.total_bytes < sector_bytes)
         return {std::nullopt, position + 1};
-    const uint64_t after = start + info.total_bytes / sector_bytes;
     const QString file_system = QString::fromStdString(info.file_system);
-    return {partition_item_s{file_system, mbr_type_of(gpt_type_of(file_system)), start, after - 1}, after};
+    const int32_t type = mbr_type_of(gpt_type_of(file_system));
+    // An encrypted container names no size of its own: it reaches to where
+    // the next partition begins, and the search goes on inside it.
+    if (file_system == QLatin1String("LUKS"))
+        return {partition_item_s{file_system, type, start, open_end}, position + 1};
+    const uint64_t after = start + info.total_bytes / sector_bytes;
+    return {partition_item_s{file_system, type, start, after - 1}, after};
 }
 
 followed_hit follow(const boot_sector_hit& hit, uint64_t first, uint64_t drive_sectors, chunk_reads& reads)
@@ -180,10 +187,27 @@ int partition_repair_c::scan(const drive_item_s& drive)
     const uint32_t per_logical =
         drive.geometry && drive.geometry->bytes_per_sector > sector_bytes ? drive.geometry->bytes_per_sector / sector_bytes : 1;
     gpt_partitions gpt(surviving_gpt(reads, per_logical));
-    const auto list = [this, per_logical](const QList<partition_item_s>& partitions) {
-        for (const partition_item_s& p : partitions)
-            if (const std::optional<partition_item_s> listed = in_disk_sectors(p, per_logical))
-                append_found(*listed);
+    const auto append = [this, per_logical](const partition_item_s& p) {
+        if (const std::optional<partition_item_s> listed = in_disk_sectors(p, per_logical))
+            append_found(*listed);
+    };
+    // A partition without an end of its own waits for the next one.
+    std::optional<partition_item_s> open_ended;
+    const auto close_open_ended = [&](uint64_t next_start) {
+        if (!open_ended)
+            return;
+        open_ended->end_sector = std::max(next_start, open_ended->start_sector + 1) - 1;
+        append(*open_ended);
+        open_ended.reset();
+    };
+    const auto list = [&](const QList<partition_item_s>& partitions) {
+        for (const partition_item_s& p : partitions) {
+            close_open_ended(p.start_sector);
+            if (p.end_sector == open_end)
+                open_ended = p;
+            else
+                append(p);
+        }
     };
     bool stopped = !job_.go_on();
     // Chunks overlap, and a find may send the search back into one: a bad
@@ -228,5 +252,6 @@ int partition_repair_c::scan(const drive_item_s& drive)
         job_.set_progress(1.0);
         finished_.store(true);
     }
+    close_open_ended(drive_sectors);
     return 0;
 }

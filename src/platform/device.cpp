@@ -85,8 +85,12 @@ handle* open_disk(int number, unsigned desired_access, unsigned flags)
     if (size_t(number) >= disks.size())
         return fail_open(disk_name(uint32_t(number)) + ": no such disk");
     uint64_t size = 0;
-    if (!backend->disk_size(disks[size_t(number)], size))
-        return fail_open(disk_name(uint32_t(number)) + ": its size cannot be read");
+    if (!backend->disk_size(disks[size_t(number)], size)) {
+        // An open says why, where the size alone cannot.
+        const opened_bytes tried = backend->open(disks[size_t(number)], generic_read, normal);
+        return fail_open(disk_name(uint32_t(number)) + ": " +
+                         (tried.bytes || tried.why.empty() ? "its size cannot be read" : tried.why));
+    }
     return open_window(*backend, uint32_t(number), handle::disk, 0, size, desired_access, flags);
 }
 

@@ -28,7 +28,7 @@ struct disk_entry {
 };
 
 struct volume_entry {
-    std::string volume_name; // \\?\Volume{GUID}\ .
+    std::string volume_name; // \\?\Volume{GUID}\ , after its content (volume_naming.h)
     std::string device_name; // \Device\HarddiskVolumeK
     std::vector<std::string> mount_paths;
     unsigned drive_type = 0;
@@ -36,6 +36,9 @@ struct volume_entry {
     uint32_t partition_number = 0;
     uint64_t start = 0;  // bytes from the start of the disk
     uint64_t length = 0; // bytes
+    // Its name after where it lies, which scan results saved before volumes
+    // were named by content hold.
+    std::string place_name{};
 };
 
 class device_backend {

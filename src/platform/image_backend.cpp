@@ -118,9 +118,9 @@ std::vector<disk_entry> image_backend::disks() const
     return disks;
 }
 
-// A container's disk is the media it holds, as big as the container says.
-// One that cannot be read is still listed, at its file's size, so that each
-// open of it says why.
+// A container's disk is the media it holds, as big as the container says;
+// one that cannot be opened whole (an extent file missing) has no size, and
+// its open says why, rather than show it at its file's size.
 bool image_backend::disk_size(const disk_entry& disk, uint64_t& size) const
 {
     struct stat st;
@@ -132,8 +132,9 @@ bool image_backend::disk_size(const disk_entry& disk, uint64_t& size) const
         return true;
     const opened_bytes opened =
         open_image_bytes(disk.backing, i->kind, device::generic_read, device::normal, disk.sector_size);
-    if (opened.bytes)
-        size = opened.bytes->size();
+    if (!opened.bytes)
+        return false;
+    size = opened.bytes->size();
     return true;
 }
 

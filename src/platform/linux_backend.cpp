@@ -8,6 +8,7 @@
 #include "platform/partition_table.h"
 #include "platform/sysfs_text.h"
 #include "platform/udev_properties.h"
+#include "platform/volume_identity.h"
 #include "platform/volume_naming.h"
 #include "platform/volume_probe.h"
 #include "platform/volumes.h"
@@ -160,9 +161,12 @@ std::vector<linux_backend::linux_volume> linux_backend::linux_volumes() const
             v.entry.length = disk.identity.size;
             found.push_back(std::move(v));
         }
+        const std::unique_ptr<device_bytes> bytes = node_bytes(disk.entry);
         for (linux_volume& v : found) {
-            // Named after its node; mounted, its mount points replace the node.
-            v.entry.volume_name = detail::volume_guid_path(v.entry.mount_paths[0], v.entry.start);
+            // Placed by its node; mounted, its mount points replace the node.
+            v.entry.place_name = detail::place_name(v.entry.mount_paths[0], v.entry.start);
+            v.entry.volume_name = names_.name(v.entry.place_name, v.entry.length,
+                                              [&] { return detail::content_identity(bytes.get(), v.entry); });
             v.entry.device_name = detail::volume_device_name(unsigned(result.size() + 1));
             const auto mounted = mounts.find(v.number);
             if (mounted != mounts.end())
@@ -246,7 +250,11 @@ std::unique_ptr<device_bytes> linux_backend::node_bytes(const volume_entry& volu
     const std::vector<disk_entry> listed = disks();
     if (volume.disk_number >= listed.size())
         return nullptr;
-    const disk_entry& disk = listed[volume.disk_number];
+    return node_bytes(listed[volume.disk_number]);
+}
+
+std::unique_ptr<device_bytes> linux_backend::node_bytes(const disk_entry& disk)
+{
     return file_bytes::open_disk(disk.backing, device::generic_read, device::normal, disk.sector_size).bytes;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/linux_disk_identity.h"
 #include "platform/linux_roots.h"
 #include "platform/udisks_open.h"
+#include "platform/volume_naming.h"
 
 #include <mutex>
 
@@ -51,8 +52,10 @@ private:
     std::vector<linux_volume> linux_volumes() const;
     // /sys/block/<name> of a disk whose node is /dev/<name>.
     std::filesystem::path sysfs_dir(const disk_entry& disk) const;
-    // The volume's disk opened through its node alone: naming volumes asks
-    // nothing of udisks2 (no password at start), udev names those we cannot read.
+    // The disk opened for reading through its node alone: listing and naming
+    // volumes asks nothing of udisks2 (no password at start); udev names the
+    // file systems of those we cannot read.
+    static std::unique_ptr<device_bytes> node_bytes(const disk_entry& disk);
     std::unique_ptr<device_bytes> node_bytes(const volume_entry& volume) const;
     // The disk opened by udisks2, whose node refused us as `denied` says.
     opened_bytes open_through_udisks(const disk_entry& disk, unsigned desired_access,
@@ -63,6 +66,7 @@ private:
     std::vector<listed_disk> listed_; // in \\.\PhysicalDriveN order
     // Once the user or polkit refused, udisks2 is not asked again until the
     // disks are listed again: its refusal, and one question at a time.
+    mutable detail::volume_namer names_;
     mutable std::mutex udisks_mutex_;
     mutable std::string udisks_refusal_;
 };

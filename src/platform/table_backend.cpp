@@ -2,6 +2,7 @@
 
 #include "platform/device.h"
 #include "platform/partition_table.h"
+#include "platform/volume_identity.h"
 #include "platform/volume_naming.h"
 #include "platform/volume_probe.h"
 #include "platform/volumes.h"
@@ -28,7 +29,7 @@ std::vector<volume_entry> table_backend::volumes() const
             partitions.push_back({1, 0, size});
         for (const detail::partition_entry& p : partitions) {
             volume_entry v;
-            v.volume_name = detail::volume_guid_path(disks[n].backing, p.start);
+            v.place_name = detail::place_name(disks[n].backing, p.start);
             v.device_name = detail::volume_device_name(unsigned(result.size() + 1));
             v.mount_paths = {disks[n].backing + '#' + std::to_string(p.number)};
             v.drive_type = volumes::drive_removable;
@@ -36,6 +37,8 @@ std::vector<volume_entry> table_backend::volumes() const
             v.partition_number = p.number;
             v.start = p.start;
             v.length = p.length;
+            v.volume_name =
+                names_.name(v.place_name, v.length, [&] { return detail::content_identity(disk.get(), v); });
             result.push_back(std::move(v));
         }
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/device_backend.h"
+#include "platform/volume_naming.h"
 
 namespace platform {
 
@@ -19,6 +20,9 @@ public:
     std::unique_ptr<device_backend> listed_again() const final;
     // Nothing but the bytes knows their partitions: not_a_block_device.
     table_reread reread_partition_table(const disk_entry& disk) const final;
+
+private:
+    mutable detail::volume_namer names_;
 };
 
 } // namespace platform

@@ -16,11 +16,9 @@ uint64_t fnv1a(const std::string& text, uint64_t seed)
     return hash;
 }
 
-} // namespace
-
-std::string volume_guid_path(const std::string& backing, uint64_t start)
+// "\\?\Volume{...}\" from two hashes of `key`.
+std::string guid_path_of(const std::string& key)
 {
-    const std::string key = backing + '#' + std::to_string(start);
     const uint64_t a = fnv1a(key, 0xcbf29ce484222325ULL);
     const uint64_t b = fnv1a(key, 0x84222325cbf29ce4ULL);
     char text[80];
@@ -28,6 +26,30 @@ std::string volume_guid_path(const std::string& backing, uint64_t start)
                   unsigned(a >> 32), unsigned((a >> 16) & 0xffff), unsigned(a & 0xffff),
                   unsigned(b >> 48), static_cast<unsigned long long>(b & 0xffffffffffffULL));
     return text;
+}
+
+} // namespace
+
+std::string place_name(const std::string& backing, uint64_t start)
+{
+    return guid_path_of(backing + '#' + std::to_string(start));
+}
+
+std::string volume_namer::name(const std::string& place_name, uint64_t length,
+                               const std::function<std::string()>& identity)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto [named, added] = names_.try_emplace(place_name + ' ' + std::to_string(length));
+    if (!added)
+        return named->second;
+    const std::string content = identity();
+    if (content.empty())
+        named->second = place_name;
+    else if (identities_.insert(content).second)
+        named->second = guid_path_of(content);
+    else
+        named->second = guid_path_of(content + '@' + place_name);
+    return named->second;
 }
 
 std::string volume_device_name(unsigned k)

@@ -54,6 +54,14 @@ bool path_names(const std::string& volume_name, std::vector<std::string>& paths)
     return false;
 }
 
+std::string place_name(const std::string& volume_name)
+{
+    for (const volume_entry& v : current_backend()->volumes())
+        if (v.volume_name == volume_name)
+            return v.place_name;
+    return {};
+}
+
 unsigned drive_type(const std::string& mount_path)
 {
     volume_entry v;

@@ -28,6 +28,10 @@ bool query_dos_device(const std::string& dos_name, std::string& device_name);
 // GetVolumePathNamesForVolumeNameW: the mount paths of a volume, in order.
 bool path_names(const std::string& volume_name, std::vector<std::string>& paths);
 
+// The name the volume `volume_name` had when volumes were named after where
+// they lie, which older scan results hold; empty when there is no such volume.
+std::string place_name(const std::string& volume_name);
+
 // GetDriveTypeW on a mount path.
 unsigned drive_type(const std::string& mount_path);
 

@@ -28,7 +28,7 @@ exfat::run_kind run_of(bool no_fat_chain, bool deleted)
 struct exfat_recovery_c::pending_directory {
     uint64_t position = 0; // the parent position of its entries
     exfat::directory_place place;
-    uint8_t in_deleted_dir = 0;
+    bool in_deleted_dir = false;
 };
 
 exfat_recovery_c::exfat_recovery_c(QObject* parent) : counted_engine_c(parent) {}
@@ -41,7 +41,7 @@ exfat_recovery_c::~exfat_recovery_c()
 void exfat_recovery_c::reset()
 {
     reset_state();
-    entries_.clear();
+    entries_.by_key.clear();
     fs_.reset();
     source_.reset();
 }
@@ -50,7 +50,7 @@ void exfat_recovery_c::run()
 {
     // Not reset(): a pause or a stop given before this first step holds.
     reset_counters();
-    entries_.clear();
+    entries_.by_key.clear();
     fs_.reset();
     source_ = platform::open_bytes(volume_.volume_name.toStdString(), platform::device::generic_read).bytes;
     if (source_) {
@@ -66,9 +66,7 @@ void exfat_recovery_c::run()
         walk_volume();
     }
 
-    exfat_entry_s root;
-    root.attributes = exfat_attribute_directory;
-    entries_.insert(0, root);
+    add_root(entries_, exfat::attribute_directory);
     link_entries(entries_);
     mark_entries(entries_);
 }
@@ -111,21 +109,24 @@ exfat_recovery_c::keep(const pending_directory& dir, uint64_t position, const ex
     const bool empty_file = !directory && set.first_cluster == 0 && set.length == 0;
     if ((!directory && !deleted) || !(empty_file || fs_->layout().valid_cluster(set.first_cluster)))
         return std::nullopt;
-    exfat_entry_s entry;
-    entry.position = position;
-    entry.parent_position = dir.position;
-    entry.first_cluster = set.first_cluster;
-    entry.no_fat_chain = set.no_fat_chain;
+    recovered_entry entry;
+    entry.key = int64_t(position);
+    entry.parent = int64_t(dir.position);
+    entry.start = set.first_cluster;
     entry.size = set.length;
     entry.valid_size = set.valid_length;
     entry.modified = set.modified.seconds();
     entry.created = set.created.seconds();
     entry.accessed = set.accessed.seconds();
     entry.attributes = uint8_t(set.attributes & 0x37) | (deleted ? exfat_attribute_deleted : 0);
-    entry.in_deleted_dir = dir.in_deleted_dir;
+    entry.directory = directory;
+    entry.file = !directory;
+    entry.deleted = deleted;
+    entry.in_deleted_directory = dir.in_deleted_dir;
     entry.overwritten = deleted && !empty_file && fs_->in_use(set.first_cluster);
-    std::copy_n(set.name.begin(), std::min<size_t>(set.name.size(), 255), entry.name);
-    entries_.insert(position, entry);
+    entry.contiguous = set.no_fat_chain;
+    entry.name = entry_name(set.name.data(), std::min<size_t>(set.name.size(), 255));
+    entries_.by_key.insert(entry.key, entry);
     count_file();
     // A deleted directory whose start holds something else now has nothing
     // of its own left to read.
@@ -134,17 +135,17 @@ exfat_recovery_c::keep(const pending_directory& dir, uint64_t position, const ex
     pending_directory child;
     child.position = position;
     child.place = {set.first_cluster, set.length, run_of(set.no_fat_chain, deleted)};
-    child.in_deleted_dir = deleted ? 1 : 0;
+    child.in_deleted_dir = deleted;
     return child;
 }
 
-bool exfat_recovery_c::write_content(const exfat_entry_s& entry, std::FILE* out)
+bool exfat_recovery_c::write_content(const recovered_entry& entry, std::FILE* out)
 {
     const uint32_t cluster_bytes = fs_->layout().cluster_bytes;
     const uint64_t valid = std::min(entry.valid_size, entry.size);
     const uint64_t count = (valid + cluster_bytes - 1) / cluster_bytes;
-    const std::vector<uint32_t> clusters = fs_->clusters(
-        entry.first_cluster, count, run_of(entry.no_fat_chain, entry.attributes & exfat_attribute_deleted));
+    const std::vector<uint32_t> clusters =
+        fs_->clusters(uint32_t(entry.start), count, run_of(entry.contiguous, entry.deleted));
     if (clusters.size() != count)
         return false;
     std::vector<uint8_t> buffer;
@@ -170,8 +171,8 @@ bool exfat_recovery_c::write_content(const exfat_entry_s& entry, std::FILE* out)
 
 int exfat_recovery_c::recover_file(int64_t id, QString path)
 {
-    const auto found = entries_.constFind(uint64_t(id));
-    if (found == entries_.cend() || !fs_ || (found->attributes & exfat_attribute_directory))
+    const auto found = entries_.by_key.constFind(id);
+    if (found == entries_.by_key.cend() || !fs_ || found->directory)
         return -1;
     std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!out)
@@ -187,11 +188,11 @@ int exfat_recovery_c::recover_file(int64_t id, QString path)
 
 bool exfat_recovery_c::overwritten(int64_t id) const
 {
-    const auto found = entries_.constFind(uint64_t(id));
-    return found != entries_.cend() && found->overwritten;
+    const auto found = entries_.by_key.constFind(id);
+    return found != entries_.by_key.cend() && found->overwritten;
 }
 
 int exfat_recovery_c::file_path(int64_t id, std::wstring* out) const
 {
-    return entry_file_path(entries_, uint64_t(id), volume_.mount_path, out);
+    return entry_file_path(entries_, id, volume_.mount_path, out);
 }

@@ -7,11 +7,13 @@
 #include "recovery/entry_tree.h"
 #include "recovery/exfat/entry_set.h"
 #include "recovery/exfat/volume.h"
-#include "recovery/exfat_entry.h"
 
 #include <cstdio>
 #include <memory>
 #include <optional>
+
+// The mark a deleted entry's row carries in its attributes, as FAT's does.
+constexpr uint8_t exfat_attribute_deleted = 0x40;
 
 class exfat_recovery_c : public counted_engine_c {
     Q_OBJECT
@@ -27,7 +29,7 @@ public:
     int recover_file(int64_t id, QString path) override;
     int file_path(int64_t id, std::wstring* out) const override;
 
-    const entry_hash<exfat_entry_s>& entries() const { return entries_; }
+    const recovered_entries& entries() const { return entries_; }
     result_tree results() const override { return result_tree::of_entries(entries_); }
     // Whether the entry `id` is a deleted file whose first cluster is in use again.
     bool overwritten(int64_t id) const;
@@ -43,9 +45,9 @@ private:
     // when it is one.
     std::optional<pending_directory> keep(const pending_directory& dir, uint64_t position,
                                           const exfat::entry_set& set);
-    bool write_content(const exfat_entry_s& entry, std::FILE* out);
+    bool write_content(const recovered_entry& entry, std::FILE* out);
 
-    entry_hash<exfat_entry_s> entries_;
+    recovered_entries entries_; // by where each File entry lies; the root is 0
     // The scanned volume, open until the next scan or reset for recover_file.
     std::unique_ptr<platform::byte_source> source_;
     std::unique_ptr<exfat::volume> fs_;

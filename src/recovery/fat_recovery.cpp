@@ -14,19 +14,13 @@
 
 namespace {
 
-bool deleted_file(const fat_entry_s& e)
+bool deleted_file(const recovered_entry& e)
 {
-    return (e.attributes & fat_attribute_deleted) && !(e.attributes & fat_attribute_directory);
+    return e.deleted && e.file;
 }
 
-template <size_t N>
-void copy_name(char16_t (&to)[N], const char16_t* from)
-{
-    size_t i = 0;
-    for (; i + 1 < N && from[i]; ++i)
-        to[i] = from[i];
-    to[i] = 0;
-}
+// The longest name an entry keeps.
+constexpr size_t name_most = 259;
 
 } // namespace
 
@@ -34,7 +28,7 @@ void copy_name(char16_t (&to)[N], const char16_t* from)
 struct fat_recovery_c::open_directory {
     fat_dir_s dir;
     uint32_t cluster = 0;       // the parent cluster of its entries
-    uint8_t in_deleted_dir = 0;
+    bool in_deleted_dir = false;
 };
 
 fat_recovery_c::fat_recovery_c(QObject* parent) : counted_engine_c(parent) {}
@@ -47,7 +41,7 @@ fat_recovery_c::~fat_recovery_c()
 void fat_recovery_c::reset()
 {
     reset_state();
-    entries_.clear();
+    entries_.by_key.clear();
     fs_.reset();
     source_.reset();
 }
@@ -80,7 +74,7 @@ void fat_recovery_c::run()
 {
     // Not reset(): a pause or a stop given before this first step holds.
     reset_counters();
-    entries_.clear();
+    entries_.by_key.clear();
     times_.clear(); // the time zone may have changed since the last scan
     mount_volume();
     platform::debug_log("Start Fat Scan.\n");
@@ -88,9 +82,7 @@ void fat_recovery_c::run()
     mark_overwritten();
     set_unreadable_sectors(int64_t(fs_->unreadable.size()));
 
-    fat_entry_s root;
-    root.attributes = fat_attribute_directory;
-    entries_.insert(0, root);
+    add_root(entries_, fat_attr_directory);
     link_entries(entries_);
     mark_entries(entries_);
 }
@@ -164,60 +156,61 @@ void fat_recovery_c::walk_volume()
             stack.pop_back();
             continue;
         }
-        const bool listed = (info.attributes & (fat_attribute_directory | fat_attribute_deleted)) != 0;
+        const bool listed = (info.attributes & (fat_attr_directory | fat_attr_deleted)) != 0;
         if (info.start_cluster == 0 || info.short_name[0] == u'.' || !listed)
             continue;
 
-        fat_entry_s entry;
-        entry.in_deleted_dir = frame.in_deleted_dir;
-        entry.start_cluster = info.start_cluster;
+        recovered_entry entry;
+        entry.key = info.start_cluster;
+        entry.parent = frame.cluster;
+        entry.start = info.start_cluster;
         entry.size = info.size;
-        entry.attributes = info.attributes;
-        if (frame.in_deleted_dir)
-            entry.attributes |= fat_attribute_deleted;
-        entry.parent_cluster = frame.cluster;
+        entry.valid_size = info.size;
         entry.modified = scan_time(info.write_date, info.write_time);
         entry.created = scan_time(info.creation_date, info.creation_time);
         entry.accessed = scan_time(info.access_date, 0);
+        entry.attributes = info.attributes;
+        if (frame.in_deleted_dir)
+            entry.attributes |= fat_attr_deleted;
+        entry.directory = (entry.attributes & fat_attr_directory) != 0;
+        entry.file = !entry.directory;
+        entry.deleted = (entry.attributes & fat_attr_deleted) != 0;
+        entry.in_deleted_directory = frame.in_deleted_dir;
         if (long_name[0]) {
-            copy_name(entry.name, long_name);
+            entry.name = entry_name(long_name, name_most);
         } else {
-            copy_name(entry.name, info.short_name);
+            entry.name = entry_name(info.short_name, name_most);
             // The deletion mark took the short name's first character.
-            if (info.attributes & fat_attribute_deleted)
+            if (info.attributes & fat_attr_deleted)
                 entry.name[0] = u'#';
         }
 
-        if (store(entry) && (entry.attributes & fat_attribute_directory) &&
-            walked.insert(entry.start_cluster).second) {
+        if (store(entry) && entry.directory && walked.insert(info.start_cluster).second) {
             open_directory child;
-            child.cluster = entry.start_cluster;
-            child.in_deleted_dir = frame.in_deleted_dir
-                                       ? frame.in_deleted_dir
-                                       : uint8_t((entry.attributes & fat_attribute_deleted) ? 1 : 0);
+            child.cluster = info.start_cluster;
+            child.in_deleted_dir = frame.in_deleted_dir || entry.deleted;
             if (open_subdirectory(child))
                 stack.push_back(child);
         }
     }
 }
 
-bool fat_recovery_c::store(const fat_entry_s& n)
+bool fat_recovery_c::store(const recovered_entry& n)
 {
-    const auto found = entries_.find(n.start_cluster);
-    if (found == entries_.end()) {
-        entries_.insert(n.start_cluster, n);
+    const auto found = entries_.by_key.find(n.key);
+    if (found == entries_.by_key.end()) {
+        entries_.by_key.insert(n.key, n);
         if (deleted_file(n))
             count_file();
         return true;
     }
-    fat_entry_s& e = *found;
+    recovered_entry& e = *found;
     // A live directory keeps its record: an entry cross-linked to its cluster
     // must not unhook the subtree below it.
-    const bool e_live_directory = (e.attributes & fat_attribute_directory) &&
-                                  !(e.attributes & fat_attribute_deleted);
-    if (e_live_directory || (!e.in_deleted_dir && n.in_deleted_dir))
+    const bool e_live_directory = e.directory && !e.deleted;
+    if (e_live_directory || (!e.in_deleted_directory && n.in_deleted_directory))
         return false;
-    if ((n.attributes & fat_attribute_deleted) && n.created <= e.created)
+    if (n.deleted && n.created <= e.created)
         return false;
     if (deleted_file(n) && !deleted_file(e))
         count_file();
@@ -229,19 +222,19 @@ bool fat_recovery_c::store(const fat_entry_s& n)
 
 int fat_recovery_c::recover_file(int64_t id, QString path)
 {
-    const auto found = entries_.constFind(uint32_t(id));
-    if (found == entries_.cend() || !fs_)
+    const auto found = entries_.by_key.constFind(id);
+    if (found == entries_.by_key.cend() || !fs_)
         return -1;
     fat_file_s file;
     file.fs = fs_.get();
     file.mount_id = fs_->mount_id;
     file.flags = fat_file_read;
-    file.size = found->size;
-    file.start_cluster = found->start_cluster;
+    file.size = uint32_t(found->size);
+    file.start_cluster = uint32_t(found->start);
     FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!out)
         return -1;
-    const int deleted = (found->attributes & fat_attribute_deleted) ? 1 : 0;
+    const int deleted = found->deleted ? 1 : 0;
     uint8_t buffer[4096];
     int read = fat_ok;
     bool written = true;
@@ -260,24 +253,24 @@ int fat_recovery_c::recover_file(int64_t id, QString path)
 
 bool fat_recovery_c::overwritten(int64_t id) const
 {
-    const auto found = entries_.constFind(uint32_t(id));
-    return found != entries_.cend() && found->overwritten;
+    const auto found = entries_.by_key.constFind(id);
+    return found != entries_.by_key.cend() && found->overwritten;
 }
 
 // In cluster order, so the FAT is read one sector after the other.
 void fat_recovery_c::mark_overwritten()
 {
-    QList<uint32_t> keys = entries_.keys();
+    QList<int64_t> keys = entries_.by_key.keys();
     std::sort(keys.begin(), keys.end());
-    for (uint32_t key : keys) {
-        fat_entry_s& entry = entries_[key];
+    for (const int64_t key : keys) {
+        recovered_entry& entry = entries_.by_key[key];
         bool free = true;
-        entry.overwritten = !(entry.attributes & fat_attribute_directory) &&
-                            f_cluster_free(fs_.get(), key, &free) == fat_ok && !free;
+        entry.overwritten = !entry.directory &&
+                            f_cluster_free(fs_.get(), uint32_t(entry.start), &free) == fat_ok && !free;
     }
 }
 
 int fat_recovery_c::file_path(int64_t id, std::wstring* out) const
 {
-    return entry_file_path(entries_, uint32_t(id), volume_.mount_path, out);
+    return entry_file_path(entries_, id, volume_.mount_path, out);
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "recovery/entry_tree.h"
-#include "recovery/fat_entry.h"
 #include "recovery/counted_engine.h"
 
 #include <memory>
@@ -25,7 +24,7 @@ public:
     int recover_file(int64_t id, QString path) override;
     int file_path(int64_t id, std::wstring* out) const override;
 
-    const entry_hash<fat_entry_s>& entries() const { return entries_; }
+    const recovered_entries& entries() const { return entries_; }
     result_tree results() const override { return result_tree::of_entries(entries_); }
     // Whether the entry `id` is a deleted file whose start cluster a live file
     // holds now.
@@ -52,14 +51,14 @@ private:
     void mark_overwritten();
     // True when the entry is stored under its key, newly or over the entry
     // there before.
-    bool store(const fat_entry_s& entry);
+    bool store(const recovered_entry& entry);
     // fat_time, each date and time converted once a scan: the calendar
     // conversion asks the system for the time zone every time, and the
     // entries of a volume share their times (files copied together, access
     // dates without a time).
     int64_t scan_time(uint16_t date, uint16_t time);
 
-    entry_hash<fat_entry_s> entries_;
+    recovered_entries entries_; // by start cluster; the root is 0
     // The scanned volume, open until the next scan or reset for recover_file.
     std::unique_ptr<platform::byte_source> source_;
     std::unique_ptr<fat_fs_s> fs_;

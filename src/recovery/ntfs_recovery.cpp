@@ -10,21 +10,26 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 namespace {
 
-ntfs_entry_s to_entry(const ntscan::ntfs_entry_s& record)
+recovered_entry to_entry(const ntscan::ntfs_entry_s& record)
 {
-    ntfs_entry_s entry;
-    entry.id = record.id;
+    recovered_entry entry;
+    entry.key = record.id;
     entry.parent = record.parent;
-    entry.size = record.size;
-    entry.date2 = record.date2;
-    entry.date1 = record.date1;
+    entry.size = uint64_t(record.size);
+    entry.valid_size = entry.size;
+    entry.modified = record.date1;
+    entry.created = record.date2;
     entry.accessed = record.accessed;
-    entry.flags = record.flags;
-    std::copy(std::begin(record.name), std::end(record.name), entry.name);
-    entry.name[259] = 0;
+    entry.attributes = record.flags;
+    entry.directory = (record.flags & ntscan::entry_directory) != 0;
+    entry.file = (record.flags & ntscan::entry_file) != 0;
+    entry.deleted = (record.flags & ntscan::entry_deleted) != 0;
+    entry.hidden = record.id <= ntfs_last_system_record;
+    entry.name = entry_name(record.name, std::size(record.name) - 1);
     return entry;
 }
 
@@ -42,7 +47,7 @@ ntfs_recovery_c::~ntfs_recovery_c()
 void ntfs_recovery_c::reset()
 {
     reset_state();
-    entries_.clear();
+    entries_.by_key.clear();
 }
 
 QByteArray ntfs_recovery_c::device_name(const volume_item_s& volume)
@@ -79,7 +84,7 @@ void ntfs_recovery_c::run()
 {
     // Not reset(): a pause or a stop given before this first step holds.
     reset_counters();
-    entries_.clear();
+    entries_.by_key.clear();
     const QByteArray name = device_name(volume_);
     if (context_.open) {
         ntscan::ntfs_scan_release(&context_);
@@ -97,16 +102,16 @@ void ntfs_recovery_c::run()
         set_unreadable_sectors(context_.unreadable);
         if (!more)
             break;
-        const ntfs_entry_s entry = to_entry(record);
+        const recovered_entry entry = to_entry(record);
         const int32_t done = int32_t(context_.c3 + 8 * (context_.c1 + context_.c2));
         // A library that reports no total leaves the progress at 0 until the end.
         if (context_.total != 0)
             set_progress(double(done) / double(context_.total));
         count_entry();
-        if ((entry.flags & ntfs_flag_deleted) || !(entry.flags & ntfs_flag_file)) {
-            if ((entry.flags & ntfs_flag_deleted) && entry_traits<ntfs_entry_s>::shown_file(entry))
+        if (entry.deleted || !entry.file) {
+            if (entry.deleted && shown_file(entry))
                 count_file();
-            entries_.insert(entry.id, entry);
+            entries_.by_key.insert(entry.key, entry);
         }
     }
     adopt_orphans(entries_);
@@ -114,18 +119,12 @@ void ntfs_recovery_c::run()
     mark_entries(entries_);
 }
 
-void ntfs_recovery_c::adopt_orphans(entry_hash<ntfs_entry_s>& entries)
+void ntfs_recovery_c::adopt_orphans(recovered_entries& entries)
 {
-    if (!entries.contains(ntfs_root_record)) {
-        ntfs_entry_s root;
-        root.id = ntfs_root_record;
-        root.parent = ntfs_root_record;
-        root.flags = ntfs_flag_directory;
-        entries.insert(root.id, root);
-    }
-    for (ntfs_entry_s& entry : entries)
-        if (!entries.contains(entry.parent))
-            entry.parent = ntfs_root_record;
+    add_root(entries, ntscan::entry_directory);
+    for (recovered_entry& entry : entries.by_key)
+        if (!entries.by_key.contains(entry.parent))
+            entry.parent = entries.root_key;
 }
 
 int ntfs_recovery_c::recover_file(int64_t id, QString path)
@@ -139,7 +138,7 @@ int ntfs_recovery_c::recover_file(int64_t id, QString path)
 
 int ntfs_recovery_c::write_item(const recovery_item_s& item, const QString& path)
 {
-    if (item.attributes & ntfs_flag_deleted)
+    if (item.attributes & ntscan::entry_deleted)
         return recover_file(item.id, path);
     std::wstring live_path;
     if (file_path(item.id, &live_path) < 0)
@@ -155,8 +154,8 @@ int ntfs_recovery_c::recoverable_share(int64_t id)
 
 entry_notes ntfs_recovery_c::notes_of(int64_t id)
 {
-    const auto found = entries_.constFind(id);
-    if (found == entries_.cend() || !(found->flags & ntfs_flag_deleted))
+    const auto found = entries_.by_key.constFind(id);
+    if (found == entries_.by_key.cend() || !found->deleted)
         return {};
     return {{}, recoverable_share(id)};
 }

@@ -4,8 +4,11 @@
 
 #include "libntscan/ntscan.h"
 #include "recovery/entry_tree.h"
-#include "recovery/ntfs_entry.h"
 #include "recovery/counted_engine.h"
+
+constexpr int64_t ntfs_root_record = 5;
+// Records 0-11 are the file system's own, never shown.
+constexpr int64_t ntfs_last_system_record = 11;
 
 class ntfs_recovery_c : public counted_engine_c {
     Q_OBJECT
@@ -26,7 +29,7 @@ public:
     // The recoverable share of a deleted file; nothing of a live one.
     entry_notes notes_of(int64_t id) override;
 
-    const entry_hash<ntfs_entry_s>& entries() const { return entries_; }
+    const recovered_entries& entries() const { return entries_; }
     result_tree results() const override { return result_tree::of_entries(entries_); }
 
     // "/dev/hd%c%d": disk letter from 'a', then the partition number.
@@ -35,7 +38,7 @@ public:
     // beyond the table) the root as its folder, as the library does for one
     // whose folder was reused; a root that was not read becomes an empty one.
     // One bad record then hides nothing below it.
-    static void adopt_orphans(entry_hash<ntfs_entry_s>& entries);
+    static void adopt_orphans(recovered_entries& entries);
 
 protected:
     void run() override;
@@ -44,5 +47,5 @@ private:
     void log_startup_failure(int result) const;
 
     ntscan::ntfs_scan_context_s context_{};
-    entry_hash<ntfs_entry_s> entries_;
+    recovered_entries entries_{{}, ntfs_root_record}; // by record number
 };

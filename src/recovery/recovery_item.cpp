@@ -1,50 +1,34 @@
 #include "recovery/recovery_item.h"
 
+#include "recovery/entry_tree.h"
+
 #include <cstring>
 
 namespace {
 
 const int registered = qRegisterMetaType<recovery_item_s>("recovery_item_s");
 
-// A FAT or exFAT entry: its key is its id, bit 0x40 of its attributes marks it deleted.
-template <class Entry>
-recovery_item_s directory_entry_row(const Entry& entry)
+} // namespace
+
+recovery_item_s to_recovery_item(const recovered_entry& entry)
 {
     recovery_item_s item;
-    item.name = entry_name(entry.name);
+    item.name = entry.name;
     item.size = entry.size;
     item.date1 = entry.modified;
     item.date2 = entry.created;
     item.accessed = entry.accessed;
-    item.id = int64_t(entry_traits<Entry>::key(entry));
+    item.id = entry.key;
     item.attributes = entry.attributes;
     return item;
 }
 
-} // namespace
-
-recovery_item_s to_recovery_item(const fat_entry_s& entry)
+std::vector<recovery_item_s> file_rows(const recovered_entry& folder)
 {
-    return directory_entry_row(entry);
-}
-
-// The name is whole: exFAT keeps it in full when it deletes a file.
-recovery_item_s to_recovery_item(const exfat_entry_s& entry)
-{
-    return directory_entry_row(entry);
-}
-
-recovery_item_s to_recovery_item(const ntfs_entry_s& entry)
-{
-    recovery_item_s item;
-    item.name = entry_name(entry.name);
-    item.size = uint64_t(entry.size);
-    item.date1 = entry.date1;
-    item.date2 = entry.date2;
-    item.accessed = entry.accessed;
-    item.id = entry.id;
-    item.attributes = entry.flags;
-    return item;
+    std::vector<recovery_item_s> rows;
+    for (const recovered_entry* child : file_children(folder))
+        rows.push_back(to_recovery_item(*child));
+    return rows;
 }
 
 QString raw_extension(const raw_file_s& record)

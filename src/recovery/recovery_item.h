@@ -2,11 +2,8 @@
 // become rows.
 #pragma once
 
-#include "recovery/entry_tree.h"
-#include "recovery/exfat_entry.h"
-#include "recovery/fat_entry.h"
-#include "recovery/ntfs_entry.h"
 #include "recovery/raw_file.h"
+#include "recovery/recovered_entry.h"
 
 #include <QMetaType>
 #include <QString>
@@ -26,9 +23,7 @@ struct recovery_item_s {
 };
 Q_DECLARE_METATYPE(recovery_item_s)
 
-recovery_item_s to_recovery_item(const fat_entry_s& entry);
-recovery_item_s to_recovery_item(const exfat_entry_s& entry);
-recovery_item_s to_recovery_item(const ntfs_entry_s& entry);
+recovery_item_s to_recovery_item(const recovered_entry& entry);
 // A carved file is named "%08llu.%s" by its index and extension.
 recovery_item_s to_recovery_item(const raw_file_s& record, int64_t id);
 
@@ -36,14 +31,7 @@ recovery_item_s to_recovery_item(const raw_file_s& record, int64_t id);
 QString raw_extension(const raw_file_s& record);
 
 // The file rows of a FAT, exFAT or NTFS folder, in its children's order.
-template <class Entry>
-std::vector<recovery_item_s> file_rows(const Entry& folder)
-{
-    std::vector<recovery_item_s> rows;
-    for (const Entry* child : file_children(folder))
-        rows.push_back(to_recovery_item(*child));
-    return rows;
-}
+std::vector<recovery_item_s> file_rows(const recovered_entry& folder);
 
 // The file rows of a carved group, in the group's order; an index outside
 // `records` gives no row.

@@ -1,5 +1,33 @@
 #include "recovery/result_tree.h"
 
+result_tree result_tree::of_entries(const recovered_entries& entries)
+{
+    result_tree tree;
+    const recovered_entry* root = root_entry(entries);
+    if (!root)
+        return tree;
+    struct pending_folder {
+        const recovered_entry* entry;
+        QString name;
+        int parent;
+    };
+    // An explicit stack: a crafted volume may nest folders far deeper than
+    // the thread's stack would allow.
+    std::vector<pending_folder> pending = {{root, QStringLiteral("/"), -1}};
+    while (!pending.empty()) {
+        const pending_folder next = pending.back();
+        pending.pop_back();
+        const int index = int(tree.folders_.size());
+        tree.add({next.name, next.parent, next.entry->key}, next.entry);
+        const QList<const recovered_entry*> children = folder_children(*next.entry);
+        for (auto child = children.crbegin(); child != children.crend(); ++child)
+            pending.push_back({*child, (*child)->name, index});
+    }
+    // Files deleted from the top of a volume are the commonest case of all.
+    if (tree.folders_.size() == 1 && file_children(*root).isEmpty())
+        return {};
+    return tree;
+}
 
 result_tree result_tree::of_carved(const std::vector<raw_file_s>& records, const carved_groups& groups)
 {
@@ -60,9 +88,7 @@ std::vector<recovery_item_s> result_tree::rows(size_t index) const
     struct lister {
         const std::vector<raw_file_s>* records;
         std::vector<recovery_item_s> operator()(std::monostate) const { return {}; }
-        std::vector<recovery_item_s> operator()(const fat_entry_s* folder) const { return file_rows(*folder); }
-        std::vector<recovery_item_s> operator()(const exfat_entry_s* folder) const { return file_rows(*folder); }
-        std::vector<recovery_item_s> operator()(const ntfs_entry_s* folder) const { return file_rows(*folder); }
+        std::vector<recovery_item_s> operator()(const recovered_entry* folder) const { return file_rows(*folder); }
         std::vector<recovery_item_s> operator()(const std::vector<int64_t>* group) const
         {
             return file_rows(*records, *group);

@@ -27,8 +27,7 @@ public:
     result_tree() = default;
     // Empty when the scan found nothing: no root entry, or neither "/" nor
     // any folder below it holds a file to show.
-    template <class Entry>
-    static result_tree of_entries(const entry_hash<Entry>& entries);
+    static result_tree of_entries(const recovered_entries& entries);
     // "/" and one folder per group, in the container's order; empty without groups.
     static result_tree of_carved(const std::vector<raw_file_s>& records, const carved_groups& groups);
 
@@ -42,8 +41,7 @@ public:
 
 private:
     // What lists a folder's files; the engine's results outlive the tree.
-    using content = std::variant<std::monostate, const fat_entry_s*, const exfat_entry_s*, const ntfs_entry_s*,
-                                 const std::vector<int64_t>*>;
+    using content = std::variant<std::monostate, const recovered_entry*, const std::vector<int64_t>*>;
 
     void add(result_folder folder, content what);
 
@@ -71,33 +69,3 @@ private:
     QString path_;
     std::vector<held_folder> held_; // the folders along path_, the top first
 };
-
-template <class Entry>
-result_tree result_tree::of_entries(const entry_hash<Entry>& entries)
-{
-    result_tree tree;
-    const Entry* root = root_entry(entries);
-    if (!root)
-        return tree;
-    struct pending_folder {
-        const Entry* entry;
-        QString name;
-        int parent;
-    };
-    // An explicit stack: a crafted volume may nest folders far deeper than
-    // the thread's stack would allow.
-    std::vector<pending_folder> pending = {{root, QStringLiteral("/"), -1}};
-    while (!pending.empty()) {
-        const pending_folder next = pending.back();
-        pending.pop_back();
-        const int index = int(tree.folders_.size());
-        tree.add({next.name, next.parent, int64_t(entry_traits<Entry>::key(*next.entry))}, next.entry);
-        const QList<const Entry*> children = folder_children(*next.entry);
-        for (auto child = children.crbegin(); child != children.crend(); ++child)
-            pending.push_back({*child, entry_name((*child)->name), index});
-    }
-    // Files deleted from the top of a volume are the commonest case of all.
-    if (tree.folders_.size() == 1 && file_children(*root).isEmpty())
-        return {};
-    return tree;
-}

@@ -170,9 +170,11 @@ bool scan_session::load(const QString& file, const QList<volume_item_s>& volumes
         return false;
     }
     // The whole name, with or without its trailing backslash: a part of one
-    // would bind the file to whichever volume comes first.
+    // would bind the file to whichever volume comes first. Files saved before
+    // volumes were named by content hold the name after the volume's place.
+    const auto named = [&](const QString& name) { return name == device || name == device + u'\\'; };
     const auto match = std::find_if(volumes.begin(), volumes.end(), [&](const volume_item_s& v) {
-        return v.volume_name == device || v.volume_name == device + u'\\';
+        return named(v.volume_name) || named(v.place_name);
     });
     if (match == volumes.end()) {
         error = {load_error::volume_absent, device};

@@ -63,6 +63,16 @@ TEST_F(lost_disk, find_partitions_reports_both_in_found_order_and_writes_nothing
     EXPECT_EQ(test_support::read_file(image), before);
 }
 
+// The image's path where a DISK is taken searches the same disk.
+TEST_F(lost_disk, an_image_path_stands_for_a_disk)
+{
+    const cli_result by_number = run_cli({"find-partitions", "0", "--json"}, {image});
+    const cli_result by_path = run_cli({"find-partitions", QString::fromStdString(image), "--json"}, {"elsewhere.img"});
+    ASSERT_EQ(by_path.status, 0) << by_path.err.constData();
+    EXPECT_EQ(by_path.json(), by_number.json());
+    EXPECT_EQ(partitions_of(by_path).size(), 2);
+}
+
 TEST_F(lost_disk, repair_needs_confirmation_then_writes_a_table_other_tools_read)
 {
     const cli_result refused = run_cli({"repair", "0"}, {image});

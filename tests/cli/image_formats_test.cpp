@@ -203,3 +203,24 @@ TEST_F(image_formats, a_split_image_with_a_part_missing_is_refused)
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.err.contains(QByteArray::fromStdString(part + " is missing before"))) << result.err.toStdString();
 }
+
+// A VMDK whose descriptor names an extent file that is not beside it (both
+// copied under other names) is never listed at a wrong size: it is left out,
+// and each road says which file is missing.
+TEST_F(image_formats, a_vmdk_without_its_extent_file_is_refused)
+{
+    if (!test_support::have_program("qemu-img"))
+        return test_support::skip_missing("qemu-img");
+    const std::string made = dir.file("made.vmdk");
+    ASSERT_EQ(test_support::run(qemu("-O vmdk -o subformat=monolithicFlat", raw[0], made)), 0);
+    const std::string copied = dir.file("copied.vmdk");
+    fs::rename(made, copied);
+    fs::rename(dir.file("made-flat.vmdk"), dir.file("copied-flat.vmdk"));
+    const QByteArray missing = QByteArray::fromStdString(dir.file("made-flat.vmdk"));
+    for (const QStringList& road : {QStringList{"disks"}, QStringList{"find-partitions", "0"}}) {
+        const cli_result result = run_cli(road, {copied});
+        EXPECT_EQ(result.status, 1) << road.join(' ').toStdString();
+        EXPECT_TRUE(result.err.contains(missing)) << result.err.toStdString();
+        EXPECT_FALSE(result.out.contains("copied.vmdk")) << result.out.toStdString();
+    }
+}

@@ -494,3 +494,28 @@ TEST_F(same_names_disk, recover_numbers_same_names_and_names_its_failures)
         EXPECT_EQ(listed < 0 ? QStringList() : lines.mid(listed + 1), r.failed);
     }
 }
+
+// An image named where a VOLUME is taken is the run's one disk, whatever
+// ZORVANE_DISKS says: IMAGE#N is its partition N, IMAGE alone its one volume.
+TEST_F(recovery_disk, an_image_path_stands_for_a_volume)
+{
+    const QString path = QString::fromStdString(image);
+    const cli_result by_number = cli({"scan", "1", "--json"});
+    ASSERT_EQ(by_number.status, 0) << by_number.err.constData();
+    const cli_result by_path = run_cli({"scan", path + "#1", "--json"}, {});
+    ASSERT_EQ(by_path.status, 0) << by_path.err.constData();
+    EXPECT_EQ(by_path.json(), by_number.json());
+
+    struct refused {
+        QString operand;
+        const char* said;
+    } rows[] = {
+        {path + "#9", "the image has no partition 9"},
+        {path, "the image holds 3 volumes: name one as IMAGE#N"},
+    };
+    for (const refused& r : rows) {
+        const cli_result result = run_cli({"scan", r.operand}, {});
+        EXPECT_EQ(result.status, 1) << r.said;
+        EXPECT_TRUE(result.err.contains(r.said)) << result.err.constData();
+    }
+}

@@ -42,8 +42,10 @@ TEST_F(drives, the_header_entry_comes_first_and_a_missing_disk_is_left_out_alone
     EXPECT_EQ(drive_list()[0].size, 0u);
     EXPECT_FALSE(drive_list()[0].geometry);
     const auto said = test_support::read_file(log);
-    EXPECT_EQ(std::string(said.begin(), said.end()),
-              "drive list: \\\\.\\PhysicalDrive2 left out: \\\\.\\PhysicalDrive2: its size cannot be read\n");
+    const std::string why = "\\\\.\\PhysicalDrive2: cannot open " + dir.file("absent.img") +
+                            " for reading: No such file or directory";
+    EXPECT_EQ(std::string(said.begin(), said.end()), "drive list: \\\\.\\PhysicalDrive2 left out: " + why + "\n");
+    EXPECT_EQ(drives_left_out(), QStringList{QString::fromStdString(why)});
 
     test_support::use_disks({});
     enumerate_drives();

@@ -30,7 +30,7 @@ const edges allowed = {
     {"libntscan", {"platform", "platform/bytes", "platform/fs"}},
     {"libcarve", {"platform", "platform/bytes"}},
     {"recovery/fat", {"platform/bytes", "platform/fs"}},
-    {"recovery/exfat", {"platform/bytes"}},
+    {"recovery/exfat", {"platform/bytes", "platform/fs"}},
     {"recovery", {"disk", "libcarve", "libntscan", "platform", "platform/bytes", "recovery/exfat", "recovery/fat"}},
     {"shell", {"disk", "i18n"}},
     {"pages", {"disk", "i18n", "partition", "platform", "recovery", "shell"}},

@@ -1,5 +1,6 @@
 // The recovery page's models: sort and check rules of the file table, the
 // folder tree's structure, and trees far deeper than a stack.
+#include "kept_entry.h"
 #include "pages/recovery_models.h"
 
 #include <QIcon>
@@ -150,25 +151,13 @@ TEST(tree_model, indexes_follow_the_nodes)
 }
 
 // A directory chain as deep as a crafted FAT volume can make it.
-entry_hash<fat_entry_s> directory_chain(uint32_t depth)
+recovered_entries directory_chain(uint32_t depth)
 {
-    entry_hash<fat_entry_s> entries;
-    fat_entry_s root;
-    root.attributes = fat_attribute_directory;
-    entries.insert(0, root);
-    for (uint32_t cluster = 2; cluster < depth + 2; ++cluster) {
-        fat_entry_s dir;
-        dir.start_cluster = cluster;
-        dir.parent_cluster = cluster == 2 ? 0 : cluster - 1;
-        dir.attributes = fat_attribute_directory | fat_attribute_deleted;
-        dir.name[0] = u'd';
-        entries.insert(cluster, dir);
-    }
-    fat_entry_s file;
-    file.start_cluster = depth + 2;
-    file.parent_cluster = depth + 1;
-    file.attributes = fat_attribute_deleted;
-    entries.insert(file.start_cluster, file);
+    recovered_entries entries;
+    add_root(entries, 0x10);
+    for (int64_t cluster = 2; cluster < depth + 2; ++cluster)
+        entries.by_key.insert(cluster, kept_entry(cluster, cluster == 2 ? 0 : cluster - 1, true, u"d"));
+    entries.by_key.insert(depth + 2, kept_entry(depth + 2, depth + 1, false, u""));
     link_entries(entries);
     mark_entries(entries);
     return entries;
@@ -187,7 +176,7 @@ void on_small_stack(const std::function<void()>& work)
 TEST(tree_model, builds_and_frees_trees_deeper_than_the_stack)
 {
     const uint32_t depth = 40000;
-    const entry_hash<fat_entry_s> entries = directory_chain(depth);
+    const recovered_entries entries = directory_chain(depth);
     uint32_t levels = 0;
     on_small_stack([&] {
         const result_tree tree = result_tree::of_entries(entries);
@@ -203,13 +192,10 @@ TEST(tree_model, builds_and_frees_trees_deeper_than_the_stack)
 
 TEST(tree_model, shows_only_folders_that_lead_to_files)
 {
-    entry_hash<fat_entry_s> entries = directory_chain(2);
-    fat_entry_s empty_dir;
-    empty_dir.start_cluster = 50;
-    empty_dir.attributes = fat_attribute_directory | fat_attribute_deleted;
-    entries.insert(50, empty_dir);
-    for (auto& e : entries)
-        e.children.clear(), e.has_files = 0;
+    recovered_entries entries = directory_chain(2);
+    entries.by_key.insert(50, kept_entry(50, 0, true, u""));
+    for (auto& e : entries.by_key)
+        e.children.clear(), e.has_files = false;
     link_entries(entries);
     mark_entries(entries);
     const result_tree tree = result_tree::of_entries(entries);

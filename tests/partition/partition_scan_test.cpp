@@ -198,6 +198,45 @@ TEST(partition_scan, finds_lost_linux_volumes_by_their_superblocks)
     test_support::use_disks({});
 }
 
+// A LUKS container names no size: it reaches to where the next partition
+// begins, or to the disk's end, and what lies after it is still found.
+TEST(partition_scan, a_lost_luks_container_reaches_to_the_next_partition)
+{
+    if (!test_support::can_check_with("cryptsetup"))
+        return;
+    scratch_dir dir;
+    const std::string luks = dir.file("luks.img");
+    test_support::make_sparse_file(luks, 16 << 20);
+    ASSERT_EQ(test_support::run("printf secret | cryptsetup luksFormat --type luks2 --pbkdf pbkdf2"
+                                " --pbkdf-force-iterations 1000 -q --label vault '" + luks + "' --key-file=-"
+                                " >/dev/null 2>&1"),
+              0);
+    struct layout {
+        const char* name;
+        bool ntfs_after;
+        QList<partition_item_s> expected;
+    } layouts[] = {
+        {"an NTFS after it", true,
+         {record("NTFS", 2048, 10239), {QStringLiteral("LUKS"), 0x83, 12288, 65535}, record("NTFS", 65536, 73727)}},
+        {"the last on the disk", false, {record("NTFS", 2048, 10239), {QStringLiteral("LUKS"), 0x83, 12288, 131071}}},
+    };
+    for (const layout& l : layouts) {
+        const std::string image = dir.file("disk.img");
+        std::vector<placed_sector> placed = ntfs_at(2048, 8191);
+        if (l.ntfs_after)
+            placed = placed + ntfs_at(65536, 8191);
+        make_image(image, 131072, placed);
+        ASSERT_EQ(test_support::run("dd if='" + luks + "' of='" + image +
+                                    "' bs=512 seek=12288 conv=sparse,notrunc status=none"),
+                  0);
+        test_support::use_disks({image});
+        partition_repair_c worker;
+        EXPECT_EQ(worker.scan(image_drive(0, 131072 * sector)), 0);
+        EXPECT_EQ(worker.found(), l.expected) << l.name;
+        test_support::use_disks({});
+    }
+}
+
 // A GPT disk with an NTFS, a deleted Linux entry whose ext4 is still there,
 // and an EFI partition of nothing the search knows: the GPT's partitions are
 // listed with their GUIDs and names, the NTFS found at its partition's start

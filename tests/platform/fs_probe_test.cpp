@@ -1,12 +1,14 @@
 #include "volume_fixtures.h"
 
 #include "file_source.h"
+#include "platform/fs/exfat_boot_region.h"
 #include "platform/fs/probe.h"
 #include "platform/bytes/little_endian.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -35,6 +37,30 @@ fs_info probe(const std::string& image, bool* known = nullptr)
     if (known)
         *known = k;
     return info;
+}
+
+// Runs a formatting `command` on the image `$I`, quietly.
+int format(const std::string& command, const std::string& image)
+{
+    return run(std::regex_replace(command, std::regex("\\$I"), "'" + image + "'") + " >/dev/null 2>&1");
+}
+
+// The serial blkid reads from the image, in the form the probe gives it: hex
+// bytes as stored. blkid shows a UUID in its bytes' order, and the serial
+// numbers of NTFS, exFAT and FAT as little-endian numbers, most significant
+// byte first.
+std::string blkid_serial(const std::string& image, bool number)
+{
+    std::string hex;
+    for (char c : output_of("blkid -o value -s UUID '" + image + "'"))
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            hex += char(std::tolower(static_cast<unsigned char>(c)));
+    if (!number)
+        return hex;
+    std::string stored;
+    for (size_t i = hex.size(); i >= 2; i -= 2)
+        stored += hex.substr(i - 2, 2);
+    return stored;
 }
 
 TEST(fs_probe, fat_volumes_match_sleuthkit_and_mtools)
@@ -360,7 +386,51 @@ std::vector<uint8_t> exfat_volume(bitmap_entry bitmap)
         put32(cluster(4) + 32 + 20, 2);
         put32(cluster(4) + 32 + 24, (clusters + 7) / 8);
     }
+    // Sector 11 repeats the region's checksum.
+    const uint32_t sum = exfat::boot_checksum(v.data(), 512);
+    for (size_t at = 11 * 512; at < 12 * 512; at += 4)
+        put32(at, sum);
     return v;
+}
+
+// The serial each Windows file system keeps in its boot sector, read as
+// blkid reads it; a FAT volume without an extended boot record has none.
+TEST(fs_probe, boot_sector_serials_are_the_ones_blkid_reads)
+{
+    if (const std::string tool = test_support::missing_program({"mkfs.fat", "mkfs.exfat", "mkntfs", "blkid"});
+        !tool.empty())
+        return test_support::skip_missing(tool);
+    const struct {
+        std::string command; // formats the image `$I`
+        unsigned mib;
+        const char* serial; // as the probe gives it, when known beforehand
+    } cases[] = {
+        {"mkfs.fat -F 12 -i 1234ABCD $I", 2, "cdab3412"},
+        {"mkfs.fat -F 32 -s 1 -i 0BADF00D $I", 40, "0df0ad0b"},
+        {"mkfs.exfat $I", 8, nullptr},
+        {"mkntfs -F -Q -q $I", 8, nullptr},
+    };
+    scratch_dir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string image = dir.file("volume.img");
+        test_support::make_sparse_file(image, uint64_t(c.mib) << 20);
+        ASSERT_EQ(format(c.command, image), 0);
+        const fs_info info = probe(image);
+        EXPECT_EQ(info.serial.size(), c.command.starts_with("mkntfs") ? 16u : 8u);
+        EXPECT_EQ(info.serial, blkid_serial(image, true));
+        if (c.serial) {
+            EXPECT_EQ(info.serial, c.serial);
+        }
+    }
+    // Without the extended boot record's signature the volume id beside it is not one.
+    const std::string image = dir.file("no_record.img");
+    test_support::make_sparse_file(image, 2 << 20);
+    ASSERT_EQ(format("mkfs.fat -F 12 -i 1234ABCD $I", image), 0);
+    test_support::write_bytes(image, 0x26, {0x00});
+    const fs_info info = probe(image);
+    EXPECT_EQ(info.file_system, "FAT");
+    EXPECT_EQ(info.serial, "");
 }
 
 TEST(fs_probe, exfat_free_space_from_a_contiguous_bitmap_else_the_boot_sector)
@@ -398,17 +468,18 @@ TEST(fs_probe, linux_file_systems_are_named_with_their_label_and_size)
         uint64_t size;
         const char* name;
         const char* label;
+        bool serial; // the probe gives its UUID
     };
     const made_by cases[] = {
-        {"mkfs.ext2", "mkfs.ext2 -q -L two $I", 16 << 20, "ext2", "two"},
-        {"mkfs.ext3", "mkfs.ext3 -q -L three $I", 16 << 20, "ext3", "three"},
-        {"mkfs.ext4", "mkfs.ext4 -q -L 'root fs' $I", 32 << 20, "ext4", "root fs"},
-        {"mkfs.btrfs", "mkfs.btrfs -q -L data $I", 128 << 20, "btrfs", "data"},
-        {"mkfs.xfs", "mkfs.xfs -q -L xfs1 $I", 300 << 20, "XFS", "xfs1"},
-        {"mkswap", "mkswap -L swp $I", 8 << 20, "swap", "swp"},
+        {"mkfs.ext2", "mkfs.ext2 -q -L two $I", 16 << 20, "ext2", "two", true},
+        {"mkfs.ext3", "mkfs.ext3 -q -L three $I", 16 << 20, "ext3", "three", true},
+        {"mkfs.ext4", "mkfs.ext4 -q -L 'root fs' $I", 32 << 20, "ext4", "root fs", true},
+        {"mkfs.btrfs", "mkfs.btrfs -q -L data $I", 128 << 20, "btrfs", "data", true},
+        {"mkfs.xfs", "mkfs.xfs -q -L xfs1 $I", 300 << 20, "XFS", "xfs1", true},
+        {"mkswap", "mkswap -L swp $I", 8 << 20, "swap", "swp", false},
         {"cryptsetup", "echo pw | cryptsetup luksFormat -q --type luks2 --label vault --pbkdf pbkdf2"
                        " --pbkdf-force-iterations 1000 $I",
-         32 << 20, "LUKS", "vault"},
+         32 << 20, "LUKS", "vault", false},
     };
     for (const made_by& c : cases) {
         if (!test_support::can_check_with(c.tool))
@@ -416,8 +487,7 @@ TEST(fs_probe, linux_file_systems_are_named_with_their_label_and_size)
         scratch_dir dir;
         const std::string image = dir.file("volume.img");
         test_support::make_sparse_file(image, c.size);
-        ASSERT_EQ(run(std::regex_replace(c.command, std::regex("\\$I"), "'" + image + "'") + " >/dev/null 2>&1"), 0)
-            << c.command;
+        ASSERT_EQ(format(c.command, image), 0) << c.command;
         bool known = false;
         const fs_info info = probe(image, &known);
         EXPECT_TRUE(known) << c.name;
@@ -427,6 +497,8 @@ TEST(fs_probe, linux_file_systems_are_named_with_their_label_and_size)
         EXPECT_LE(info.free_bytes, info.total_bytes) << c.name;
         if (test_support::have_program("blkid")) {
             EXPECT_EQ(output_of("blkid -o value -s LABEL '" + image + "'"), std::string(c.label) + "\n") << c.name;
+            EXPECT_EQ(info.serial, c.serial ? blkid_serial(image, false) : "") << c.name;
+            EXPECT_EQ(info.serial.size(), c.serial ? 32u : 0u) << c.name;
         }
     }
 }

@@ -1,187 +1,192 @@
+#include "kept_entry.h"
 #include "recovery/entry_tree.h"
-#include "recovery/fat_entry.h"
-#include "recovery/ntfs_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
-void set_name(char16_t (&field)[260], const char16_t* name)
+enum class kind { folder, file, system_folder, system_file };
+
+// The rules read only the flags, never the engine's attribute bits.
+recovered_entry kept(int64_t key, int64_t parent, kind k, const char16_t* name)
 {
-    std::char_traits<char16_t>::copy(field, name, std::char_traits<char16_t>::length(name));
+    recovered_entry e = kept_entry(key, parent, k == kind::folder || k == kind::system_folder, name);
+    e.hidden = k == kind::system_folder || k == kind::system_file;
+    return e;
 }
 
-void add_fat(entry_hash<fat_entry_s>& h, uint32_t key, uint32_t parent, uint8_t attributes,
-             const char16_t* name)
+void add(recovered_entries& entries, const recovered_entry& e)
 {
-    fat_entry_s e;
-    e.start_cluster = key;
-    e.parent_cluster = parent;
-    e.attributes = attributes;
-    set_name(e.name, name);
-    h.insert(key, e);
+    entries.by_key.insert(e.key, e);
 }
 
-void add_ntfs(entry_hash<ntfs_entry_s>& h, int64_t id, int64_t parent, uint32_t flags,
-              const char16_t* name)
+std::vector<int64_t> keys_of(const QList<const recovered_entry*>& entries)
 {
-    ntfs_entry_s e;
-    e.id = id;
-    e.parent = parent;
-    e.flags = flags;
-    set_name(e.name, name);
-    h.insert(id, e);
-}
-
-template <class Entry>
-std::vector<entry_key_t<Entry>> keys_of(const QList<const Entry*>& entries)
-{
-    std::vector<entry_key_t<Entry>> keys;
-    for (const Entry* e : entries)
-        keys.push_back(entry_traits<Entry>::key(*e));
+    std::vector<int64_t> keys;
+    for (const recovered_entry* e : entries)
+        keys.push_back(e->key);
     std::sort(keys.begin(), keys.end());
     return keys;
 }
 
-template <class Entry>
-std::vector<entry_key_t<Entry>> child_keys(const entry_hash<Entry>& h, entry_key_t<Entry> key)
-{
-    QList<const Entry*> children;
-    for (const Entry* c : h[key].children)
-        children.append(c);
-    return keys_of(children);
-}
+// Where each engine puts its root and its entries: FAT keys by start
+// cluster, exFAT by the byte where an entry set lies, NTFS by record number
+// with records 0-11 its own; the root is its own parent.
+struct engine_shape {
+    const char* engine;
+    int64_t root;
+    int64_t docs, report, old_folder, inside, empty, orphan, cycle_a, cycle_b, cycle_file, self;
+    std::optional<int64_t> system_file, system_folder, below_system;
+};
 
-constexpr uint8_t dir = fat_attribute_directory, del = fat_attribute_deleted;
+const engine_shape shapes[] = {
+    {"fat", 0, 3, 5, 11, 13, 7, 9, 20, 21, 22, 23, {}, {}, {}},
+    {"exfat", 0, 0x300040, 0x300060, 0x300080, 0x301000, 0x3000a0, 0x3000c0, 0x302000, 0x303000,
+     0x302020, 0x3000e0, {}, {}, {}},
+    {"ntfs", 5, 40, 41, 42, 43, 44, 45, 50, 51, 52, 53, 6, 11, 30},
+};
 
-// Root 0; live dir 3 holding a deleted file 5 and a deleted dir 11 with a deleted
-// file 13; live dir 7 with no files; a file 9 whose parent 42 is not kept.
-entry_hash<fat_entry_s> fat_scan()
+// Root; docs holding a deleted file and a deleted folder with a file inside;
+// an empty folder; a file whose folder was not kept; two folders that name
+// each other as parent, one holding a file; a file that is its own parent;
+// and on NTFS a system file at the top and a system folder with a file.
+recovered_entries scan_of(const engine_shape& s)
 {
-    entry_hash<fat_entry_s> h;
-    add_fat(h, 0, 0, dir, u"");
-    add_fat(h, 3, 0, dir, u"DOCS");
-    add_fat(h, 5, 3, del, u"#EPORT.DOC");
-    add_fat(h, 7, 0, dir, u"EMPTY");
-    add_fat(h, 9, 42, del, u"#RPHAN.TXT");
-    add_fat(h, 11, 3, dir | del, u"#LD");
-    add_fat(h, 13, 11, del, u"#NSIDE.TXT");
+    recovered_entries h;
+    h.root_key = s.root;
+    add(h, kept(s.root, s.root, kind::folder, u""));
+    add(h, kept(s.docs, s.root, kind::folder, u"DOCS"));
+    add(h, kept(s.report, s.docs, kind::file, u"REPORT.DOC"));
+    add(h, kept(s.old_folder, s.docs, kind::folder, u"OLD"));
+    add(h, kept(s.inside, s.old_folder, kind::file, u"INSIDE.TXT"));
+    add(h, kept(s.empty, s.root, kind::folder, u"EMPTY"));
+    add(h, kept(s.orphan, 4242, kind::file, u"ORPHAN.TXT"));
+    add(h, kept(s.cycle_a, s.cycle_b, kind::folder, u"A"));
+    add(h, kept(s.cycle_b, s.cycle_a, kind::folder, u"B"));
+    add(h, kept(s.cycle_file, s.cycle_b, kind::file, u"FILE"));
+    add(h, kept(s.self, s.self, kind::file, u"SELF"));
+    if (s.system_file) {
+        add(h, kept(*s.system_file, s.root, kind::system_file, u"$Bitmap"));
+        add(h, kept(*s.system_folder, s.root, kind::system_folder, u"$Extend"));
+        add(h, kept(*s.below_system, *s.system_folder, kind::file, u"$Quota"));
+    }
     link_entries(h);
-    mark_entries(h);
+    mark_entries(h); // must end on the cycles too
     return h;
 }
 
-TEST(fat_entry_tree, links_marks_and_shows_what_leads_to_files)
+TEST(entry_tree, one_set_of_rules_links_marks_and_shows_each_engines_shape)
 {
-    const auto h = fat_scan();
-    EXPECT_EQ(child_keys(h, 0u), (std::vector<uint32_t>{3, 7})) << "root is not its own child";
-    EXPECT_EQ(child_keys(h, 3u), (std::vector<uint32_t>{5, 11}));
-    EXPECT_TRUE(h[0].has_files && h[3].has_files && h[11].has_files);
-    EXPECT_FALSE(h[7].has_files);
+    for (const engine_shape& s : shapes) {
+        SCOPED_TRACE(s.engine);
+        const recovered_entries h = scan_of(s);
+        const auto e = [&h](int64_t key) -> const recovered_entry& { return *h.by_key.constFind(key); };
 
-    const fat_entry_s* root = root_entry(h);
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(keys_of(folder_children(*root)), (std::vector<uint32_t>{3}));
-    EXPECT_EQ(keys_of(folder_children(h[3])), (std::vector<uint32_t>{11}));
-    EXPECT_EQ(keys_of(file_children(h[3])), (std::vector<uint32_t>{5}));
-    for (const auto& e : h)
-        for (const fat_entry_s* c : e.children)
-            EXPECT_NE(c->start_cluster, 9u) << "an orphan is linked nowhere";
-}
+        std::vector<int64_t> top = {s.docs, s.empty};
+        if (s.system_file)
+            top.insert(top.end(), {*s.system_file, *s.system_folder});
+        std::sort(top.begin(), top.end());
+        EXPECT_EQ(keys_of(e(s.root).children), top) << "the root is not its own child, an orphan no one's";
+        EXPECT_EQ(keys_of(e(s.docs).children), (std::vector<int64_t>{s.report, s.old_folder}));
+        EXPECT_EQ(keys_of(e(s.self).children), (std::vector<int64_t>{s.self}));
 
-TEST(ntfs_entry_tree, root_lists_itself_but_system_records_stay_hidden)
-{
-    entry_hash<ntfs_entry_s> h;
-    add_ntfs(h, 5, 5, ntfs_flag_directory, u".");
-    add_ntfs(h, 6, 5, ntfs_flag_file, u"$Bitmap");
-    add_ntfs(h, 40, 5, ntfs_flag_directory, u"photos");
-    add_ntfs(h, 41, 40, ntfs_flag_file | ntfs_flag_deleted, u"a.jpg");
-    add_ntfs(h, 42, 5, ntfs_flag_directory, u"empty");
-    link_entries(h);
-    mark_entries(h);
+        EXPECT_TRUE(e(s.root).has_files && e(s.docs).has_files && e(s.old_folder).has_files);
+        EXPECT_TRUE(e(s.cycle_a).has_files && e(s.cycle_b).has_files);
+        EXPECT_FALSE(e(s.empty).has_files);
 
-    EXPECT_EQ(child_keys(h, int64_t(5)), (std::vector<int64_t>{5, 6, 40, 42}));
-    const ntfs_entry_s* root = root_entry(h);
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(keys_of(folder_children(*root)), (std::vector<int64_t>{40}));
-    EXPECT_TRUE(file_children(*root).isEmpty()) << "record 6 is a system file";
-    EXPECT_EQ(keys_of(file_children(h[40])), (std::vector<int64_t>{41}));
+        const recovered_entry* root = root_entry(h);
+        ASSERT_EQ(root, &e(s.root));
+        EXPECT_EQ(keys_of(folder_children(*root)), (std::vector<int64_t>{s.docs}))
+            << "no empty folder, no system folder even with files below";
+        EXPECT_TRUE(file_children(*root).isEmpty()) << "no system file";
+        EXPECT_EQ(keys_of(folder_children(e(s.docs))), (std::vector<int64_t>{s.old_folder}));
+        EXPECT_EQ(keys_of(file_children(e(s.docs))), (std::vector<int64_t>{s.report}));
+        if (s.system_folder) {
+            EXPECT_TRUE(e(*s.system_folder).has_files);
+            EXPECT_FALSE(shown_folder(e(*s.system_folder)));
+        }
+    }
 }
 
 TEST(entry_tree, no_root_means_no_tree)
 {
-    entry_hash<ntfs_entry_s> h;
-    add_ntfs(h, 40, 5, ntfs_flag_directory, u"photos");
-    EXPECT_EQ(root_entry(h), nullptr);
+    for (const engine_shape& s : shapes) {
+        recovered_entries h;
+        h.root_key = s.root;
+        add(h, kept(s.docs, s.root, kind::folder, u"DOCS"));
+        EXPECT_EQ(root_entry(h), nullptr) << s.engine;
+    }
+}
+
+TEST(entry_tree, add_root_keeps_a_root_the_scan_read)
+{
+    recovered_entries h;
+    h.root_key = 5;
+    add_root(h, 0x01);
+    EXPECT_TRUE(h.by_key[5].directory);
+    EXPECT_EQ(h.by_key[5].parent, 5);
+    EXPECT_EQ(h.by_key[5].attributes, 0x01u);
+    h.by_key[5].name = ".";
+    add_root(h, 0x10);
+    EXPECT_EQ(h.by_key[5].name, ".");
+    EXPECT_EQ(h.by_key.size(), 1);
 }
 
 TEST(entry_file_path, joins_names_from_the_top_level_down)
 {
-    const auto fat = fat_scan();
-    struct {
-        QString mount;
-        uint32_t key;
-        std::wstring expected;
-    } cases[] = {
-        {"E:\\", 13, L"E:\\DOCS\\#LD\\#NSIDE.TXT"},
-        {"/media/stick/", 5, L"/media/stick\\DOCS\\#EPORT.DOC"},
-        {"/img#1", 3, L"/img#1\\DOCS"},
-    };
-    for (const auto& c : cases) {
-        std::wstring out = L">";
-        EXPECT_EQ(entry_file_path(fat, c.key, c.mount, &out), 0);
-        EXPECT_EQ(out, L">" + c.expected) << "appended to what was there";
+    for (const engine_shape& s : shapes) {
+        SCOPED_TRACE(s.engine);
+        const recovered_entries h = scan_of(s);
+        struct {
+            QString mount;
+            int64_t key;
+            std::wstring expected;
+        } cases[] = {
+            {"E:\\", s.inside, L"E:\\DOCS\\OLD\\INSIDE.TXT"},
+            {"/media/stick/", s.report, L"/media/stick\\DOCS\\REPORT.DOC"},
+            {"/img#1", s.docs, L"/img#1\\DOCS"},
+        };
+        for (const auto& c : cases) {
+            std::wstring out = L">";
+            EXPECT_EQ(entry_file_path(h, c.key, c.mount, &out), 0);
+            EXPECT_EQ(out, L">" + c.expected) << "appended to what was there";
+        }
     }
-
-    entry_hash<ntfs_entry_s> ntfs;
-    add_ntfs(ntfs, 5, 5, ntfs_flag_directory, u".");
-    add_ntfs(ntfs, 40, 5, ntfs_flag_directory, u"photos");
-    add_ntfs(ntfs, 41, 40, ntfs_flag_file, u"a.jpg");
-    std::wstring out;
-    EXPECT_EQ(entry_file_path(ntfs, int64_t(41), "C:\\", &out), 0);
-    EXPECT_EQ(out, L"C:\\photos\\a.jpg");
 }
 
 TEST(entry_file_path, fails_on_missing_parents_and_cycles)
 {
-    entry_hash<fat_entry_s> h;
-    add_fat(h, 0, 0, dir, u"");
-    add_fat(h, 9, 42, del, u"#RPHAN");
-    // A deleted directory that took the key of its own ancestor.
-    add_fat(h, 20, 21, dir | del, u"#A");
-    add_fat(h, 21, 20, dir | del, u"#B");
-    add_fat(h, 22, 21, del, u"#FILE");
-    add_fat(h, 23, 23, del, u"#SELF");
-    link_entries(h);
-    mark_entries(h); // must end on the cycle too
-
-    for (uint32_t key : {9u, 22u, 23u, 77u}) {
-        std::wstring out = L"kept";
-        EXPECT_EQ(entry_file_path(h, key, "E:\\", &out), -1) << key;
-        EXPECT_EQ(out, L"kept");
+    for (const engine_shape& s : shapes) {
+        const recovered_entries h = scan_of(s);
+        for (const int64_t key : {s.orphan, s.cycle_file, s.self, int64_t(77777)}) {
+            std::wstring out = L"kept";
+            EXPECT_EQ(entry_file_path(h, key, "E:\\", &out), -1) << s.engine << " " << key;
+            EXPECT_EQ(out, L"kept");
+        }
     }
-    EXPECT_TRUE(h[20].has_files && h[21].has_files);
 }
 
 TEST(entry_file_path, follows_the_entry_that_now_holds_a_parents_key)
 {
-    auto h = fat_scan();
-    fat_entry_s replacement = h[3];
-    set_name(replacement.name, u"#ARCHIVE");
-    replacement.parent_cluster = 7;
-    h[3] = replacement;
+    recovered_entries h = scan_of(shapes[0]);
+    recovered_entry& replacement = h.by_key[3];
+    replacement.name = "#ARCHIVE";
+    replacement.parent = 7;
     std::wstring out;
-    EXPECT_EQ(entry_file_path(h, 5u, "E:", &out), 0);
-    EXPECT_EQ(out, L"E:\\EMPTY\\#ARCHIVE\\#EPORT.DOC");
+    EXPECT_EQ(entry_file_path(h, 5, "E:", &out), 0);
+    EXPECT_EQ(out, L"E:\\EMPTY\\#ARCHIVE\\REPORT.DOC");
 }
 
-TEST(entry_name, stops_at_the_end_of_an_unterminated_field)
+TEST(entry_name, stops_at_a_zero_or_at_its_limit)
 {
-    fat_entry_s e;
-    std::fill(std::begin(e.name), std::end(e.name), u'x');
-    EXPECT_EQ(entry_name(e.name).size(), 260);
+    const char16_t field[6] = {u'a', u'b', u'c', u'd', u'e', u'f'};
+    EXPECT_EQ(entry_name(field, 6), "abcdef");
+    EXPECT_EQ(entry_name(field, 4), "abcd");
+    EXPECT_EQ(entry_name(u"ab\0cd", 5), "ab");
 }
 
 } // namespace

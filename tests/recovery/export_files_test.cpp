@@ -1,6 +1,7 @@
 // The files the user ticks, kept by entry across folders, and their export:
 // into the folders of the results, with the times the scan found.
 #include "fat_only_disk.h"
+#include "kept_entry.h"
 #include "ntfs_builder.h"
 #include "recovery/export_files.h"
 #include "recovery/file_ticks.h"
@@ -25,20 +26,14 @@ using test_support::scratch_dir;
 
 namespace {
 
-void add_entry(entry_hash<fat_entry_s>& entries, uint32_t key, uint32_t parent, bool folder,
-               const char16_t* name)
+void add_entry(recovered_entries& entries, int64_t key, int64_t parent, bool folder, const char16_t* name)
 {
-    fat_entry_s e;
-    e.start_cluster = key;
-    e.parent_cluster = parent;
-    e.attributes = fat_attribute_deleted | (folder ? fat_attribute_directory : 0);
-    std::char_traits<char16_t>::copy(e.name, name, std::char_traits<char16_t>::length(name));
-    entries.insert(key, e);
+    entries.by_key.insert(key, kept_entry(key, parent, folder, name));
 }
 
 // "/" holds top.txt and folder a; a holds a1 and folder b; b holds b1, b2.
 struct nested_results {
-    entry_hash<fat_entry_s> entries;
+    recovered_entries entries;
     result_tree tree;
     size_t a = 0, b = 0;
 

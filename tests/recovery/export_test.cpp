@@ -123,7 +123,7 @@ TEST(export_item, writes_through_the_engine_or_copies_a_live_ntfs_file)
     const dispatch cases[] = {
         {"fat or raw", engine_of::plain, 0, 7, 0, true, "content 7"},
         {"a plain engine copies no live file", engine_of::plain, 0, 20, 0, true, "content 20"},
-        {"deleted ntfs file", engine_of::ntfs, ntfs_flag_deleted, 12, 0, true, "content 12"},
+        {"deleted ntfs file", engine_of::ntfs, ntscan::entry_deleted, 12, 0, true, "content 12"},
         {"live ntfs file", engine_of::ntfs, 0, 20, 0, false, "live"},
         {"live ntfs file with no path", engine_of::ntfs, 0, 21, -1, false, ""},
         {"live ntfs file on an image volume", engine_of::ntfs, 0, 22, -1, false, ""},

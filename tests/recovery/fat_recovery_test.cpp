@@ -65,10 +65,10 @@ struct fat_engine : ::testing::Test {
         put_short_entry(image.root_entry(0), "\xE5" "F      TXT", 0x20, 3, 5);
         return image;
     }
-    const fat_entry_s* at(uint32_t key) const
+    const recovered_entry* at(int64_t key) const
     {
-        const auto it = engine.entries().constFind(key);
-        return it == engine.entries().cend() ? nullptr : &*it;
+        const auto it = engine.entries().by_key.constFind(key);
+        return it == engine.entries().by_key.cend() ? nullptr : &*it;
     }
     void TearDown() override { test_support::use_disks({}); }
 };
@@ -105,13 +105,13 @@ TEST_F(fat_engine, entries_sharing_a_start_cluster_follow_the_storing_rules)
     }
     scan(image);
     ASSERT_NE(at(10), nullptr);
-    EXPECT_EQ(entry_name(at(10)->name), "#NEWER.TXT");
-    EXPECT_EQ(entry_name(at(11)->name), "#FIRST.TXT");
-    EXPECT_EQ(entry_name(at(12)->name), "LIVE");
-    EXPECT_EQ(entry_name(at(13)->name), "LATER");
+    EXPECT_EQ(at(10)->name, "#NEWER.TXT");
+    EXPECT_EQ(at(11)->name, "#FIRST.TXT");
+    EXPECT_EQ(at(12)->name, "LIVE");
+    EXPECT_EQ(at(13)->name, "LATER");
     EXPECT_EQ(at(14), nullptr);
     EXPECT_EQ(engine.files_found(), 2); // the deleted files kept: #NEWER and #FIRST, no folder
-    EXPECT_EQ(engine.entries().size(), 5);           // with the root
+    EXPECT_EQ(engine.entries().by_key.size(), 5);           // with the root
 }
 
 // A long name comes back whole where deletion left its slots; a short name
@@ -128,9 +128,9 @@ TEST_F(fat_engine, deleted_entries_are_named_by_what_deletion_left)
     put_short_entry(image.cluster(2), "\xE5" "EPORT  DOC", 0x20, 4, 10);
     scan(image);
     ASSERT_TRUE(at(2) && at(3) && at(4));
-    EXPECT_EQ(entry_name(at(2)->name), "Holiday");
-    EXPECT_EQ(entry_name(at(3)->name), "Quarterly Report.docx");
-    EXPECT_EQ(entry_name(at(4)->name), "#EPORT.DOC");
+    EXPECT_EQ(at(2)->name, "Holiday");
+    EXPECT_EQ(at(3)->name, "Quarterly Report.docx");
+    EXPECT_EQ(at(4)->name, "#EPORT.DOC");
 }
 
 // Damage and entries that share a cluster hide no deleted file: a blank
@@ -191,7 +191,7 @@ TEST_F(fat_engine, a_deep_chain_of_deleted_folders_is_walked_without_recursion)
     constexpr uint32_t depth = 5000;
     engine.setStackSize(256 * 1024);
     scan(deleted_folder_chain(depth));
-    EXPECT_EQ(engine.entries().size(), qsizetype(depth + 2));
+    EXPECT_EQ(engine.entries().by_key.size(), qsizetype(depth + 2));
     const result_tree tree = result_tree::of_entries(engine.entries());
     ASSERT_EQ(tree.folders().size(), size_t(depth + 1));
     EXPECT_EQ(tree.rows(tree.folders().size() - 1).size(), 1u);
@@ -207,7 +207,7 @@ TEST_F(fat_engine, a_folder_pointing_back_at_its_ancestor_is_not_walked_again)
     put_short_entry(image.cluster(2), "\xE5" "LOOP      ", 0x10, 2, 0);
     put_short_entry(image.cluster(2) + 32, "\xE5" "F      TXT", 0x20, 3, 5);
     scan(image);
-    EXPECT_EQ(engine.entries().size(), 3);
+    EXPECT_EQ(engine.entries().by_key.size(), 3);
     EXPECT_LT(engine.entries_read(), 10);
 }
 
@@ -223,7 +223,7 @@ TEST_F(fat_engine, a_volume_it_cannot_open_scans_to_nothing)
     engine.set_volume(gone);
     engine.start();
     ASSERT_TRUE(engine.wait(120000));
-    EXPECT_EQ(engine.entries().size(), 1);
+    EXPECT_EQ(engine.entries().by_key.size(), 1);
     EXPECT_EQ(engine.recover_file(3, QString::fromStdString(dir.file("out"))), -1);
 }
 
@@ -295,7 +295,7 @@ TEST_F(fat_engine, two_volumes_are_scanned_at_once)
         ASSERT_EQ(engines[v].files_found(), files);
         for (unsigned i : {0u, files / 2, files - 1}) {
             const std::string name = "#" + std::string(1, char('A' + v)) + std::to_string(1000 + i) + ".BIN";
-            EXPECT_EQ(entry_name(engines[v].entries()[10 + i].name), QString::fromStdString(name));
+            EXPECT_EQ(engines[v].entries().by_key[10 + i].name, QString::fromStdString(name));
             ASSERT_EQ(engines[v].recover_file(10 + i, QString::fromStdString(out)), recovered);
             EXPECT_EQ(test_support::read_file(out), pattern(500, v * files + i));
         }

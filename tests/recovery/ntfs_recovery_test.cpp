@@ -1,6 +1,7 @@
 #include "disk/volume_list.h"
 #include "damaged_image.h"
 #include "fat_image_builder.h"
+#include "kept_entry.h"
 #include "ntfs_builder.h"
 #include "recovery/export_item.h"
 #include "recovery/ntfs_recovery.h"
@@ -48,7 +49,7 @@ TEST(ntfs_engine, a_volume_the_library_cannot_open_is_logged_and_leaves_nothing)
     ASSERT_TRUE(engine.wait(60000));
     const std::string err = testing::internal::GetCapturedStderr();
 
-    EXPECT_TRUE(engine.entries().isEmpty());
+    EXPECT_TRUE(engine.entries().by_key.isEmpty());
     EXPECT_EQ(err.rfind("ERROR: [ntfs_recovery:105] ntfs_scan_startup failed with return value (-", 0), 0u) << err;
     std::ifstream log(dir.file("data") + "/Zorvane/Fennick.log");
     std::stringstream text;
@@ -62,13 +63,10 @@ TEST(ntfs_engine, a_volume_the_library_cannot_open_is_logged_and_leaves_nothing)
 
 namespace {
 
-ntfs_entry_s entry(int64_t id, int64_t parent, uint32_t flags, const char16_t* name)
+recovered_entry entry(int64_t id, int64_t parent, bool directory, const char16_t* name)
 {
-    ntfs_entry_s e;
-    e.id = id;
-    e.parent = parent;
-    e.flags = flags;
-    std::copy(name, name + std::char_traits<char16_t>::length(name), e.name);
+    recovered_entry e = kept_entry(id, parent, directory, name);
+    e.hidden = id <= ntfs_last_system_record;
     return e;
 }
 
@@ -77,7 +75,7 @@ ntfs_entry_s entry(int64_t id, int64_t parent, uint32_t flags, const char16_t* n
 // One unreadable or torn record must not hide what lies below it.
 TEST(ntfs_engine, entries_whose_folder_record_is_gone_show_under_the_root)
 {
-    constexpr uint32_t dir = ntfs_flag_directory, gone = ntfs_flag_file | ntfs_flag_deleted;
+    constexpr bool dir = true, gone = false;
     struct row {
         const char* what;
         bool root_read;
@@ -92,13 +90,13 @@ TEST(ntfs_engine, entries_whose_folder_record_is_gone_show_under_the_root)
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        entry_hash<ntfs_entry_s> entries;
+        recovered_entries entries{{}, ntfs_root_record};
         if (r.root_read)
-            entries.insert(5, entry(5, 5, dir, u"."));
+            entries.by_key.insert(5, entry(5, 5, dir, u"."));
         if (r.folder_read)
-            entries.insert(40, entry(40, 5, dir | ntfs_flag_deleted, u"docs"));
-        entries.insert(41, entry(41, 40, gone, u"report.doc"));
-        entries.insert(42, entry(42, 5, gone, u"top.txt"));
+            entries.by_key.insert(40, entry(40, 5, dir, u"docs"));
+        entries.by_key.insert(41, entry(41, 40, gone, u"report.doc"));
+        entries.by_key.insert(42, entry(42, 5, gone, u"top.txt"));
         ntfs_recovery_c::adopt_orphans(entries);
         link_entries(entries);
         mark_entries(entries);

@@ -8,15 +8,15 @@
 
 namespace {
 
-TEST(recovery_item, fat_entry_widens_unsigned_fields)
+TEST(recovery_item, entry_widens_unsigned_fields)
 {
-    fat_entry_s e;
-    e.start_cluster = 0xFFFFFFF0u;
+    recovered_entry e;
+    e.key = 0xFFFFFFF0ll;
     e.size = 0xFFFFFFFFu;
     e.modified = -86400;
     e.created = 1000;
     e.attributes = 0xE0; // deleted plus high bits: no sign extension
-    std::memcpy(e.name, u"#PORT.DOC", sizeof u"#PORT.DOC");
+    e.name = "#PORT.DOC";
     const recovery_item_s item = to_recovery_item(e);
     EXPECT_EQ(item.name, "#PORT.DOC");
     EXPECT_EQ(item.size, 0xFFFFFFFFull);
@@ -27,19 +27,21 @@ TEST(recovery_item, fat_entry_widens_unsigned_fields)
     EXPECT_FALSE(item.checked);
 }
 
-TEST(recovery_item, ntfs_entry_keeps_its_dates_in_column_order)
+TEST(recovery_item, entry_keeps_its_dates_in_column_order)
 {
-    ntfs_entry_s e;
-    e.id = 1234;
+    recovered_entry e;
+    e.key = 1234;
     e.size = 5;
-    e.date1 = 111;
-    e.date2 = 222;
-    e.flags = ntfs_flag_file | ntfs_flag_deleted;
-    std::memcpy(e.name, u"\u00e9t\u00e9.txt", sizeof u"\u00e9t\u00e9.txt");
+    e.modified = 111;
+    e.created = 222;
+    e.accessed = 333;
+    e.attributes = 0x82; // an NTFS deleted file
+    e.name = QString::fromUtf16(u"\u00e9t\u00e9.txt");
     const recovery_item_s item = to_recovery_item(e);
     EXPECT_EQ(item.name, QString::fromUtf8("\xc3\xa9t\xc3\xa9.txt"));
     EXPECT_EQ(item.date1, 111);
     EXPECT_EQ(item.date2, 222);
+    EXPECT_EQ(item.accessed, 333);
     EXPECT_EQ(item.id, 1234);
     EXPECT_EQ(item.attributes, 0x82u);
 }
@@ -70,13 +72,15 @@ TEST(recovery_item, carved_files_are_named_by_discovery_number)
 
 TEST(recovery_item, file_rows_list_only_shown_files)
 {
-    fat_entry_s folder, file, empty, sub;
-    file.start_cluster = 8;
-    file.attributes = fat_attribute_deleted;
-    empty.start_cluster = 0; // an empty file points nowhere
-    sub.start_cluster = 9;
-    sub.attributes = fat_attribute_directory;
-    folder.children = {&file, &empty, &sub};
+    recovered_entry folder, file, system, sub;
+    file.key = 8;
+    file.file = true;
+    system.key = 6; // a record of the file system's own
+    system.file = true;
+    system.hidden = true;
+    sub.key = 9;
+    sub.directory = true;
+    folder.children = {&file, &system, &sub};
     const auto rows = file_rows(folder);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, 8);

@@ -18,6 +18,15 @@ using test_support::scratch_dir;
 
 namespace {
 
+// A scan-result file of one found JPEG on the volume `device`.
+void write_result_file(const std::string& file, const QString& device)
+{
+    std::vector<raw_file_s> one(1);
+    std::memcpy(one[0].extension, "jpg", 3);
+    const QByteArray bytes = encode_scan_results(device, one);
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
+}
+
 // A FAT16 volume whose root holds a deleted folder with a deleted file: a
 // scan of it finds a tree.
 struct session_fixture : ::testing::Test {
@@ -37,6 +46,17 @@ struct session_fixture : ::testing::Test {
         unknown_volume.file_system = QStringLiteral("ext4");
     }
     void TearDown() override { test_support::use_disks({}); }
+
+    // Saves a carving result of one file found on `volume` as `name` in the folder.
+    QString save_found(const volume_item_s& volume, const std::string& name) const
+    {
+        const QString file = QString::fromStdString(dir.file(name));
+        raw_recovery_c carver;
+        carver.set_volume(volume);
+        carver.on_found("jpg", 1024, 5000);
+        EXPECT_EQ(carver.save_results(file.toLocal8Bit()), 0);
+        return file;
+    }
 
     // Waits for the scan's thread, then handles its end as the callers do.
     static scan_end end_of(scan_session& session)
@@ -229,13 +249,7 @@ TEST_F(session_fixture, a_file_system_scan_saves_nothing)
 
 TEST_F(session_fixture, a_load_finds_its_volume_or_says_why)
 {
-    const QString saved = QString::fromStdString(dir.file("found.sav"));
-    {
-        raw_recovery_c carver;
-        carver.set_volume(fat_volume);
-        carver.on_found("jpg", 1024, 5000);
-        ASSERT_EQ(carver.save_results(saved.toLocal8Bit()), 0);
-    }
+    const QString saved = save_found(fat_volume, "found.sav");
     const QString not_a_result = QString::fromStdString(path);
 
     scan_session session;
@@ -269,6 +283,47 @@ TEST_F(session_fixture, a_load_finds_its_volume_or_says_why)
     EXPECT_TRUE(session.tree().rows(0).empty());
 }
 
+// A result finds its volume by content: in its image moved elsewhere, and
+// beside a clone, which has a result of its own. A file saved when volumes
+// were named after their place finds the volume at that place.
+TEST_F(session_fixture, a_result_finds_its_volume_wherever_its_image_lies)
+{
+    const QString saved = save_found(fat_volume, "found.sav");
+    const QString by_place = QString::fromStdString(dir.file("by_place.sav"));
+    write_result_file(by_place.toStdString(), fat_volume.place_name.chopped(1));
+    scan_session session;
+    load_error error;
+    ASSERT_TRUE(session.load(by_place, volume_list(), error));
+    EXPECT_EQ(session.volume().volume_name, fat_volume.volume_name);
+
+    std::filesystem::create_directory(dir.path() / "moved");
+    const std::string moved = dir.file("moved/renamed.img");
+    std::filesystem::rename(path, moved);
+    const volume_item_s found = only_disk_volume(moved);
+    EXPECT_NE(found.place_name, fat_volume.place_name);
+    ASSERT_TRUE(session.load(saved, volume_list(), error));
+    EXPECT_EQ(session.volume().mount_path.toStdString(), found.mount_path.toStdString());
+    EXPECT_EQ(session.volume().volume_name, fat_volume.volume_name);
+    EXPECT_FALSE(session.load(by_place, volume_list(), error));
+    EXPECT_EQ(error.reason, load_error::volume_absent);
+
+    const std::string clone = dir.file("clone.img");
+    std::filesystem::copy_file(moved, clone);
+    test_support::use_disks({moved, clone});
+    enumerate_volumes();
+    ASSERT_EQ(volume_list().size(), 3);
+    // The list is in order of mount paths: the clone's comes first.
+    const volume_item_s& of_clone = volume_list()[1];
+    ASSERT_EQ(of_clone.disk_number, 1);
+    EXPECT_NE(of_clone.volume_name, volume_list()[2].volume_name);
+    EXPECT_EQ(volume_list()[2].volume_name, fat_volume.volume_name);
+    const QString clone_saved = save_found(of_clone, "clone.sav");
+    for (const auto& [file, bound] : {std::pair{saved, 2}, std::pair{clone_saved, 1}}) {
+        ASSERT_TRUE(session.load(file, volume_list(), error)) << bound;
+        EXPECT_EQ(session.volume().mount_path.toStdString(), volume_list()[bound].mount_path.toStdString());
+    }
+}
+
 // The saved device path names one volume exactly, with or without its
 // trailing backslash; a part of a name names none.
 TEST(scan_session_load, binds_only_the_volume_named_whole)
@@ -278,8 +333,6 @@ TEST(scan_session_load, binds_only_the_volume_named_whole)
     first.volume_name = R"(\\?\Volume{11111111-0000-0000-0000-000000000001}\)";
     second.volume_name = R"(\\?\Volume{11111111-0000-0000-0000-000000000002}\)";
     const QList<volume_item_s> volumes = {volume_item_s{}, first, second};
-    std::vector<raw_file_s> one(1);
-    std::memcpy(one[0].extension, "jpg", 3);
 
     const struct {
         QString device;
@@ -295,8 +348,7 @@ TEST(scan_session_load, binds_only_the_volume_named_whole)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device.toStdString());
         const std::string file = dir.file("found.sav");
-        const QByteArray bytes = encode_scan_results(c.device, one);
-        std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
+        write_result_file(file, c.device);
         scan_session session;
         load_error error;
         EXPECT_EQ(session.load(QString::fromStdString(file), volumes, error), c.bound >= 0);

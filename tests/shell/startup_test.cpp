@@ -108,6 +108,43 @@ TEST(start_up, help_page_ships_beside_the_program_in_every_language)
     EXPECT_TRUE(std::filesystem::is_regular_file(program.parent_path() / "language.ini"));
 }
 
+// The program run on its own, off screen, with its lock and settings in
+// `folder` and no real disk: the only disk is an image that does not exist.
+QProcessEnvironment program_environment(const test_support::scratch_dir& folder)
+{
+    ::chmod(folder.path().c_str(), 0700);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder.path().string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folder.file("config")));
+    environment.insert("ZORVANE_DISKS", QString::fromStdString(folder.file("none.img")));
+    return environment;
+}
+
+// Started by its path from another folder, the program reads its texts from
+// beside itself and keeps its settings there, never in that other folder.
+TEST(start_up, started_from_another_folder_it_finds_its_files_beside_itself)
+{
+    test_support::scratch_dir folder;
+    QProcessEnvironment environment = program_environment(folder);
+    environment.insert("ZORVANE_DEBUG_LOG", QString::fromStdString(folder.file("debug.log")));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(folder.path().string()));
+    program.start(ZORVANE_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(folder.file("debug.log")); }));
+    program.kill();
+    program.waitForFinished(20000);
+
+    const std::vector<uint8_t> log = test_support::read_file(folder.file("debug.log"));
+    const std::string said(log.begin(), log.end());
+    const std::string beside = std::filesystem::canonical(std::filesystem::path(ZORVANE_PROGRAM).parent_path());
+    EXPECT_NE(said.find("texts from " + beside + "/language.ini, settings in " + beside + "/Zorvane.ini"),
+              std::string::npos)
+        << said;
+}
+
 // Whether process `pid` holds an flock on `path`, as the kernel lists it.
 bool holds_lock(qint64 pid, const std::string& path)
 {
@@ -126,13 +163,7 @@ bool holds_lock(qint64 pid, const std::string& path)
 TEST(start_up, a_second_instance_exits_at_once_with_minus_one)
 {
     test_support::scratch_dir folder;
-    ::chmod(folder.path().c_str(), 0700);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder.path().string()));
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folder.path().string()));
-    // No real disk: the only disk is an image that does not exist.
-    environment.insert("ZORVANE_DISKS", QString::fromStdString(folder.file("none.img")));
+    const QProcessEnvironment environment = program_environment(folder);
 
     auto start = [&](QProcess& process) {
         process.setProcessEnvironment(environment);

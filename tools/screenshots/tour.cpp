@@ -63,7 +63,7 @@ public:
     bool run()
     {
         return save("home") && scan_deleted_files() && save("fat-scan") && search_partitions() &&
-               save("partitions") && deep_scan() && save("deep-scan");
+               save("partitions") && ask_repair() && deep_scan() && save("deep-scan");
     }
 
 private:
@@ -156,6 +156,23 @@ private:
         return scan_volume([](const volume_item_s& v) { return v.file_system.startsWith(QLatin1String("FAT")); },
                            "volumes") &&
                preview_picture(".gif");
+    }
+
+    // The repair's question over the found partitions, pictured and answered No.
+    bool ask_repair()
+    {
+        auto* partitions = page<partition_window_c>(page_index::partition);
+        const QString path = folder_ + QStringLiteral("/repair-question.png");
+        bool pictured = false;
+        set_warning_answerer([&](QMessageBox& box) {
+            box.show();
+            QTest::qWait(300);
+            pictured = box.grab().save(path);
+            return int(QMessageBox::No);
+        });
+        click(partitions->btn_repair, partitions->btn_repair->rect().center());
+        set_warning_answerer([](QMessageBox&) { return int(QMessageBox::No); });
+        return pictured || fail("no repair question was asked");
     }
 
     // The disk without a partition table searched to its end.

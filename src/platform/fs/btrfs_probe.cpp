@@ -17,6 +17,7 @@ bool probe_btrfs(const volume_reader& volume, const uint8_t*, fs_info& info)
     if (total == 0 || used > total)
         return false;
     info.label = fixed_text(sb + 0x12B, 256);
+    info.serial = serial_text(sb + 0x20, 16); // fsid
     info.total_bytes = total;
     info.free_bytes = total - used;
     return true;

@@ -1,5 +1,7 @@
 #include "platform/fs/probe_reading.h"
 
+#include "platform/fs/exfat_boot_region.h"
+
 #include "platform/bytes/little_endian.h"
 
 #include <algorithm>
@@ -10,43 +12,6 @@ namespace platform::detail {
 
 namespace {
 
-struct exfat_layout {
-    uint64_t fat_offset = 0;
-    uint64_t heap_offset = 0;
-    uint64_t cluster_bytes = 0;
-    uint32_t cluster_count = 0;
-    uint32_t root_cluster = 0;
-    uint8_t percent_in_use = 0xFF;
-};
-
-bool read_exfat_layout(const uint8_t* bs, exfat_layout& x)
-{
-    if (std::memcmp(bs + 3, "EXFAT   ", 8) != 0)
-        return false;
-    const uint32_t sector_shift = bs[0x6C];
-    const uint32_t cluster_shift = bs[0x6D];
-    if (sector_shift < 9 || sector_shift > 12 || sector_shift + cluster_shift > 25)
-        return false;
-    const uint64_t bps = uint64_t(1) << sector_shift;
-    x.fat_offset = uint64_t(le32(bs + 0x50)) * bps;
-    x.heap_offset = uint64_t(le32(bs + 0x58)) * bps;
-    x.cluster_bytes = bps << cluster_shift;
-    x.cluster_count = le32(bs + 0x5C);
-    x.root_cluster = le32(bs + 0x60);
-    x.percent_in_use = bs[0x70];
-    return x.cluster_count != 0 && x.cluster_count <= 0xFFFFFFF5;
-}
-
-bool exfat_cluster_valid(const exfat_layout& x, uint32_t c)
-{
-    return c >= 2 && uint64_t(c) - 2 < x.cluster_count;
-}
-
-uint64_t exfat_cluster_offset(const exfat_layout& x, uint32_t c)
-{
-    return x.heap_offset + uint64_t(c - 2) * x.cluster_bytes;
-}
-
 struct exfat_root_facts {
     std::string label;
     uint32_t bitmap_cluster = 0;
@@ -54,15 +19,15 @@ struct exfat_root_facts {
 };
 
 // The label and allocation-bitmap entries of the root directory, along its FAT chain.
-void read_exfat_root(const volume_reader& vol, const exfat_layout& x, exfat_root_facts& facts)
+void read_exfat_root(const volume_reader& vol, const exfat::geometry& x, exfat_root_facts& facts)
 {
     std::vector<uint8_t> cluster(size_t(x.cluster_bytes));
     uint8_t next_raw[4];
     uint32_t c = x.root_cluster;
     bool have_bitmap = false;
-    for (uint64_t steps = 0; steps < root_scan_clusters(x.cluster_bytes) && exfat_cluster_valid(x, c);
+    for (uint64_t steps = 0; steps < root_scan_clusters(x.cluster_bytes) && x.valid_cluster(c);
          ++steps) {
-        if (!vol.read(exfat_cluster_offset(x, c), cluster))
+        if (!vol.read(x.cluster_offset(c), cluster))
             return;
         for (size_t i = 0; i + 32 <= cluster.size(); i += 32) {
             const uint8_t* e = &cluster[i];
@@ -84,7 +49,7 @@ void read_exfat_root(const volume_reader& vol, const exfat_layout& x, exfat_root
 
 // Whether the bitmap's clusters follow one another in the FAT, as every
 // formatter lays them out.
-bool exfat_bitmap_contiguous(const volume_reader& vol, const exfat_layout& x, uint32_t first,
+bool exfat_bitmap_contiguous(const volume_reader& vol, const exfat::geometry& x, uint32_t first,
                              uint64_t bytes)
 {
     const uint64_t clusters = (bytes + x.cluster_bytes - 1) / x.cluster_bytes;
@@ -102,11 +67,11 @@ bool exfat_bitmap_contiguous(const volume_reader& vol, const exfat_layout& x, ui
 }
 
 // Only a contiguous bitmap is read; any other is left to the boot sector.
-bool exfat_free_clusters(const volume_reader& vol, const exfat_layout& x,
+bool exfat_free_clusters(const volume_reader& vol, const exfat::geometry& x,
                          const exfat_root_facts& facts, uint64_t& free)
 {
     const uint64_t needed = (uint64_t(x.cluster_count) + 7) / 8;
-    if (!exfat_cluster_valid(x, facts.bitmap_cluster) || facts.bitmap_bytes < needed ||
+    if (!x.valid_cluster(facts.bitmap_cluster) || facts.bitmap_bytes < needed ||
         !exfat_bitmap_contiguous(vol, x, facts.bitmap_cluster, needed))
         return false;
     free = 0;
@@ -115,7 +80,7 @@ bool exfat_free_clusters(const volume_reader& vol, const exfat_layout& x,
     for (uint64_t done = 0; bits_left > 0;) {
         const uint64_t bytes = std::min<uint64_t>(chunk_bytes, (bits_left + 7) / 8);
         buf.resize(size_t(bytes));
-        if (!vol.read(exfat_cluster_offset(x, facts.bitmap_cluster) + done, buf))
+        if (!vol.read(x.cluster_offset(facts.bitmap_cluster) + done, buf))
             return false;
         const uint64_t bits = std::min(bits_left, bytes * 8);
         free += clear_bits(buf.data(), bits);
@@ -129,10 +94,16 @@ bool exfat_free_clusters(const volume_reader& vol, const exfat_layout& x,
 
 bool probe_exfat(const volume_reader& vol, const uint8_t* bs, fs_info& info)
 {
-    exfat_layout x;
-    if (!read_exfat_layout(bs, x))
+    // A volume whose main boot sector names another file system is not one
+    // to look for a backup region in.
+    if (std::memcmp(bs + 3, "EXFAT   ", 8) != 0)
         return false;
+    const std::optional<exfat::geometry> found = exfat::read_boot_region(vol.source());
+    if (!found)
+        return false;
+    const exfat::geometry& x = *found;
     info.total_bytes = uint64_t(x.cluster_count) * x.cluster_bytes;
+    info.serial = serial_text(bs + 0x64, 4);
     exfat_root_facts facts;
     read_exfat_root(vol, x, facts);
     info.label = facts.label;
@@ -140,8 +111,7 @@ bool probe_exfat(const volume_reader& vol, const uint8_t* bs, fs_info& info)
     if (exfat_free_clusters(vol, x, facts, free))
         info.free_bytes = free * x.cluster_bytes;
     else if (x.percent_in_use <= 100)
-        info.free_bytes = uint64_t(x.cluster_count) * (100 - x.percent_in_use) / 100 *
-                          x.cluster_bytes;
+        info.free_bytes = uint64_t(x.cluster_count) * (100 - x.percent_in_use) / 100 * x.cluster_bytes;
     return true;
 }
 

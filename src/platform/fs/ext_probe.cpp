@@ -37,6 +37,7 @@ bool probe_ext(const volume_reader& volume, const uint8_t*, fs_info& info)
     const bool ext4 = (incompat & ~ext3_incompat) || (le32(sb + 100) & ~ext3_ro_compat);
     info.file_system = ext4 ? "ext4" : le32(sb + 92) & compat_has_journal ? "ext3" : "ext2";
     info.label = fixed_text(sb + 120, 16);
+    info.serial = serial_text(sb + 104, 16);
     info.total_bytes = blocks * block_bytes;
     info.free_bytes = free_blocks * block_bytes;
     return true;

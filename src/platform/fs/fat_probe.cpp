@@ -146,13 +146,26 @@ bool root_directory_label(const volume_reader& vol, const fat_layout& f, std::st
     return false;
 }
 
-std::string boot_sector_label(const uint8_t* bs, int bits)
+// The extended boot record after the BPB, which only a signature 0x29 says is there.
+const uint8_t* extended_boot_record(const uint8_t* bs, int bits)
 {
     const uint8_t* ext = bs + (bits == 32 ? 0x40 : 0x24);
-    if (ext[2] != 0x29)
+    return ext[2] == 0x29 ? ext : nullptr;
+}
+
+std::string boot_sector_label(const uint8_t* bs, int bits)
+{
+    const uint8_t* ext = extended_boot_record(bs, bits);
+    if (!ext)
         return {};
     const std::string label = fat_label_text(ext + 7);
     return label == "NO NAME" ? std::string() : label;
+}
+
+std::string volume_id(const uint8_t* bs, int bits)
+{
+    const uint8_t* ext = extended_boot_record(bs, bits);
+    return ext ? serial_text(ext + 3, 4) : std::string();
 }
 
 } // namespace
@@ -167,6 +180,7 @@ bool probe_fat(const volume_reader& vol, const uint8_t* bs, fs_info& info)
     info.total_bytes = uint64_t(f.cluster_count) * f.cluster_bytes;
     std::string label;
     info.label = root_directory_label(vol, f, label) ? label : boot_sector_label(bs, f.bits);
+    info.serial = volume_id(bs, f.bits);
     uint64_t free = 0;
     info.free_bytes = count_free_clusters(vol, f, free) ? free * f.cluster_bytes : 0;
     return true;

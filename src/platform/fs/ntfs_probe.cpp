@@ -170,6 +170,7 @@ bool probe_ntfs(const volume_reader& vol, const uint8_t* bs, fs_info& info)
     if (!read_ntfs_layout(bs, n))
         return false;
     info.total_bytes = n.cluster_count * n.cluster_bytes;
+    info.serial = serial_text(bs + 0x48, 8);
     info.label = ntfs_label(vol, n);
     uint64_t free = 0;
     info.free_bytes = ntfs_free_clusters(vol, n, free) ? free * n.cluster_bytes : 0;

@@ -13,6 +13,7 @@ struct fs_info {
     std::string file_system; // "NTFS", "FAT" (FAT12/16), "FAT32", "exFAT", "ext2", "ext3", "ext4",
                              // "btrfs", "XFS", "swap", "LVM2", "LUKS"
     std::string label;
+    std::string serial; // its own serial number or UUID as stored, in hex; empty when it has none
     uint64_t total_bytes = 0;
     uint64_t free_bytes = 0;
 };

@@ -31,6 +31,19 @@ std::string fixed_text(const uint8_t* p, size_t length)
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
+std::string serial_text(const uint8_t* p, size_t length)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    bool any = false;
+    for (size_t i = 0; i < length; ++i) {
+        text += digits[p[i] >> 4];
+        text += digits[p[i] & 0xF];
+        any = any || p[i] != 0;
+    }
+    return any ? text : std::string();
+}
+
 std::string utf16le_to_utf8(const uint8_t* p, size_t units)
 {
     std::string out;

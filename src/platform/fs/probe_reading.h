@@ -40,6 +40,8 @@ public:
         return read(offset, buffer.data(), buffer.size());
     }
     uint64_t volume_bytes() const { return volume_bytes_; }
+    // The volume itself, for a parser that reads no further than its own structures.
+    byte_source& source() const { return source_; }
 
 private:
     byte_source& source_;
@@ -51,6 +53,10 @@ void append_utf8(std::string& out, uint32_t c);
 // A label field of `length` bytes up to its first NUL, as Linux file systems
 // store it (UTF-8).
 std::string fixed_text(const uint8_t* p, size_t length);
+
+// A serial number or UUID field as lowercase hex of its bytes in order;
+// empty when all of them are zero, which is no serial.
+std::string serial_text(const uint8_t* p, size_t length);
 
 // UTF-16LE as stored by NTFS and exFAT; unpaired surrogates become U+FFFD.
 std::string utf16le_to_utf8(const uint8_t* p, size_t units);

@@ -19,6 +19,7 @@ bool probe_xfs(const volume_reader&, const uint8_t* boot_sector, fs_info& info)
         free_blocks > blocks || blocks > UINT64_MAX / block_bytes)
         return false;
     info.label = fixed_text(sb + 108, 12);
+    info.serial = serial_text(sb + 32, 16);
     info.total_bytes = blocks * block_bytes;
     info.free_bytes = free_blocks * block_bytes;
     return true;

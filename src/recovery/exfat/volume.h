@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/bytes/byte_source.h"
-#include "recovery/exfat/boot_region.h"
+#include "platform/fs/exfat_boot_region.h"
 #include "recovery/exfat/upcase_table.h"
 
 #include <cstdint>

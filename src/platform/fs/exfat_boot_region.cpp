@@ -1,4 +1,4 @@
-#include "recovery/exfat/boot_region.h"
+#include "platform/fs/exfat_boot_region.h"
 
 #include "platform/bytes/little_endian.h"
 
@@ -36,6 +36,7 @@ std::optional<geometry> parse_boot_sector(const uint8_t* bs, uint32_t sector_byt
     const uint64_t heap_sector = le32(bs + 0x58);
     g.cluster_count = le32(bs + 0x5C);
     g.root_cluster = le32(bs + 0x60);
+    g.percent_in_use = bs[0x70];
     // The second FAT serves when the volume flags name it active.
     const bool second_fat = fats == 2 && (bs[0x6A] & 1);
     const uint64_t heap_sectors = uint64_t(g.cluster_count) << cluster_shift;

@@ -17,6 +17,7 @@ struct geometry {
     uint32_t cluster_count = 0;
     uint32_t root_cluster = 0;
     bool from_backup = false; // the main boot region was damaged
+    uint8_t percent_in_use = 0xFF; // as the boot sector states it; above 100 when it does not
 
     bool valid_cluster(uint32_t c) const { return c >= 2 && c - 2 < cluster_count; }
     uint64_t cluster_offset(uint32_t c) const { return heap_offset + uint64_t(c - 2) * cluster_bytes; }
