@@ -51,7 +51,7 @@ imaging_end disk_imaging::run(unsigned retry_passes, platform::job_control& cont
     progress_ = &progress;
     imaging_end end;
     if (!buffer_)
-        end.error = "not enough memory to image the disk";
+        error_ = "not enough memory to image the disk";
     else if (copy(true) && copy(false) && trim() && scrape())
         while (end.retry_passes < retry_passes && blocks_.next('-', 0) && retry())
             ++end.retry_passes;
@@ -59,7 +59,8 @@ imaging_end disk_imaging::run(unsigned retry_passes, platform::job_control& cont
     if (error_.empty() && !end.stopped)
         position_ = {blocks_.size(), '+', position_.pass};
     const std::string saving = save_map();
-    end.error = !error_.empty() ? error_ : end.error.empty() ? saving : end.error;
+    // A failed write comes first; the map is saved after it all the same.
+    end.error = error_.empty() ? saving : error_;
     progress(figures());
     control_ = nullptr;
     progress_ = nullptr;
