@@ -67,8 +67,9 @@ TEST(warning_box, questions_default_to_no_and_arabic_buttons_have_no_mnemonic)
             warning_text_box(nullptr, QStringLiteral("?"), buttons);
             set_warning_answerer({});
             ASSERT_FALSE(texts.isEmpty());
-            if (buttons == warning_buttons::yes_no)
+            if (buttons == warning_buttons::yes_no) {
                 EXPECT_EQ(default_button, QMessageBox::No);
+            }
             for (const QString& text : texts)
                 EXPECT_EQ(text.contains(u'&'), !arabic && buttons == warning_buttons::yes_no) << text.toStdString();
         }
