@@ -250,7 +250,7 @@ TEST(image_refusals, nothing_is_written_over_the_disk_an_unmapped_image_or_with_
         QStringList arguments;
         std::vector<std::pair<std::string, std::string>> present; // files and what they hold before
         int status;
-        const char* said;
+        QByteArray said;
     } cases[] = {
         {"the disk's own image as OUTPUT", {"image", "0", QString::fromStdString(disk)}, {}, 1,
          "is " + QByteArray(disk.c_str()) + ", the disk being imaged"},
