@@ -781,7 +781,8 @@ TEST_F(recovery_page, a_deep_scan_that_finds_nothing_says_so)
     answers["deep_scan_query"] = QMessageBox::Yes;
     ASSERT_EQ(page->scan_volume(disks->empty, false), 0);
     ASSERT_TRUE(wait_for([&] { return !asked.isEmpty(); }));
-    EXPECT_EQ(page->nothing_found_text(), QString()); // the deep scan runs
+    // The deep scan of the empty volume may already have ended here.
+    EXPECT_TRUE(page->session().deep());
     ASSERT_TRUE(wait_for([this] { return !page->session().busy(); }));
     EXPECT_EQ(page->session().engine_name(), "raw");
     EXPECT_EQ(tree().rowCount(), 0);
