@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr uint8_t protective_type = 0xEE;
-
 table_entry gpt_entry(const platform::gpt_partition& p, uint32_t sector_size)
 {
     const QString type = QString::fromStdString(p.type.text());
@@ -21,7 +19,7 @@ std::optional<table_entry> protective_entry(const current_table& current)
     if (!current.mbr)
         return std::nullopt;
     for (const platform::mbr_partition& p : current.mbr->partitions)
-        if (p.type == protective_type)
+        if (p.type == platform::mbr_protective_type)
             return table_entry{int(p.number), p.type, {}, p.first_sector, p.sectors, current.sector_size};
     return std::nullopt;
 }

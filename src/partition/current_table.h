@@ -24,7 +24,7 @@ struct table_entry {
     uint64_t sectors = 0;
     uint32_t sector_size = 512;
 
-    bool protective() const { return type == 0xEE && type_guid.isEmpty(); }
+    bool protective() const { return type == platform::mbr_protective_type && type_guid.isEmpty(); }
     bool in_gpt() const { return !type_guid.isEmpty(); }
     bool operator==(const table_entry&) const = default;
 };

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint8_t protective_type = 0xEE;
-
 platform::guid guid_or_new(const QString& text)
 {
     const std::optional<platform::guid> kept = platform::guid::from_text(text.toStdString());
@@ -33,7 +31,7 @@ platform::mbr_table mbr_of(const table_choice& choice)
 platform::mbr_table protective_mbr(uint64_t disk_sectors)
 {
     platform::mbr_table table;
-    table.partitions.push_back({1, protective_type, false, 1, std::min<uint64_t>(disk_sectors - 1, UINT32_MAX), 0});
+    table.partitions.push_back({1, platform::mbr_protective_type, false, 1, std::min<uint64_t>(disk_sectors - 1, UINT32_MAX), 0});
     return table;
 }
 

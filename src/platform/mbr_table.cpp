@@ -172,7 +172,7 @@ std::optional<mbr_table> read_mbr(byte_source& disk)
         const uint8_t* e = slot(sector, k);
         if (e[4] == 0)
             continue;
-        table.protective |= e[4] == 0xEE;
+        table.protective |= e[4] == mbr_protective_type;
         if (is_extended_type(e[4])) {
             const size_t before = table.partitions.size();
             read_logical_chain(disk, le32(e + 8), next_logical, table.partitions);

@@ -24,6 +24,9 @@ struct mbr_partition {
     uint64_t table_sector = 0;
 };
 
+// The type of the one slot that guards a GPT.
+constexpr uint8_t mbr_protective_type = 0xEE;
+
 struct mbr_table {
     uint32_t disk_signature = 0;
     // Primary and logical partitions in order; the extended partitions that
