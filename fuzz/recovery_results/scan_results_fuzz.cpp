@@ -53,10 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (decoded != 0)
         return 0;
-    if (from_file.device_path != results.device_path || !same_records(from_file.records, results.records))
+    if (from_file.device_path != results.device_path || !same_records(from_file.records, results.records) ||
+        from_file.origins != results.origins)
         std::abort();
 
-    if (results.device_path.isEmpty() || results.records.size() != (size - 256) / 32)
+    if (results.device_path.isEmpty() || (results.origins.empty() && results.records.size() != (size - 256) / 32) ||
+        (!results.origins.empty() && results.origins.size() != results.records.size()))
         std::abort();
     for (size_t i = 0; i < results.records.size(); ++i)
         if (results.records[i].index != int64_t(i) || results.records[i].offset < 0 ||
@@ -64,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
 
     scan_results_s again;
-    if (decode_scan_results(encode_scan_results(results.device_path, results.records), &again) != 0 ||
-        !same_records(again.records, results.records))
+    if (decode_scan_results(encode_scan_results(results), &again) != 0 || !same_records(again.records, results.records))
         std::abort();
     return 0;
 }

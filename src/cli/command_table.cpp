@@ -12,6 +12,10 @@ const cli_option free_space = {"free-space", nullptr,
                                "with --deep: carve only where files begin in clusters the volume's FAT or NTFS "
                                "marks free"};
 
+const cli_option by_type = {"by-type", nullptr,
+                             "list carved files by number in a folder per type, not under the names and folders "
+                             "what is left of the file system gives them"};
+
 } // namespace
 
 const std::vector<cli_command>& cli_commands()
@@ -45,9 +49,10 @@ const std::vector<cli_command>& cli_commands()
           types,
           free_space,
           {"save", "FILE.sav", "save the files a deep scan found"},
+          by_type,
           json, quiet},
          command_scan},
-        {"load", "FILE.sav", "list the files of a saved deep scan", {json}, command_load},
+        {"load", "FILE.sav", "list the files of a saved deep scan", {by_type, json}, command_load},
         {"recover", "(VOLUME | --from FILE.sav) --to DIR (--all | --id ID ...)",
          "write the chosen files into their folders under DIR, or all into DIR with --flat; a name "
          "already there gets a number: \"a (2).txt\"",
@@ -59,6 +64,7 @@ const std::vector<cli_command>& cli_commands()
           types,
           free_space,
           {"flat", nullptr, "write every file into DIR itself, without the scan's folders"},
+          by_type,
           {"force", nullptr, "write even when DIR lies on VOLUME"},
           quiet},
          command_recover},

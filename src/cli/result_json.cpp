@@ -13,13 +13,17 @@ namespace {
 
 QJsonObject row_json(scan_session& session, const recovery_item_s& item)
 {
-    QJsonObject row{{"name", item.name},
+    const entry_notes notes = session.engine().notes_of(item.id);
+    QJsonObject row{{"name", notes.found_as.value_or(item.name)},
                     {"size", qint64(item.size)},
                     {"date1", qint64(item.date1)},
                     {"date2", qint64(item.date2)},
                     {"id", qint64(item.id)},
                     {"attributes", qint64(item.attributes)}};
-    const entry_notes notes = session.engine().notes_of(item.id);
+    if (notes.origin) {
+        row.insert("original_path", notes.origin->path());
+        row.insert("name_source", notes.origin->source);
+    }
     if (notes.recoverable)
         row.insert("recoverable", *notes.recoverable);
     if (notes.overwritten)

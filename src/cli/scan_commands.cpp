@@ -73,6 +73,11 @@ bool scan_named_volume(const arguments& args, scan_session& session, int& status
     return true;
 }
 
+void list_carved_as_asked(scan_session& session, const arguments& args)
+{
+    session.list_carved(args.has("--by-type") ? carved_layout::by_type : carved_layout::by_origin);
+}
+
 void print_results(scan_session& session, const arguments& args)
 {
     if (args.has("--json"))
@@ -168,6 +173,7 @@ int command_scan(const arguments& args)
     if (!save.isEmpty() && !args.has("--deep"))
         return fail(QStringLiteral("only deep-scan results can be saved: add --deep"), exit_usage);
     scan_session session;
+    list_carved_as_asked(session, args);
     int status = exit_ok;
     if (!scan_named_volume(args, session, status))
         return status;
@@ -182,6 +188,7 @@ int command_load(const arguments& args)
     if (args.positional.size() != 1)
         return fail(QStringLiteral("load takes one FILE.sav"), exit_usage);
     scan_session session;
+    list_carved_as_asked(session, args);
     QString error;
     if (!load_results(session, args.positional.front(), error))
         return fail(error);
@@ -196,6 +203,7 @@ int command_recover(const arguments& args)
     if (args.has("--all") == !args.ids.isEmpty())
         return fail(QStringLiteral("recover needs --all or one or more --id ID"), exit_usage);
     scan_session session;
+    list_carved_as_asked(session, args);
     const QString from = args.value("--from");
     if (!from.isEmpty()) {
         if (!args.positional.isEmpty())

@@ -49,7 +49,7 @@ int64_t scan(carve_control_s* control, const char* device_path, const scan_scope
         return -1;
     const config& configured = current_config();
     return scan_device(*control, device_path, scope.types.empty() ? configured : configured.only(scope.types),
-                       scope.runs ? &*scope.runs : nullptr);
+                       scope.runs ? &*scope.runs : nullptr, scope.visit);
 }
 
 carve_handle* open(const char* device_path)

@@ -171,7 +171,7 @@ private:
 } // namespace
 
 int64_t scan_device(carve_control_s& control, const std::string& path, const config& settings,
-                    const std::vector<platform::byte_run>* runs)
+                    const std::vector<platform::byte_run>* runs, const sector_visitor& visit)
 {
     device_stream stream;
     if (!stream.open(path))
@@ -243,6 +243,8 @@ int64_t scan_device(carve_control_s& control, const std::string& path, const con
         const uint64_t block_end = block_start + length;
         for (; at < block_end; at = starts.next(at)) {
             const size_t stop = size_t(std::min(block_end, starts.run_end()) - block_start);
+            if (visit)
+                visit(at, data + (at - block_start), stop - size_t(at - block_start));
             for (size_t in_block = size_t(at - block_start); in_block < stop; in_block += sector) {
                 // The block comes from the device, not the cache: ask for
                 // the sectors ahead while this one is tested.

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <unordered_set>
 #include <vector>
 
@@ -46,36 +45,12 @@ void fat_recovery_c::reset()
     source_.reset();
 }
 
-int64_t fat_recovery_c::fat_time(uint16_t date, uint16_t time)
-{
-    if (date == 0) // never set: not a day in 1979
-        return 0;
-    std::tm calendar{};
-    calendar.tm_year = (date >> 9) + 80;
-    calendar.tm_mon = ((date >> 5) & 15) - 1;
-    calendar.tm_mday = date & 31;
-    calendar.tm_hour = time >> 11;
-    calendar.tm_min = (time >> 5) & 63;
-    calendar.tm_sec = (time & 31) * 2;
-    calendar.tm_isdst = 0;
-    const std::time_t seconds = std::mktime(&calendar);
-    return seconds == std::time_t(-1) ? 0 : int64_t(seconds);
-}
-
-int64_t fat_recovery_c::scan_time(uint16_t date, uint16_t time)
-{
-    const auto [at, added] = times_.try_emplace(uint32_t(date) << 16 | time, 0);
-    if (added)
-        at->second = fat_time(date, time);
-    return at->second;
-}
-
 void fat_recovery_c::run()
 {
     // Not reset(): a pause or a stop given before this first step holds.
     reset_counters();
     entries_.by_key.clear();
-    times_.clear(); // the time zone may have changed since the last scan
+    clock_.clear(); // the time zone may have changed since the last scan
     mount_volume();
     platform::debug_log("Start Fat Scan.\n");
     walk_volume();
@@ -166,9 +141,9 @@ void fat_recovery_c::walk_volume()
         entry.start = info.start_cluster;
         entry.size = info.size;
         entry.valid_size = info.size;
-        entry.modified = scan_time(info.write_date, info.write_time);
-        entry.created = scan_time(info.creation_date, info.creation_time);
-        entry.accessed = scan_time(info.access_date, 0);
+        entry.modified = clock_.seconds(info.write_date, info.write_time);
+        entry.created = clock_.seconds(info.creation_date, info.creation_time);
+        entry.accessed = clock_.seconds(info.access_date, 0);
         entry.attributes = info.attributes;
         if (frame.in_deleted_dir)
             entry.attributes |= fat_attr_deleted;

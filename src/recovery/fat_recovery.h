@@ -5,6 +5,7 @@
 
 #include "recovery/entry_tree.h"
 #include "recovery/counted_engine.h"
+#include "recovery/fat/fat_clock.h"
 
 #include <memory>
 #include <unordered_map>
@@ -25,15 +26,11 @@ public:
     int file_path(int64_t id, std::wstring* out) const override;
 
     const recovered_entries& entries() const { return entries_; }
-    result_tree results() const override { return result_tree::of_entries(entries_); }
+    result_tree results(carved_layout) const override { return result_tree::of_entries(entries_); }
     // Whether the entry `id` is a deleted file whose start cluster a live file
     // holds now.
     bool overwritten(int64_t id) const;
     entry_notes notes_of(int64_t id) override { return {overwritten(id), {}}; }
-
-    // Seconds since 1970 of a FAT date and time taken as local time; 0 when
-    // the calendar conversion fails.
-    static int64_t fat_time(uint16_t date, uint16_t time);
 
 protected:
     void run() override;
@@ -52,15 +49,10 @@ private:
     // True when the entry is stored under its key, newly or over the entry
     // there before.
     bool store(const recovered_entry& entry);
-    // fat_time, each date and time converted once a scan: the calendar
-    // conversion asks the system for the time zone every time, and the
-    // entries of a volume share their times (files copied together, access
-    // dates without a time).
-    int64_t scan_time(uint16_t date, uint16_t time);
 
     recovered_entries entries_; // by start cluster; the root is 0
     // The scanned volume, open until the next scan or reset for recover_file.
     std::unique_ptr<platform::byte_source> source_;
     std::unique_ptr<fat_fs_s> fs_;
-    std::unordered_map<uint32_t, int64_t> times_; // by date << 16 | time
+    fat_clock clock_;
 };

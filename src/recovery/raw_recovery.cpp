@@ -1,5 +1,8 @@
 #include "recovery/raw_recovery.h"
 
+#include "platform/open_bytes.h"
+#include "recovery/names/carved_names.h"
+#include "recovery/names/remnant_collector.h"
 #include "recovery/scan_result_file.h"
 
 #include <QFile>
@@ -69,6 +72,54 @@ int copy_extent(libcarve::carve_handle* device, int64_t offset, int64_t size, QF
     return damaged ? recovered_damaged : recovered;
 }
 
+const char* source_name(names::remnant_source source)
+{
+    switch (source) {
+    case names::remnant_source::fat:
+        return "fat";
+    case names::remnant_source::exfat:
+        return "exfat";
+    case names::remnant_source::ntfs:
+        return "ntfs";
+    }
+    return "";
+}
+
+carved_origin to_carved_origin(const names::file_origin& found)
+{
+    const QString path = QString::fromStdU16String(found.path);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    carved_origin origin;
+    origin.folder = path.left(slash);
+    origin.name = path.mid(slash + 1);
+    origin.source = QString::fromLatin1(source_name(found.source));
+    origin.modified = found.modified;
+    origin.created = found.created;
+    origin.accessed = found.accessed;
+    return origin;
+}
+
+// Where each record came from, by what the scan found left of the volume's
+// file systems; none where the volume cannot be opened again.
+std::vector<std::optional<carved_origin>> origins_of(const std::vector<raw_file_s>& records,
+                                                     const names::remnant_index& found, const QString& device_path)
+{
+    std::vector<std::optional<carved_origin>> origins(records.size());
+    const platform::opened_bytes volume = platform::open_bytes(device_path.toLocal8Bit().constData(),
+                                                               platform::device::generic_read);
+    if (!volume.bytes)
+        return origins;
+    std::vector<names::carved_extent> carved;
+    carved.reserve(records.size());
+    for (const raw_file_s& record : records)
+        carved.push_back({uint64_t(record.offset), uint64_t(record.size)});
+    const std::vector<std::optional<names::file_origin>> named = names::name_carved_files(found, *volume.bytes, carved);
+    for (size_t i = 0; i < named.size(); ++i)
+        if (named[i])
+            origins[i] = to_carved_origin(*named[i]);
+    return origins;
+}
+
 } // namespace
 
 // The control block's progress and flags are shared with the library's scan
@@ -135,6 +186,7 @@ void raw_recovery_c::reset()
     unreadable_.store(0, std::memory_order_relaxed);
     groups.clear();
     records.clear();
+    origins_.clear();
     found_count.store(0, std::memory_order_relaxed);
 }
 
@@ -145,11 +197,20 @@ void raw_recovery_c::run()
     unreadable_.store(0, std::memory_order_relaxed);
     groups.clear();
     records.clear();
+    origins_.clear();
     found_count.store(0, std::memory_order_relaxed);
     control.user = this; // read by the library on this thread only
     control.callback = &found_file;
     control.job = &job_;
-    const int64_t unreadable = libcarve::scan(&control, device_path.toLocal8Bit().constData(), scope_);
+    // What is left of file systems on the volume is collected in the same
+    // pass, and names the files found.
+    names::remnant_collector remnants;
+    deep_scope scope = scope_;
+    scope.visit = [&remnants](uint64_t offset, const uint8_t* data, size_t length) {
+        remnants.look(offset, data, length);
+    };
+    const int64_t unreadable = libcarve::scan(&control, device_path.toLocal8Bit().constData(), scope);
+    origins_.assign(records, origins_of(records, remnants.found(), device_path));
     unreadable_.store(std::max<int64_t>(unreadable, 0), std::memory_order_relaxed);
 }
 
@@ -164,6 +225,17 @@ void raw_recovery_c::on_found(const char* extension, int64_t offset, int64_t siz
     records.push_back(record);
     groups[type].push_back(record.index);
     found_count.store(int64_t(records.size()), std::memory_order_relaxed);
+}
+
+entry_notes raw_recovery_c::notes_of(int64_t id)
+{
+    entry_notes notes;
+    if (id < 0 || uint64_t(id) >= records.size())
+        return notes;
+    notes.found_as = to_recovery_item(records[size_t(id)], id).name;
+    if (const carved_origin* origin = origins_.of(id))
+        notes.origin = *origin;
+    return notes;
 }
 
 int raw_recovery_c::recover_file(int64_t id, QString path)
@@ -189,7 +261,7 @@ int raw_recovery_c::recover_file(int64_t id, QString path)
 
 int raw_recovery_c::save_results(const QByteArray& name) const
 {
-    return write_scan_result_file(name, device_path, records);
+    return write_scan_result_file(name, {device_path, records, origins_.by_record()});
 }
 
 QString raw_recovery_c::read_results(const QByteArray& name)
@@ -199,6 +271,7 @@ QString raw_recovery_c::read_results(const QByteArray& name)
         return QString();
     records = std::move(loaded.records);
     groups = group_by_extension(records);
+    origins_.assign(records, std::move(loaded.origins));
     found_count.store(int64_t(records.size()), std::memory_order_relaxed);
     device_path = loaded.device_path;
     return device_path;

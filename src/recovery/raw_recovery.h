@@ -3,6 +3,7 @@
 #pragma once
 
 #include "libcarve/libcarve.h"
+#include "recovery/carved_origins.h"
 #include "recovery/deep_scope.h"
 #include "recovery/raw_file.h"
 #include "recovery/recovery_base.h"
@@ -49,8 +50,12 @@ public:
     // One file reported by the library.
     void on_found(const char* extension, int64_t offset, int64_t size);
 
-    // "/" and a folder per extension.
-    result_tree results() const override { return result_tree::of_carved(records, groups); }
+    // "/" and a folder per extension, or the folders of the files' origins.
+    result_tree results(carved_layout layout) const override
+    {
+        return result_tree::of_carved(records, groups, origins_, layout);
+    }
+    entry_notes notes_of(int64_t id) override;
     bool carves() const override { return true; }
     // The device path and the records, into a scan-result file; 0 or -1.
     int save_results(const QByteArray& name) const override;
@@ -58,6 +63,7 @@ public:
     QString read_results(const QByteArray& name) override;
 
     const std::vector<raw_file_s>& found_records() const { return records; }
+    const carved_origins& origins() const { return origins_; }
     const group_map& found_groups() const { return groups; }
     const QString& scanned_device() const { return device_path; }
 
@@ -70,6 +76,7 @@ private:
     platform::job_control job_; // the scan's pause and stop
     group_map groups;
     std::vector<raw_file_s> records;
+    carved_origins origins_;
     QString device_path;
     std::atomic<int64_t> unreadable_{0}; // the last scan's, known at its end
     deep_scope scope_;

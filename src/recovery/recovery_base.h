@@ -36,6 +36,10 @@ struct entry_notes {
     // The share (0-100) of a deleted file's data that the volume still
     // leaves to be had; -1 when it has no data to judge (NTFS).
     std::optional<int> recoverable;
+    // A carved file: the name it was found as ("%08llu.EXT"), and where it
+    // came from when what was left of the file system told.
+    std::optional<QString> found_as;
+    std::optional<carved_origin> origin;
 };
 
 // The page (or the command line) sets the flags and reads the progress and
@@ -73,7 +77,7 @@ public:
 
     // The folder tree of the results in hand; empty when they make none.
     // Called with the engine idle; the tree points into the results.
-    virtual result_tree results() const;
+    virtual result_tree results(carved_layout layout) const;
     virtual entry_notes notes_of(int64_t id);
     // True for the engine that finds files by their content: it reads no
     // entries, and its results go to a scan-result file and come back.

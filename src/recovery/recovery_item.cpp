@@ -49,12 +49,22 @@ recovery_item_s to_recovery_item(const raw_file_s& record, int64_t id)
     return item;
 }
 
-std::vector<recovery_item_s> file_rows(const std::vector<raw_file_s>& records,
-                                       const std::vector<int64_t>& group)
+std::vector<recovery_item_s> file_rows(const std::vector<raw_file_s>& records, const std::vector<int64_t>& group,
+                                       const carved_origins& origins, bool renamed)
 {
     std::vector<recovery_item_s> rows;
-    for (const int64_t index : group)
-        if (index >= 0 && uint64_t(index) < records.size())
-            rows.push_back(to_recovery_item(records[size_t(index)], index));
+    for (const int64_t index : group) {
+        if (index < 0 || uint64_t(index) >= records.size())
+            continue;
+        recovery_item_s item = to_recovery_item(records[size_t(index)], index);
+        if (const carved_origin* origin = origins.of(index)) {
+            if (renamed)
+                item.name = origin->name;
+            item.date1 = origin->modified;
+            item.date2 = origin->created;
+            item.accessed = origin->accessed;
+        }
+        rows.push_back(std::move(item));
+    }
     return rows;
 }

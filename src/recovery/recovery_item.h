@@ -2,6 +2,7 @@
 // become rows.
 #pragma once
 
+#include "recovery/carved_origins.h"
 #include "recovery/raw_file.h"
 #include "recovery/recovered_entry.h"
 
@@ -33,7 +34,8 @@ QString raw_extension(const raw_file_s& record);
 // The file rows of a FAT, exFAT or NTFS folder, in its children's order.
 std::vector<recovery_item_s> file_rows(const recovered_entry& folder);
 
-// The file rows of a carved group, in the group's order; an index outside
-// `records` gives no row.
-std::vector<recovery_item_s> file_rows(const std::vector<raw_file_s>& records,
-                                       const std::vector<int64_t>& group);
+// The file rows of a carved group, in the group's order, each with the times
+// of its origin where it has one, and its name when `renamed`; an index
+// outside `records` gives no row.
+std::vector<recovery_item_s> file_rows(const std::vector<raw_file_s>& records, const std::vector<int64_t>& group,
+                                       const carved_origins& origins, bool renamed);

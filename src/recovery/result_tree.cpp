@@ -29,16 +29,41 @@ result_tree result_tree::of_entries(const recovered_entries& entries)
     return tree;
 }
 
-result_tree result_tree::of_carved(const std::vector<raw_file_s>& records, const carved_groups& groups)
+result_tree result_tree::of_carved(const std::vector<raw_file_s>& records, const carved_groups& groups,
+                                   const carved_origins& origins, carved_layout layout)
 {
     result_tree tree;
     if (groups.empty())
         return tree;
     tree.records_ = &records;
-    tree.add({QStringLiteral("/"), -1, -1}, std::monostate{});
-    for (const auto& [extension, indexes] : groups) {
-        const QString name = QString::fromLatin1(extension.data(), qsizetype(extension.size()));
-        tree.add({name, 0, -1}, &indexes);
+    tree.origins_ = &origins;
+    if (layout == carved_layout::by_type || origins.empty()) {
+        tree.add({QStringLiteral("/"), -1, -1}, std::monostate{});
+        for (const auto& [extension, indexes] : groups) {
+            const QString name = QString::fromLatin1(extension.data(), qsizetype(extension.size()));
+            tree.add({name, 0, -1}, &indexes);
+        }
+        return tree;
+    }
+    tree.renamed_ = true;
+    const std::vector<carved_origins::folder>& listed = origins.folders();
+    const bool top_listed = !listed.empty() && listed.front().path == QLatin1String("/");
+    tree.add({QStringLiteral("/"), -1, -1}, top_listed ? content(&listed.front().files) : std::monostate{});
+    // The folders along the last path made, "/" first: each folder's
+    // parent is one of them, made before it.
+    std::vector<std::pair<QString, int>> along = {{QString(), 0}};
+    for (size_t i = top_listed ? 1 : 0; i < listed.size(); ++i) {
+        const QStringList parts = listed[i].path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        size_t kept = 1;
+        while (kept < along.size() && kept - 1 < size_t(parts.size()) && along[kept].first == parts[qsizetype(kept - 1)])
+            ++kept;
+        along.resize(kept);
+        for (qsizetype part = qsizetype(kept - 1); part < parts.size(); ++part) {
+            const bool last = part + 1 == parts.size();
+            along.emplace_back(parts[part], int(tree.folders_.size()));
+            tree.add({parts[part], along[along.size() - 2].second, -1},
+                     last ? content(&listed[i].files) : std::monostate{});
+        }
     }
     return tree;
 }
@@ -87,12 +112,14 @@ std::vector<recovery_item_s> result_tree::rows(size_t index) const
         return {};
     struct lister {
         const std::vector<raw_file_s>* records;
+        const carved_origins* origins;
+        bool renamed;
         std::vector<recovery_item_s> operator()(std::monostate) const { return {}; }
         std::vector<recovery_item_s> operator()(const recovered_entry* folder) const { return file_rows(*folder); }
         std::vector<recovery_item_s> operator()(const std::vector<int64_t>* group) const
         {
-            return file_rows(*records, *group);
+            return file_rows(*records, *group, *origins, renamed);
         }
     };
-    return std::visit(lister{records_}, contents_[index]);
+    return std::visit(lister{records_, origins_, renamed_}, contents_[index]);
 }

@@ -3,6 +3,7 @@
 // parent by index; and the file rows a folder lists.
 #pragma once
 
+#include "recovery/carved_origins.h"
 #include "recovery/entry_tree.h"
 #include "recovery/recovery_item.h"
 
@@ -13,6 +14,10 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+// How carved files are listed: under the folders their origins name, those
+// without one in a folder by kind; or all in folders by kind, by number.
+enum class carved_layout { by_origin, by_type };
 
 struct result_folder {
     QString name;    // "/" for the top, else the folder's own name
@@ -28,8 +33,10 @@ public:
     // Empty when the scan found nothing: no root entry, or neither "/" nor
     // any folder below it holds a file to show.
     static result_tree of_entries(const recovered_entries& entries);
-    // "/" and one folder per group, in the container's order; empty without groups.
-    static result_tree of_carved(const std::vector<raw_file_s>& records, const carved_groups& groups);
+    // "/" and one folder per group, in the container's order; or by origin,
+    // where there are origins. Empty without groups.
+    static result_tree of_carved(const std::vector<raw_file_s>& records, const carved_groups& groups,
+                                 const carved_origins& origins, carved_layout layout);
 
     bool empty() const { return folders_.empty(); }
     const std::vector<result_folder>& folders() const { return folders_; }
@@ -48,6 +55,8 @@ private:
     std::vector<result_folder> folders_;
     std::vector<content> contents_;
     const std::vector<raw_file_s>* records_ = nullptr;
+    const carved_origins* origins_ = nullptr;
+    bool renamed_ = false; // carved files listed by origin
 };
 
 // The paths of a tree's folders, each made once from its parent's while they

@@ -14,6 +14,12 @@
 namespace {
 
 constexpr size_t max_path_bytes = scan_header_size - 1; // room for the terminator
+// Where the second version marks itself, and keeps its count of records.
+constexpr size_t version_at = 240;
+constexpr size_t count_at = 248;
+constexpr char version_mark[8] = {'Z', 'O', 'R', 'V', 'S', 'A', 'V', 2};
+// An origin's index and three times.
+constexpr size_t origin_fixed_bytes = 32;
 
 void put_int64(char* at, int64_t value)
 {
@@ -50,14 +56,109 @@ QString header_path(QByteArrayView header)
     return QString::fromLocal8Bit(end < 0 ? header : header.first(end));
 }
 
-// The device path, if the header is followed by whole records and at least one.
-bool decode_header(QByteArrayView header, uint64_t file_length, QString* device_path)
+// What a header tells: the device path, and the number of records that
+// follow it; origins follow those in the second version.
+struct decoded_header {
+    QString device_path;
+    uint64_t records = 0;
+    bool origins = false;
+};
+
+bool second_version(QByteArrayView header)
 {
-    if (file_length < scan_header_size + scan_record_size ||
-        (file_length - scan_header_size) % scan_record_size != 0)
+    return std::memcmp(header.data() + version_at, version_mark, sizeof version_mark) == 0 &&
+           header.first(qsizetype(version_at)).contains('\0');
+}
+
+// The header, if whole records follow it, at least one: as many as the
+// length holds in the first version, as many as it counts in the second.
+bool decode_header(QByteArrayView header, uint64_t file_length, decoded_header* out)
+{
+    if (file_length < scan_header_size + scan_record_size)
         return false;
-    *device_path = header_path(header);
-    return !device_path->isEmpty();
+    const uint64_t room = (file_length - scan_header_size) / scan_record_size;
+    if (second_version(header)) {
+        out->origins = true;
+        out->records = get_int64(header.data() + count_at);
+        if (out->records == 0 || out->records > room)
+            return false;
+    } else {
+        if ((file_length - scan_header_size) % scan_record_size != 0)
+            return false;
+        out->records = room;
+    }
+    out->device_path = header_path(header.first(qsizetype(out->origins ? version_at : scan_header_size)));
+    return !out->device_path.isEmpty();
+}
+
+void put_text(QByteArray& bytes, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8().left(0xFFFF);
+    uint8_t length[2];
+    platform::put_le16(length, uint16_t(utf8.size()));
+    bytes.append(reinterpret_cast<const char*>(length), 2).append(utf8);
+}
+
+void encode_origins(const std::vector<std::optional<carved_origin>>& origins, QByteArray& bytes)
+{
+    for (size_t i = 0; i < origins.size(); ++i) {
+        if (!origins[i])
+            continue;
+        char fixed[origin_fixed_bytes];
+        put_int64(fixed, int64_t(i));
+        put_int64(fixed + 8, origins[i]->modified);
+        put_int64(fixed + 16, origins[i]->created);
+        put_int64(fixed + 24, origins[i]->accessed);
+        bytes.append(fixed, sizeof fixed);
+        put_text(bytes, origins[i]->source);
+        put_text(bytes, origins[i]->path());
+    }
+}
+
+// A 16-bit length and its UTF-8 bytes at `at`, which moves past them.
+bool take_text(QByteArrayView bytes, qsizetype& at, QString& text)
+{
+    if (bytes.size() - at < 2)
+        return false;
+    const qsizetype length = platform::le16(reinterpret_cast<const uint8_t*>(bytes.data() + at));
+    if (bytes.size() - at - 2 < length)
+        return false;
+    text = QString::fromUtf8(bytes.sliced(at + 2, length));
+    at += 2 + length;
+    return true;
+}
+
+// The origins after the records, for `count` of them, each index after the last.
+bool decode_origins(QByteArrayView bytes, size_t count, std::vector<std::optional<carved_origin>>* origins)
+{
+    origins->assign(count, std::nullopt);
+    int64_t last = -1;
+    for (qsizetype at = 0; at < bytes.size();) {
+        if (bytes.size() - at < qsizetype(origin_fixed_bytes))
+            return false;
+        const int64_t index = get_int64(bytes.data() + at);
+        if (index <= last || uint64_t(index) >= count)
+            return false;
+        carved_origin origin;
+        origin.modified = get_int64(bytes.data() + at + 8);
+        origin.created = get_int64(bytes.data() + at + 16);
+        origin.accessed = get_int64(bytes.data() + at + 24);
+        at += qsizetype(origin_fixed_bytes);
+        QString path;
+        if (!take_text(bytes, at, origin.source) || !take_text(bytes, at, path) || !path.startsWith(u'/'))
+            return false;
+        const qsizetype slash = path.lastIndexOf(u'/');
+        origin.folder = path.left(slash);
+        origin.name = path.mid(slash + 1);
+        (*origins)[size_t(index)] = std::move(origin);
+        last = index;
+    }
+    return true;
+}
+
+bool any_origin(const std::vector<std::optional<carved_origin>>& origins)
+{
+    return std::any_of(origins.begin(), origins.end(), [](const auto& o) { return o.has_value(); });
 }
 
 // Appends the whole records of `bytes`, each of which must carry its position
@@ -91,16 +192,24 @@ bool write_bytes(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-QByteArray encode_scan_results(const QString& device_path, const std::vector<raw_file_s>& records)
+QByteArray encode_scan_results(const scan_results_s& results)
 {
+    const std::vector<raw_file_s>& records = results.records;
+    const bool origins = any_origin(results.origins);
     QByteArray bytes(qsizetype(scan_header_size + scan_record_size * records.size()), '\0');
-    const QByteArray path = device_path.toLocal8Bit().left(qsizetype(max_path_bytes));
+    const QByteArray path = results.device_path.toLocal8Bit().left(qsizetype(origins ? version_at - 1 : max_path_bytes));
     std::memcpy(bytes.data(), path.constData(), size_t(path.size()));
+    if (origins) {
+        std::memcpy(bytes.data() + version_at, version_mark, sizeof version_mark);
+        put_int64(bytes.data() + count_at, int64_t(records.size()));
+    }
     char* at = bytes.data() + scan_header_size;
     for (const raw_file_s& record : records) {
         encode_record(record, at);
         at += scan_record_size;
     }
+    if (origins)
+        encode_origins(results.origins, bytes);
     return bytes;
 }
 
@@ -108,21 +217,24 @@ int decode_scan_results(QByteArrayView bytes, scan_results_s* out)
 {
     if (size_t(bytes.size()) < scan_header_size)
         return -1;
+    decoded_header header;
+    if (!decode_header(bytes.first(qsizetype(scan_header_size)), uint64_t(bytes.size()), &header))
+        return -1;
     scan_results_s results;
-    if (!decode_header(bytes.first(qsizetype(scan_header_size)), uint64_t(bytes.size()),
-                       &results.device_path) ||
-        !decode_records(bytes.sliced(qsizetype(scan_header_size)), &results.records))
+    results.device_path = header.device_path;
+    const qsizetype records_end = qsizetype(scan_header_size + header.records * scan_record_size);
+    if (!decode_records(bytes.first(records_end).sliced(qsizetype(scan_header_size)), &results.records) ||
+        (header.origins && !decode_origins(bytes.sliced(records_end), results.records.size(), &results.origins)))
         return -1;
     *out = std::move(results);
     return 0;
 }
 
-int write_scan_result_file(const QByteArray& name, const QString& device_path,
-                           const std::vector<raw_file_s>& records)
+int write_scan_result_file(const QByteArray& name, const scan_results_s& results)
 {
-    if (records.empty())
+    if (results.records.empty())
         return -1;
-    const QByteArray bytes = encode_scan_results(device_path, records);
+    const QByteArray bytes = encode_scan_results(results);
     return replace_file(QFile::decodeName(name), [&](const QString& path) { return write_bytes(path, bytes); })
                ? 0
                : -1;
@@ -143,20 +255,29 @@ int read_scan_result_file(const QByteArray& name, scan_results_s* out)
         ::close(fd);
         return -1;
     }
-    char header[scan_header_size];
-    scan_results_s results;
-    if (!read_exactly(file, header, sizeof header) ||
-        !decode_header(QByteArrayView(header, sizeof header), uint64_t(st.st_size), &results.device_path))
+    char header_bytes[scan_header_size];
+    decoded_header header;
+    if (!read_exactly(file, header_bytes, sizeof header_bytes) ||
+        !decode_header(QByteArrayView(header_bytes, sizeof header_bytes), uint64_t(st.st_size), &header))
         return -1;
+    scan_results_s results;
+    results.device_path = header.device_path;
     // Checked a chunk at a time, so that a large file of another kind is
     // refused at its first bad record rather than read whole; and no more
     // records than its size holds, should it grow meanwhile.
     char chunk[2048 * scan_record_size];
-    for (uint64_t left = uint64_t(st.st_size) - scan_header_size; left > 0;) {
+    for (uint64_t left = header.records * scan_record_size; left > 0;) {
         const qint64 length = qint64(std::min<uint64_t>(left, sizeof chunk));
         if (!read_exactly(file, chunk, length) || !decode_records(QByteArrayView(chunk, length), &results.records))
             return -1;
         left -= uint64_t(length);
+    }
+    if (header.origins) {
+        const qint64 length = qint64(uint64_t(st.st_size) - scan_header_size - header.records * scan_record_size);
+        QByteArray origins(length, Qt::Uninitialized);
+        if (!read_exactly(file, origins.data(), length) ||
+            !decode_origins(origins, results.records.size(), &results.origins))
+            return -1;
     }
     char more;
     if (file.read(&more, 1) != 0)

@@ -124,7 +124,7 @@ scan_end scan_session::finish()
         // A stopped scan shows how far it came.
         if (end.stop_code != stop_by_user)
             engine_->set_progress(1.0);
-        tree_ = engine_->results();
+        tree_ = engine_->results(layout_);
         end.found = !tree_.empty();
     }
     busy_ = false;
@@ -184,7 +184,7 @@ bool scan_session::load(const QString& file, const QList<volume_item_s>& volumes
     take_engine(*row, std::move(engine));
     engine_->set_volume(volume_);
     engine_->set_progress(1.0);
-    tree_ = engine_->results();
+    tree_ = engine_->results(layout_);
     return true;
 }
 

@@ -446,9 +446,9 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
     ASSERT_TRUE(wait_for([this] { return !page->session().busy(); }));
     EXPECT_EQ(asked.size(), 1);
     EXPECT_TRUE(page->btn_filter->isVisibleTo(page.get()));
-    ASSERT_TRUE(folder({"png"}).isValid()) << child_names(tree().index(0, 0)).join(',').toStdString();
-
-    click_folder(tree().index(0, 0)); // "/" of a raw tree lists nothing
+    // The carved picture is listed where the volume's directory puts it.
+    ASSERT_TRUE(folder({"Pictures"}).isValid()) << child_names(tree().index(0, 0)).join(',').toStdString();
+    click_folder(tree().index(0, 0));
     EXPECT_TRUE(page->table_rows().empty());
 
     // A name without an extension gets ".sav", so the Resume filter shows it.
@@ -459,9 +459,7 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
     EXPECT_EQ(requests[0].filter, "Zorvane Scan files (*.sav);;All files (*.*)");
     EXPECT_EQ(requests[0].selected_filter, "Zorvane Scan files (*.sav)");
     EXPECT_EQ(asked.last(), "recovery_saved " + isolated(saved)); // where it went
-    const qint64 saved_size = QFileInfo(saved).size();
-    EXPECT_GE(saved_size, 256 + 32);
-    EXPECT_EQ((saved_size - 256) % 32, 0);
+    EXPECT_GT(QFileInfo(saved).size(), 256 + 32);
 
     // The program again, the result loaded instead of scanned.
     page.reset();
@@ -472,14 +470,13 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
     EXPECT_FALSE(page->btn_pause->isVisibleTo(page.get()));
     EXPECT_FALSE(page->btn_stop->isVisibleTo(page.get()));
     EXPECT_FALSE(page->btn_filter->isVisibleTo(page.get()));
-    click_folder(folder({"png"}));
-    const int picture = row_named(".png");
+    click_folder(folder({"Pictures"})); // the saved names came back
+    const int picture = row_named("picture.png");
     ASSERT_GE(picture, 0);
-    EXPECT_EQ(page->table_rows()[size_t(picture)].name, "00000000.png");
     click_cell(picture, 0);
     EXPECT_EQ(page->preview_shown().image.size(), QSize(96, 64));
     recover_checked();
-    EXPECT_EQ(recovered("png/00000000.png"), disks->picture);
+    EXPECT_EQ(recovered("Pictures/picture.png"), disks->picture);
 }
 
 // A volume without a file system: the deep scan is offered, and its status

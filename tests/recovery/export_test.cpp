@@ -319,7 +319,7 @@ TEST(recovery_file_export, writes_its_own_copy_of_the_files_into_their_folders_a
     engine.failing = {2};
     engine.damaged = {3};
     const std::vector<raw_file_s> records(4);
-    result_tree tree = result_tree::of_carved(records, {{"bin", {1, 2}}});
+    result_tree tree = result_tree::of_carved(records, {{"bin", {1, 2}}}, {}, carved_layout::by_type);
     ASSERT_EQ(tree.folders().size(), 2u); // "/" and "bin"
     std::vector<chosen_file> files = {{1, row("one", 1)}, {1, row("two", 2)}, {0, row("three", 3)}};
 
@@ -352,7 +352,7 @@ TEST(recovery_file_export, a_press_while_running_starts_nothing)
     engine.hold = &hold;
     const std::vector<chosen_file> files = {{0, row("one", 1)}};
     const std::vector<raw_file_s> records(2);
-    const result_tree tree = result_tree::of_carved(records, {{"bin", {1}}});
+    const result_tree tree = result_tree::of_carved(records, {{"bin", {1}}}, {}, carved_layout::by_type);
 
     recovery_file_c exporter;
     ASSERT_TRUE(exporter.start_export(folder_of(dir), files, tree, engine));

@@ -1,5 +1,6 @@
 #include "disk/volume_list.h"
 #include "fat_only_disk.h"
+#include "recovery/fat/fat_clock.h"
 #include "recovery/fat_recovery.h"
 #include "recovery/raw_recovery.h"
 #include "recovery/result_tree.h"
@@ -411,13 +412,13 @@ TEST_F(fat_engine, flags_given_before_the_first_step_hold_in_every_engine)
     }
 }
 
-TEST(fat_time, converts_the_date_and_time_fields_as_local_time)
+TEST(fat_seconds, converts_the_date_and_time_fields_as_local_time)
 {
     setenv("TZ", "UTC", 1);
     tzset();
     // 2020-01-02 03:04:06
-    EXPECT_EQ(fat_recovery_c::fat_time((40 << 9) | (1 << 5) | 2, (3 << 11) | (4 << 5) | 3), 1577934246);
+    EXPECT_EQ(fat_seconds((40 << 9) | (1 << 5) | 2, (3 << 11) | (4 << 5) | 3), 1577934246);
     // 1980-01-01 00:00:00, the earliest a FAT date holds.
-    EXPECT_EQ(fat_recovery_c::fat_time((0 << 9) | (1 << 5) | 1, 0), 315532800);
-    EXPECT_EQ(fat_recovery_c::fat_time(0, 0), 0); // a field never set names no date
+    EXPECT_EQ(fat_seconds((0 << 9) | (1 << 5) | 1, 0), 315532800);
+    EXPECT_EQ(fat_seconds(0, 0), 0); // a field never set names no date
 }

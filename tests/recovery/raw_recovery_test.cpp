@@ -25,7 +25,7 @@ std::vector<std::string> names_of(const raw_recovery_c& engine, const std::strin
 {
     std::vector<std::string> names;
     for (const recovery_item_s& row :
-         file_rows(engine.found_records(), engine.found_groups().at(group)))
+         file_rows(engine.found_records(), engine.found_groups().at(group), {}, false))
         names.push_back(row.name.toStdString());
     return names;
 }
@@ -248,7 +248,7 @@ TEST(raw_scan, finds_pictures_and_recovers_them_whole)
     const QDir folder(QString::fromStdString(dir.path().string()));
     for (const auto& [group, content] : {std::pair{"png", &png}, std::pair{"jpg", &jpg}}) {
         const std::vector<recovery_item_s> rows =
-            file_rows(engine.found_records(), engine.found_groups().at(group));
+            file_rows(engine.found_records(), engine.found_groups().at(group), {}, false);
         ASSERT_EQ(rows.size(), 1u);
         ASSERT_EQ(export_item(engine, folder, rows[0]), 0);
         EXPECT_EQ(read_file(folder.filePath(rows[0].name).toStdString()), *content) << group;

@@ -59,7 +59,7 @@ TEST(recovery_item, carved_files_are_named_by_discovery_number)
 {
     const std::vector<raw_file_s> records = {raw(0, "jpg"), raw(1, "png"), raw(2, "jpg"),
                                              raw(3, "abcdefgh")};
-    const auto rows = file_rows(records, {0, 2, 3, 4, -1});
+    const auto rows = file_rows(records, {0, 2, 3, 4, -1}, {}, false);
     ASSERT_EQ(rows.size(), 3u) << "indexes outside the records give no row";
     EXPECT_EQ(rows[0].name, "00000000.jpg");
     EXPECT_EQ(rows[1].name, "00000002.jpg");

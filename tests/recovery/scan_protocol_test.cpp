@@ -111,10 +111,10 @@ public:
         stop_ = paused_ = 0;
     }
     int recover_file(int64_t, QString) override { return -1; }
-    result_tree results() const override
+    result_tree results(carved_layout) const override
     {
         scans_.add("results");
-        return result_tree::of_carved(records_, groups_);
+        return result_tree::of_carved(records_, groups_, {}, carved_layout::by_type);
     }
     bool carves() const override { return carving_; }
     void set_scope(const deep_scope&) override { scans_.add("scope"); }

@@ -50,7 +50,7 @@ std::vector<std::string> all_names(const raw_recovery_c& engine)
 {
     std::vector<std::string> names;
     for (const auto& [extension, group] : engine.found_groups())
-        for (const recovery_item_s& row : file_rows(engine.found_records(), group))
+        for (const recovery_item_s& row : file_rows(engine.found_records(), group, {}, false))
             names.push_back(extension + "/" + row.name.toStdString());
     std::sort(names.begin(), names.end());
     return names;
@@ -142,11 +142,11 @@ TEST(scan_result_file, damaged_files_are_refused_and_change_nothing)
         std::memcpy(two[size_t(i)].extension, "gif", 3);
     }
     const QString other = QStringLiteral("\\\\?\\Volume{other}");
-    const QByteArray valid = encode_scan_results(other, two);
+    const QByteArray valid = encode_scan_results({other, two, {}});
     std::vector<raw_file_s> many(5000);
     for (size_t i = 0; i < many.size(); ++i)
         many[i].index = int64_t(i);
-    const QByteArray long_file = encode_scan_results(other, many);
+    const QByteArray long_file = encode_scan_results({other, many, {}});
     const auto record_field = [](QByteArray& b, int record, int field, int64_t value) {
         qToLittleEndian(value, b.data() + 256 + 32 * record + 8 * field);
     };

@@ -1,5 +1,4 @@
-#include "recovery/fat/code_page.h"
-#include "recovery/fat/deleted_long_name.h"
+#include "recovery/fat/entry_names.h"
 #include "recovery/fat/fat_internal.h"
 
 #include "platform/bytes/little_endian.h"
@@ -10,77 +9,12 @@
 
 namespace {
 
-// Stores the units of one long-name part at its place in `name`. Name units
-// fill positions 0-254; the terminator may take position 255.
-bool store_long_name_part(char16_t* name, const uint8_t* entry)
-{
-    const unsigned sequence = entry[0] & 0x3F;
-    char16_t units[long_name_part_units];
-    unsigned length = 0;
-    if (sequence == 0 || !read_long_name_part(entry, units, length))
-        return false;
-    const unsigned position = (sequence - 1) * long_name_part_units;
-    if (position + length >= long_name_capacity)
-        return false;
-    std::copy(units, units + length, name + position);
-    if (length < long_name_part_units || (entry[0] & long_name_last))
-        name[position + length] = 0;
-    return true;
-}
-
-// A short name that decodes to nothing (its name and extension both begin
-// with a space): damage, skipped, since an empty name marks the directory's end.
-bool has_no_name(const uint8_t* entry)
-{
-    return entry[0] == ' ' && entry[8] == ' ';
-}
-
-bool is_lead_byte(uint8_t c)
-{
-    return c >= 0x81 && c <= 0xFE;
-}
-
-bool is_trail_byte(uint8_t c)
-{
-    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE);
-}
-
-// Decodes bytes [first, last] of a short name, stopping at a space.
-unsigned decode_short_part(const uint8_t* entry, unsigned first, unsigned last, bool lower,
-                           char16_t* out)
-{
-    unsigned n = 0;
-    for (unsigned i = first; i <= last; ++i) {
-        uint16_t code = entry[i];
-        if (code == ' ')
-            break;
-        if (i == 0 && code == 0x05)
-            code = deleted_mark;
-        if (is_lead_byte(uint8_t(code)) && i != last && is_trail_byte(entry[i + 1])) {
-            code = uint16_t(code << 8 | entry[++i]);
-        } else if (lower && code >= 'A' && code <= 'Z') {
-            code = uint16_t(code + ('a' - 'A'));
-        }
-        const char16_t ch = gbk_to_unicode(code);
-        out[n++] = ch ? ch : u'?';
-    }
-    return n;
-}
-
 void fill_info(const fat_dir_s* dir, fat_info_s* info)
 {
     unsigned n = 0;
     if (dir->current_sector) {
         const uint8_t* e = dir->entry;
-        // A deleted entry's first byte is the deletion mark, not a character
-        // of its name: it stands alone for the lost one, never leads a pair.
-        if (dir->deleted)
-            info->short_name[n++] = u'?';
-        n += decode_short_part(e, n, 7, e[12] & 0x08, info->short_name + n);
-        if (e[8] != ' ') {
-            info->short_name[n++] = u'.';
-            n += decode_short_part(e, 8, 10, e[12] & 0x10, info->short_name + n);
-        }
+        n = short_name_text(e, dir->deleted, info->short_name);
         info->attributes = uint8_t(e[11] | (dir->deleted ? fat_attr_deleted : 0));
         info->start_cluster = entry_cluster(dir->fs, e);
         info->size = platform::le32(e + 28);
@@ -104,32 +38,6 @@ void fill_info(const fat_dir_s* dir, fat_info_s* info)
 }
 
 } // namespace
-
-bool read_long_name_part(const uint8_t* entry, char16_t* units, unsigned& length)
-{
-    length = 0;
-    bool ended = false;
-    for (unsigned offset : long_name_offsets) {
-        const char16_t unit = platform::le16(entry + offset);
-        if (ended) {
-            if (unit != 0xFFFF)
-                return false;
-        } else if (unit == 0) {
-            ended = true;
-        } else {
-            units[length++] = unit;
-        }
-    }
-    return true;
-}
-
-uint8_t short_name_checksum(const uint8_t* name)
-{
-    uint8_t sum = 0;
-    for (unsigned i = 0; i < 11; ++i)
-        sum = uint8_t(((sum >> 1) | (sum << 7)) + name[i]);
-    return sum;
-}
 
 int dir_rewind(fat_dir_s* dir)
 {
@@ -208,58 +116,25 @@ int dir_advance(fat_dir_s* dir)
 
 int dir_read_entry(fat_dir_s* dir)
 {
-    fat_fs_s* fs = dir->fs;
-    uint8_t sequence = 0xFF;
-    uint8_t checksum = 0xFF;
-    deleted_long_name deleted_name;
+    entry_names names(dir->long_name);
     int result = fat_no_entry;
     while (dir->current_sector) {
-        if (move_window(fs, dir->current_sector)) {
+        if (move_window(dir->fs, dir->current_sector)) {
             // The entries the sector held are lost, not those after it.
-            sequence = 0xFF;
-            deleted_name.clear();
-            dir->index = uint16_t(dir->index | (entries_per_sector(fs) - 1));
-            result = dir_advance(dir);
-            if (result) {
-                dir->current_sector = 0;
-                return result;
-            }
-            continue;
-        }
-        const uint8_t* e = dir->entry;
-        uint8_t c = e[0];
-        if (c == 0) {
-            dir->current_sector = 0;
-            return fat_no_entry;
-        }
-        const uint8_t a = e[11] & 0x7F;
-        dir->deleted = c == deleted_mark;
-        if (c == '.' || ((a & fat_attr_volume_label) && a != fat_attr_long_name) ||
-            (a != fat_attr_long_name && has_no_name(e))) {
-            sequence = 0xFF;
-            deleted_name.clear();
-        } else if (a == fat_attr_long_name && dir->deleted) {
-            sequence = 0xFF;
-            deleted_name.add_slot(e);
-        } else if (a == fat_attr_long_name) {
-            deleted_name.clear();
-            if (c & long_name_last) {
-                checksum = e[13];
-                c &= uint8_t(~long_name_last);
-                sequence = c;
-                dir->long_name_index = dir->index;
-            }
-            const bool follows = c == sequence && e[13] == checksum &&
-                                 store_long_name_part(dir->long_name, e);
-            sequence = follows ? uint8_t(sequence - 1) : 0xFF;
-        } else if (dir->deleted) {
-            const unsigned slots = deleted_name.take(e, dir->long_name);
-            dir->long_name_index = slots ? uint16_t(dir->index - slots) : no_long_name;
-            return fat_ok;
+            names.lose_run();
+            dir->index = uint16_t(dir->index | (entries_per_sector(dir->fs) - 1));
         } else {
-            if (sequence != 0 || short_name_checksum(e) != checksum)
-                dir->long_name_index = no_long_name;
-            return fat_ok;
+            switch (names.take(dir->entry)) {
+            case entry_names::slot::end:
+                dir->current_sector = 0;
+                return fat_no_entry;
+            case entry_names::slot::short_entry:
+                dir->deleted = names.deleted();
+                dir->long_name_index = names.named() ? dir->index : no_long_name;
+                return fat_ok;
+            case entry_names::slot::other:
+                break;
+            }
         }
         result = dir_advance(dir);
         if (result) {

@@ -1,0 +1,55 @@
+// What a deep scan finds left of file systems on a volume: directory
+// entries and file records, wherever they lie. Only what names a carved
+// file is kept, so the index grows with the entries found, not the volume.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace names {
+
+enum class remnant_source : uint8_t { fat = 1, exfat = 2, ntfs = 3 };
+
+enum remnant_flag : uint8_t {
+    remnant_directory = 0x01,
+    remnant_deleted = 0x02,
+    remnant_dot = 0x04,    // a FAT directory's "." entry: `first` is its own cluster
+    remnant_dotdot = 0x08, // its ".." entry: `first` is its parent's (0: the root)
+};
+
+struct remnant {
+    uint64_t position = 0; // byte offset on the volume of its entry or record
+    uint64_t first = 0;    // first cluster of its data; 0 where it has none
+    uint64_t size = 0;
+    uint64_t record = 0;   // NTFS: its own record number
+    uint64_t parent = 0;   // NTFS: its parent directory's record number
+    int64_t modified = 0;  // seconds since 1970-01-01 UTC; 0 where unknown
+    int64_t created = 0;
+    int64_t accessed = 0;
+    uint32_t name_at = 0;  // into the index's names
+    uint16_t name_length = 0;
+    remnant_source source = remnant_source::fat;
+    uint8_t flags = 0;
+
+    bool is(remnant_flag flag) const { return (flags & flag) != 0; }
+};
+
+class remnant_index {
+public:
+    // Kept in the order added, which is the volume's order.
+    void add(remnant entry, std::u16string_view name);
+    const std::vector<remnant>& entries() const { return entries_; }
+    std::u16string_view name(const remnant& entry) const
+    {
+        return std::u16string_view(names_).substr(entry.name_at, entry.name_length);
+    }
+    void clear();
+
+private:
+    std::vector<remnant> entries_;
+    std::u16string names_;
+};
+
+} // namespace names
