@@ -73,9 +73,12 @@ bool scan_named_volume(const arguments& args, scan_session& session, int& status
     return true;
 }
 
+// JSON keeps its folders by type, whatever names were found: each row
+// tells its original path.
 void list_carved_as_asked(scan_session& session, const arguments& args)
 {
-    session.list_carved(args.has("--by-type") ? carved_layout::by_type : carved_layout::by_origin);
+    const bool by_type = args.has("--by-type") || args.has("--json");
+    session.list_carved(by_type ? carved_layout::by_type : carved_layout::by_origin);
 }
 
 void print_results(scan_session& session, const arguments& args)

@@ -215,3 +215,59 @@ TEST(scan_result_file, damaged_files_are_refused_and_change_nothing)
 }
 
 } // namespace
+
+// Results with origins are written in the second version, which keeps them;
+// one that does not hold together is refused whole, from memory and from a
+// file alike.
+TEST(scan_result_file, origins_are_kept_in_the_second_version)
+{
+    std::vector<raw_file_s> three(3);
+    for (int i = 0; i < 3; ++i) {
+        three[size_t(i)].index = i;
+        three[size_t(i)].offset = 4096 * i;
+        three[size_t(i)].size = 100;
+        std::memcpy(three[size_t(i)].extension, "png", 3);
+    }
+    carved_origin named{QStringLiteral("/?/100CANON"), QStringLiteral("Strand \u00e9t\u00e9.png"), QStringLiteral("fat"),
+                        1577934246, 1577934000, 1577836800};
+    const scan_results_s results{QStringLiteral("/dev/sdz1"), three, {std::nullopt, named, std::nullopt}};
+    const QByteArray valid = encode_scan_results(results);
+    EXPECT_EQ(valid.mid(240, 8), QByteArray("ZORVSAV\x02", 8));
+    EXPECT_EQ(encode_scan_results({results.device_path, three, {}}).size(), 256 + 3 * 32); // the first version
+
+    const auto field = [](QByteArray& b, qsizetype at, int64_t value) { qToLittleEndian(value, b.data() + at); };
+    const qsizetype origins_at = 256 + 3 * 32;
+    struct damage {
+        const char* what;
+        std::function<void(QByteArray&)> apply;
+        bool accepted;
+    };
+    const damage cases[] = {
+        {"intact", [](QByteArray&) {}, true},
+        {"no records counted", [&](QByteArray& b) { field(b, 248, 0); }, false},
+        {"more records counted than there are", [&](QByteArray& b) { field(b, 248, 6); }, false},
+        {"an origin of a record not there", [&](QByteArray& b) { field(b, origins_at, 3); }, false},
+        {"an origin cut short", [](QByteArray& b) { b.chop(1); }, false},
+        {"an origin named twice",
+         [&](QByteArray& b) { b.append(b.mid(origins_at)); }, false},
+        {"a path that is not one", [&](QByteArray& b) { b[origins_at + 32 + 2 + 3 + 2] = 'x'; }, false},
+    };
+    scratch_dir dir;
+    for (const damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = valid;
+        c.apply(bytes);
+        const std::string path = dir.file("case.sav");
+        put_file(path, bytes);
+        scan_results_s decoded, read;
+        const int from_memory = decode_scan_results(bytes, &decoded);
+        EXPECT_EQ(read_scan_result_file(QByteArray::fromStdString(path), &read), from_memory);
+        EXPECT_EQ(from_memory == 0, c.accepted);
+        if (from_memory != 0)
+            continue;
+        EXPECT_EQ(decoded.device_path, results.device_path);
+        EXPECT_TRUE(same_records(decoded.records, three));
+        EXPECT_EQ(decoded.origins, results.origins);
+        EXPECT_EQ(read.origins, results.origins);
+    }
+}

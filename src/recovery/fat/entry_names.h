@@ -22,6 +22,10 @@ public:
     slot take(const uint8_t* entry);
     // Entries were lost before the next one: no run goes on across them.
     void lose_run();
+    // The next entry may not follow the last: a live run goes on only where
+    // its sequence numbers and checksum agree, but a deleted one, whose
+    // checksum of a lost first letter many short names fit, does not.
+    void lose_deleted_run() { deleted_name_.clear(); }
 
     // Of the short entry last taken: deleted, and named by a long name,
     // which the buffer then holds up to its NUL.

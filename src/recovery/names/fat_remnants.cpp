@@ -105,8 +105,10 @@ void fat_remnants::look(uint64_t offset, const uint8_t* data, size_t length)
         // The cheapest test first: most sectors are content.
         if ((sector[11] & 0xC0) || !holds_fat_entries(sector))
             continue;
+        // A directory's next cluster may lie anywhere: a long name begun at
+        // the end of one goes on in the next directory sector found.
         if (offset + at != run_end_)
-            names_.lose_run();
+            names_.lose_deleted_run();
         take_sector(offset + at, sector);
         run_end_ = offset + at + sector_bytes;
     }
@@ -151,7 +153,11 @@ void fat_remnants::take_short_entry(uint64_t position, const uint8_t* e)
         return;
     }
     char16_t short_name[13];
-    index_.add(entry, std::u16string_view(short_name, short_name_text(e, names_.deleted(), short_name)));
+    const unsigned length = short_name_text(e, names_.deleted(), short_name);
+    // The deletion mark took the first character, as the FAT listing shows it.
+    if (names_.deleted())
+        short_name[0] = u'#';
+    index_.add(entry, std::u16string_view(short_name, length));
 }
 
 } // namespace names

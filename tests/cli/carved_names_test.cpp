@@ -1,0 +1,153 @@
+// Carved files named from what is left of a FAT file system: volumes filled
+// by mtools with files of the installed packages in folders, then
+// quick-formatted or with their boot region wiped. What a file must be called
+// comes from the fill, never from our own reading.
+#include "cli_runner.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+struct put_file {
+    std::string source; // the installed file copied in
+    std::string path;   // where it went on the volume
+};
+
+// Real files of kinds the deep scan proves whole: pictures and compressed
+// change logs, sorted so one machine always picks the same.
+std::vector<std::string> installed(const std::string& pattern, size_t count)
+{
+    const std::string list = test_support::output_of(
+        "find /usr/share/doc /usr/share/icons -name '" + pattern + "' -size +3k -size -400k 2>/dev/null | sort | head -n " +
+        std::to_string(count));
+    std::vector<std::string> files;
+    for (size_t at = 0, end; (end = list.find('\n', at)) != std::string::npos; at = end + 1)
+        files.push_back(list.substr(at, end - at));
+    return files;
+}
+
+// The fill: pictures two folders down, logs in a folder and one below it,
+// one log deleted, one at the top. Long names all, so the deleted one keeps
+// its first letter.
+std::vector<put_file> fill_plan()
+{
+    std::vector<put_file> plan;
+    const std::vector<std::string> pictures = installed("*.png", 12);
+    const std::vector<std::string> logs = installed("changelog.Debian.gz", 9);
+    for (size_t i = 0; i < pictures.size(); ++i)
+        plan.push_back({pictures[i], "/DCIM/100CANON/Holiday picture " + std::to_string(i + 1) + ".png"});
+    for (size_t i = 0; i < logs.size(); ++i)
+        plan.push_back({logs[i], (i < 4 ? "/Docs/Logs/" : i < 8 ? "/Docs/Logs/Old/" : "/") + std::string("Change log ") +
+                                     std::to_string(i + 1) + ".gz"});
+    return plan;
+}
+
+bool fill(const std::string& image, const std::vector<put_file>& plan)
+{
+    std::string commands = "export MTOOLS_SKIP_CHECK=1; mmd -i '" + image +
+                           "' ::/DCIM ::/DCIM/100CANON ::/Docs ::/Docs/Logs ::/Docs/Logs/Old";
+    for (const put_file& f : plan)
+        commands += " && mcopy -i '" + image + "' '" + f.source + "' '::" + f.path + "'";
+    commands += " && mdel -i '" + image + "' '::/Docs/Logs/Change log 2.gz'"; // deleted before the format
+    return test_support::run("(" + commands + ") >/dev/null 2>&1") == 0;
+}
+
+std::string file_name(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// `name` is the long name, or its 8.3 alias ("HOLIDA~5.PNG" of "Holiday
+// picture 5.png"): what is left where a long name's slots lay in a cluster
+// of the directory whose place is no longer known.
+bool names(const std::string& name, const std::string& long_name)
+{
+    if (name == long_name)
+        return true;
+    std::string basis;
+    for (const char c : long_name.substr(0, long_name.rfind('.')))
+        if (c != ' ' && basis.size() < 6)
+            basis += c;
+    const size_t tail = name.find('~');
+    return tail != std::string::npos && name.substr(0, tail) == upper(basis) &&
+           name.substr(name.rfind('.')) == upper(long_name.substr(long_name.rfind('.')));
+}
+
+} // namespace
+
+TEST(carved_names, files_of_a_lost_fat_come_back_under_their_names_and_folders)
+{
+    for (const char* tool : {"mkfs.fat", "mmd", "mcopy"})
+        if (!test_support::have_program(tool))
+            return test_support::skip_missing(tool);
+    const std::vector<put_file> plan = fill_plan();
+    ASSERT_GE(plan.size(), 12u) << "too few installed pictures and change logs";
+    const struct {
+        const char* what;
+        const char* format;
+        std::string damage; // after the fill
+    } cases[] = {
+        {"FAT32 quick-formatted", "-F 32 -s 1", "mkfs.fat -F 32 -n AGAIN \"$IMG\""},
+        {"FAT16 quick-formatted", "-F 16 -s 4", "mkfs.fat -F 16 \"$IMG\""},
+        // The boot record, its backup, both FATs and the root's cluster: only
+        // the directories' own "." entries tell where the clusters lie.
+        {"FAT32 with its boot region wiped", "-F 32 -s 1",
+         "dd if=/dev/zero of=\"$IMG\" bs=512 conv=notrunc status=none count=$(( $(od -An -tu2 -j14 -N2 \"$IMG\") + "
+         "2 * $(od -An -tu4 -j36 -N4 \"$IMG\") + 1 ))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::scratch_dir dir;
+        const std::string image = dir.file("stick.img");
+        ASSERT_EQ(test_support::run("truncate -s 64M '" + image + "' && mkfs.fat " + std::string(c.format) +
+                                    " -n OLD '" + image + "' >/dev/null"),
+                  0);
+        ASSERT_TRUE(fill(image, plan));
+        ASSERT_EQ(test_support::run("IMG='" + image + "'; " + c.damage + " >/dev/null"), 0);
+
+        const std::string to = dir.file("out");
+        const cli_result recovered =
+            run_cli({"recover", QString::fromStdString(image), "--deep", "--all", "-q", "--to", QString::fromStdString(to)}, {});
+        ASSERT_EQ(recovered.status, 0) << recovered.err.toStdString();
+
+        // Every file written under a name is the file put there by that
+        // name, and the folders given are the last ones of its path: the
+        // chain breaks at the cleared top at the latest ("/?/Logs/Old"), or
+        // where a folder's later cluster is not known ("/?").
+        size_t named = 0;
+        for (QDirIterator it(QString::fromStdString(to), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const std::string written = it.next().toStdString();
+            const std::string path = written.substr(to.size());
+            if (path.rfind("/?/", 0) != 0)
+                continue; // listed by type: no name was found
+            const std::vector<uint8_t> content = test_support::read_file(written);
+            const auto f = std::find_if(plan.begin(), plan.end(), [&](const put_file& p) {
+                return names(file_name(path), file_name(p.path)) && test_support::read_file(p.source) == content;
+            });
+            ASSERT_NE(f, plan.end()) << "named but never put there: " << path;
+            const std::string given = path.substr(2, path.rfind('/') - 2); // its folders after "/?"
+            const std::string folder = f->path.substr(0, f->path.rfind('/'));
+            EXPECT_EQ(folder.substr(folder.size() - std::min(folder.size(), given.size())), given)
+                << path << " for " << f->path;
+            EXPECT_LT(given.size(), folder.size()) << "the top's entries were cleared: " << path;
+            ++named;
+        }
+        // All but the file at the top, whose entry the format cleared.
+        EXPECT_EQ(named, plan.size() - 1);
+    }
+}
