@@ -81,6 +81,8 @@ const char* source_name(names::remnant_source source)
         return "exfat";
     case names::remnant_source::ntfs:
         return "ntfs";
+    case names::remnant_source::metadata:
+        return "metadata";
     }
     return "";
 }
@@ -112,7 +114,7 @@ std::vector<std::optional<carved_origin>> origins_of(const std::vector<raw_file_
     std::vector<names::carved_extent> carved;
     carved.reserve(records.size());
     for (const raw_file_s& record : records)
-        carved.push_back({uint64_t(record.offset), uint64_t(record.size)});
+        carved.push_back({uint64_t(record.offset), uint64_t(record.size), stored_extension(record)});
     const std::vector<std::optional<names::file_origin>> named = names::name_carved_files(found, *volume.bytes, carved);
     for (size_t i = 0; i < named.size(); ++i)
         if (named[i])

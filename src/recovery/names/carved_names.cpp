@@ -2,6 +2,8 @@
 
 #include "recovery/names/fat_layout.h"
 #include "recovery/names/fat_names.h"
+#include "recovery/names/metadata_names.h"
+#include "recovery/names/origin_path.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,22 +25,41 @@ std::optional<fat_layout> fat_boot_layout(platform::byte_source& volume)
     return std::nullopt;
 }
 
+// Names the files nothing else named from their own metadata, in a folder
+// not known.
+void name_by_content(platform::byte_source& volume, const std::vector<carved_extent>& carved,
+                     std::vector<std::optional<file_origin>>& origins)
+{
+    for (size_t i = 0; i < carved.size(); ++i) {
+        if (origins[i])
+            continue;
+        if (const std::optional<content_name> name = name_from_content(volume, carved[i], carved[i].extension)) {
+            file_origin origin;
+            origin.path = u"/?";
+            append_name(origin.path, name->name);
+            origin.source = remnant_source::metadata;
+            origin.modified = name->modified;
+            origins[i] = std::move(origin);
+        }
+    }
+}
+
 } // namespace
 
 std::vector<std::optional<file_origin>> name_carved_files(const remnant_index& found, platform::byte_source& volume,
                                                           const std::vector<carved_extent>& carved)
 {
     std::vector<std::optional<file_origin>> origins(carved.size());
-    if (found.entries().empty())
-        return origins;
     std::vector<carved_extent> by_offset = carved;
     std::sort(by_offset.begin(), by_offset.end(),
               [](const carved_extent& a, const carved_extent& b) { return a.offset < b.offset; });
-    if (const std::optional<fat_layout> layout = choose_fat_layout(found, fat_boot_layout(volume))) {
-        const fat_names fat(found, *layout, by_offset);
-        for (size_t i = 0; i < carved.size(); ++i)
-            origins[i] = fat.origin_of(carved[i]);
-    }
+    if (!found.entries().empty())
+        if (const std::optional<fat_layout> layout = choose_fat_layout(found, fat_boot_layout(volume))) {
+            const fat_names fat(found, *layout, by_offset);
+            for (size_t i = 0; i < carved.size(); ++i)
+                origins[i] = fat.origin_of(carved[i]);
+        }
+    name_by_content(volume, carved, origins);
     return origins;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/bytes/little_endian.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace names {
@@ -102,8 +103,10 @@ void fat_remnants::look(uint64_t offset, const uint8_t* data, size_t length)
 {
     for (size_t at = 0; at + sector_bytes <= length; at += sector_bytes) {
         const uint8_t* sector = data + at;
-        // The cheapest test first: most sectors are content.
-        if ((sector[11] & 0xC0) || !holds_fat_entries(sector))
+        // The bytes come from the device, not the cache: ask for those ahead.
+        __builtin_prefetch(data + std::min(at + 16 * sector_bytes, length - 1));
+        // The cheapest tests first: most sectors are content or empty.
+        if (sector[0] == 0 || (sector[11] & 0xC0) || !holds_fat_entries(sector))
             continue;
         // A directory's next cluster may lie anywhere: a long name begun at
         // the end of one goes on in the next directory sector found.

@@ -19,10 +19,11 @@ struct file_origin {
     int64_t accessed = 0;
 };
 
-// A carved file's place on the volume.
+// A carved file's place on the volume, and its type by extension.
 struct carved_extent {
     uint64_t offset = 0;
     uint64_t size = 0;
+    std::string extension;
 };
 
 } // namespace names

@@ -10,7 +10,8 @@
 
 namespace names {
 
-enum class remnant_source : uint8_t { fat = 1, exfat = 2, ntfs = 3 };
+// What names a carved file: the entries of a file system, or its own metadata.
+enum class remnant_source : uint8_t { fat = 1, exfat = 2, ntfs = 3, metadata = 4 };
 
 enum remnant_flag : uint8_t {
     remnant_directory = 0x01,
