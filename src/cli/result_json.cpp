@@ -24,6 +24,14 @@ QJsonObject row_json(scan_session& session, const recovery_item_s& item)
         row.insert("original_path", notes.origin->path());
         row.insert("name_source", notes.origin->source);
     }
+    if (!notes.copies.empty()) {
+        QJsonArray copies;
+        for (const int64_t copy : notes.copies)
+            copies.append(qint64(copy));
+        row.insert("copies", copies);
+    }
+    if (notes.live)
+        row.insert("live", *notes.live);
     if (notes.recoverable)
         row.insert("recoverable", *notes.recoverable);
     if (notes.overwritten)

@@ -19,12 +19,14 @@ QString tree_order(const QString& path)
 } // namespace
 
 void carved_origins::assign(const std::vector<raw_file_s>& records,
-                            std::vector<std::optional<carved_origin>> by_record)
+                            std::vector<std::optional<carved_origin>> by_record, const std::vector<int64_t>& copy_of)
 {
     clear();
     by_record.resize(records.size());
     std::map<QString, folder> listed; // by tree order
     for (size_t i = 0; i < records.size(); ++i) {
+        if (!copy_of.empty() && copy_of[i] >= 0)
+            continue;
         const std::optional<carved_origin>& origin = by_record[i];
         const QString path = origin ? origin->folder : QLatin1Char('/') + raw_extension(records[i]);
         folder& f = listed[tree_order(path)];

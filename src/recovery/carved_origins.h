@@ -30,8 +30,10 @@ public:
         std::vector<int64_t> files; // record indexes, in the records' order
     };
 
-    // Takes one origin or none per record, in the records' order.
-    void assign(const std::vector<raw_file_s>& records, std::vector<std::optional<carved_origin>> by_record);
+    // Takes one origin or none per record, in the records' order; a record
+    // that is a copy of another (`copy_of`, when given, >= 0) is in no folder.
+    void assign(const std::vector<raw_file_s>& records, std::vector<std::optional<carved_origin>> by_record,
+                const std::vector<int64_t>& copy_of);
     void clear() { *this = carved_origins(); }
 
     // No record has an origin.

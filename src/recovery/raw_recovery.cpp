@@ -3,6 +3,7 @@
 #include "platform/open_bytes.h"
 #include "recovery/names/carved_names.h"
 #include "recovery/names/remnant_collector.h"
+#include "recovery/carved_copies.h"
 #include "recovery/scan_result_file.h"
 
 #include <QFile>
@@ -29,11 +30,14 @@ std::string stored_extension(const raw_file_s& record)
     return std::string(record.extension, end);
 }
 
-raw_recovery_c::group_map group_by_extension(const std::vector<raw_file_s>& records)
+// The records by extension, a copy of another left out.
+raw_recovery_c::group_map group_by_extension(const std::vector<raw_file_s>& records,
+                                             const std::vector<int64_t>& copy_of)
 {
     raw_recovery_c::group_map groups;
     for (const raw_file_s& record : records)
-        groups[stored_extension(record)].push_back(record.index);
+        if (copy_of.empty() || copy_of[size_t(record.index)] < 0)
+            groups[stored_extension(record)].push_back(record.index);
     return groups;
 }
 
@@ -102,24 +106,37 @@ carved_origin to_carved_origin(const names::file_origin& found)
 }
 
 // Where each record came from, by what the scan found left of the volume's
-// file systems; none where the volume cannot be opened again.
+// file systems or by its own metadata.
 std::vector<std::optional<carved_origin>> origins_of(const std::vector<raw_file_s>& records,
-                                                     const names::remnant_index& found, const QString& device_path)
+                                                     const names::remnant_index& found, platform::byte_source& volume)
 {
-    std::vector<std::optional<carved_origin>> origins(records.size());
-    const platform::opened_bytes volume = platform::open_bytes(device_path.toLocal8Bit().constData(),
-                                                               platform::device::generic_read);
-    if (!volume.bytes)
-        return origins;
     std::vector<names::carved_extent> carved;
     carved.reserve(records.size());
     for (const raw_file_s& record : records)
         carved.push_back({uint64_t(record.offset), uint64_t(record.size), stored_extension(record)});
-    const std::vector<std::optional<names::file_origin>> named = names::name_carved_files(found, *volume.bytes, carved);
+    const std::vector<std::optional<names::file_origin>> named = names::name_carved_files(found, volume, carved);
+    std::vector<std::optional<carved_origin>> origins(records.size());
     for (size_t i = 0; i < named.size(); ++i)
         if (named[i])
             origins[i] = to_carved_origin(*named[i]);
     return origins;
+}
+
+// Whether each record begins in space the volume's file system holds for a
+// file of its own; nothing when it has none that tells.
+std::vector<uint8_t> live_marks(const std::vector<raw_file_s>& records, const volume_item_s& volume)
+{
+    std::vector<platform::byte_run> free;
+    if (!free_space_of(volume, free))
+        return {};
+    std::vector<uint8_t> live(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const uint64_t at = uint64_t(records[i].offset);
+        const auto after = std::upper_bound(free.begin(), free.end(), at,
+                                            [](uint64_t p, const platform::byte_run& r) { return p < r.offset; });
+        live[i] = after == free.begin() || at - std::prev(after)->offset >= std::prev(after)->length;
+    }
+    return live;
 }
 
 } // namespace
@@ -189,6 +206,9 @@ void raw_recovery_c::reset()
     groups.clear();
     records.clear();
     origins_.clear();
+    copy_of_.clear();
+    copies_.clear();
+    live_.clear();
     found_count.store(0, std::memory_order_relaxed);
 }
 
@@ -212,7 +232,7 @@ void raw_recovery_c::run()
         remnants.look(offset, data, length);
     };
     const int64_t unreadable = libcarve::scan(&control, device_path.toLocal8Bit().constData(), scope);
-    origins_.assign(records, origins_of(records, remnants.found(), device_path));
+    judge_found(remnants.found());
     unreadable_.store(std::max<int64_t>(unreadable, 0), std::memory_order_relaxed);
 }
 
@@ -229,6 +249,25 @@ void raw_recovery_c::on_found(const char* extension, int64_t offset, int64_t siz
     found_count.store(int64_t(records.size()), std::memory_order_relaxed);
 }
 
+void raw_recovery_c::judge_found(const names::remnant_index& found)
+{
+    const platform::opened_bytes bytes =
+        platform::open_bytes(device_path.toLocal8Bit().constData(), platform::device::generic_read);
+    std::vector<std::optional<carved_origin>> origins;
+    copy_of_.clear();
+    if (bytes.bytes) {
+        origins = origins_of(records, found, *bytes.bytes);
+        copy_of_ = find_copies(*bytes.bytes, records);
+    }
+    copies_.clear();
+    for (size_t i = 0; i < copy_of_.size(); ++i)
+        if (copy_of_[i] >= 0)
+            copies_[copy_of_[i]].push_back(int64_t(i));
+    live_ = live_marks(records, volume);
+    groups = group_by_extension(records, copy_of_);
+    origins_.assign(records, std::move(origins), copy_of_);
+}
+
 entry_notes raw_recovery_c::notes_of(int64_t id)
 {
     entry_notes notes;
@@ -237,6 +276,10 @@ entry_notes raw_recovery_c::notes_of(int64_t id)
     notes.found_as = to_recovery_item(records[size_t(id)], id).name;
     if (const carved_origin* origin = origins_.of(id))
         notes.origin = *origin;
+    if (!live_.empty())
+        notes.live = live_[size_t(id)] != 0;
+    if (const auto copies = copies_.find(id); copies != copies_.end())
+        notes.copies = copies->second;
     return notes;
 }
 
@@ -272,8 +315,11 @@ QString raw_recovery_c::read_results(const QByteArray& name)
     if (read_scan_result_file(name, &loaded) != 0)
         return QString();
     records = std::move(loaded.records);
-    groups = group_by_extension(records);
-    origins_.assign(records, std::move(loaded.origins));
+    copy_of_.clear();
+    copies_.clear();
+    live_.clear();
+    groups = group_by_extension(records, copy_of_);
+    origins_.assign(records, std::move(loaded.origins), copy_of_);
     found_count.store(int64_t(records.size()), std::memory_order_relaxed);
     device_path = loaded.device_path;
     return device_path;

@@ -4,6 +4,7 @@
 
 #include "libcarve/libcarve.h"
 #include "recovery/carved_origins.h"
+#include "recovery/names/remnant_index.h"
 #include "recovery/deep_scope.h"
 #include "recovery/raw_file.h"
 #include "recovery/recovery_base.h"
@@ -71,12 +72,21 @@ protected:
     void run() override;
 
 private:
+    // What the scan found, judged once it ended: the records' origins, their
+    // copies, which are live files, and the groups without the copies.
+    void judge_found(const names::remnant_index& found);
+
+
+private:
     volume_item_s volume;
     libcarve::carve_control_s control;
     platform::job_control job_; // the scan's pause and stop
     group_map groups;
     std::vector<raw_file_s> records;
     carved_origins origins_;
+    std::vector<int64_t> copy_of_; // by record: the first whose bytes it repeats, or -1
+    std::unordered_map<int64_t, std::vector<int64_t>> copies_; // the copies of each first
+    std::vector<uint8_t> live_;    // by record: it begins where a live file lies; empty where unknown
     QString device_path;
     std::atomic<int64_t> unreadable_{0}; // the last scan's, known at its end
     deep_scope scope_;

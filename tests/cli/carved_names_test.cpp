@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 namespace {
 
@@ -22,15 +23,22 @@ struct put_file {
 };
 
 // Real files of kinds the deep scan proves whole: pictures and compressed
-// change logs, sorted so one machine always picks the same.
+// change logs, sorted so one machine always picks the same, no two alike
+// (a copy is listed under the first only).
 std::vector<std::string> installed(const std::string& pattern, size_t count)
 {
     const std::string list = test_support::output_of(
-        "find /usr/share/doc /usr/share/icons -name '" + pattern + "' -size +3k -size -400k 2>/dev/null | sort | head -n " +
-        std::to_string(count));
+        "find /usr/share/doc /usr/share/icons -name '" + pattern + "' -size +3k -size -400k 2>/dev/null | sort");
     std::vector<std::string> files;
-    for (size_t at = 0, end; (end = list.find('\n', at)) != std::string::npos; at = end + 1)
-        files.push_back(list.substr(at, end - at));
+    std::vector<std::vector<uint8_t>> contents;
+    for (size_t at = 0, end; files.size() < count && (end = list.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string file = list.substr(at, end - at);
+        std::vector<uint8_t> content = test_support::read_file(file);
+        if (std::find(contents.begin(), contents.end(), content) != contents.end())
+            continue;
+        contents.push_back(std::move(content));
+        files.push_back(file);
+    }
     return files;
 }
 
@@ -150,4 +158,39 @@ TEST(carved_names, files_of_a_lost_fat_come_back_under_their_names_and_folders)
         // All but the file at the top, whose entry the format cleared.
         EXPECT_EQ(named, plan.size() - 1);
     }
+}
+
+// On a volume whose file system is whole: a file still there is live, a
+// deleted one is not, and a second copy of the same bytes is listed only
+// under the first.
+TEST(carved_names, live_files_and_copies_are_told)
+{
+    for (const char* tool : {"mkfs.fat", "mcopy", "mdel"})
+        if (!test_support::have_program(tool))
+            return test_support::skip_missing(tool);
+    const std::vector<std::string> logs = installed("changelog.Debian.gz", 2);
+    ASSERT_EQ(logs.size(), 2u);
+    test_support::scratch_dir dir;
+    const std::string image = dir.file("stick.img");
+    const std::string mtools = "MTOOLS_SKIP_CHECK=1 ";
+    ASSERT_EQ(test_support::run("truncate -s 8M '" + image + "' && mkfs.fat '" + image + "' >/dev/null && " +
+                                mtools + "mcopy -i '" + image + "' '" + logs[0] + "' '::/Kept log.gz' && " + mtools +
+                                "mcopy -i '" + image + "' '" + logs[1] + "' '::/Deleted log.gz' && " + mtools +
+                                "mcopy -i '" + image + "' '" + logs[1] + "' '::/Copy of the deleted log.gz' && " +
+                                mtools + "mdel -i '" + image + "' '::/Deleted log.gz'"),
+              0);
+    const cli_result scan = run_cli({"scan", QString::fromStdString(image), "--deep", "--json", "-q"}, {});
+    ASSERT_EQ(scan.status, 0) << scan.err.toStdString();
+    std::map<QString, QJsonObject> rows; // by original path
+    for (const QJsonValue folder : scan.json()["folders"].toArray())
+        for (const QJsonValue row : folder["files"].toArray())
+            rows[row["original_path"].toString()] = row.toObject();
+    ASSERT_EQ(rows.size(), 2u) << scan.out.toStdString();
+    EXPECT_TRUE(rows["/Kept log.gz"]["live"].toBool());
+    EXPECT_FALSE(rows["/Kept log.gz"].contains("copies"));
+    // The deleted file comes first on the volume; its copy is live.
+    const QJsonObject deleted = rows["/Deleted log.gz"];
+    EXPECT_FALSE(deleted["live"].toBool(true));
+    ASSERT_EQ(deleted["copies"].toArray().size(), 1);
+    EXPECT_NE(deleted["copies"][0].toInteger(), deleted["id"].toInteger());
 }
