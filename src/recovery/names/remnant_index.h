@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <algorithm>
 #include <vector>
 
 namespace names {
@@ -37,20 +39,27 @@ struct remnant {
     bool is(remnant_flag flag) const { return (flags & flag) != 0; }
 };
 
+// Grows in pieces, never copying what it holds: a million entries take
+// what they need, about 100 MB, not twice that while a vector doubles.
 class remnant_index {
 public:
-    // Kept in the order added, which is the volume's order.
+    // Kept in the order added, which is the volume's order; the entries stay
+    // where they are as more are added.
     void add(remnant entry, std::u16string_view name);
-    const std::vector<remnant>& entries() const { return entries_; }
+    const std::deque<remnant>& entries() const { return entries_; }
     std::u16string_view name(const remnant& entry) const
     {
-        return std::u16string_view(names_).substr(entry.name_at, entry.name_length);
+        return std::u16string_view(names_[entry.name_at / piece_units]).substr(entry.name_at % piece_units,
+                                                                              entry.name_length);
     }
     void clear();
 
 private:
-    std::vector<remnant> entries_;
-    std::u16string names_;
+    // Names are kept in pieces of this many units; none spans two.
+    static constexpr uint32_t piece_units = 1 << 20;
+
+    std::deque<remnant> entries_;
+    std::vector<std::u16string> names_;
 };
 
 } // namespace names

@@ -1,0 +1,88 @@
+// The memory and the time the deep scan's collection of directory entries
+// takes on a volume holding a million of them: sectors of FAT directories,
+// each entry a long name of 20 to 30 characters and its short entry, as a
+// camera card or a backup disk of many small files holds them. `index_MB`
+// is what the process holds more once they are collected (the goal: under
+// 200 MB); `collect_MBps` the speed of the collection over those sectors.
+#include "recovery/names/remnant_collector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t entries = 1'000'000;
+
+// Resident memory of the process, in bytes.
+double resident_bytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) * 1024;
+    return 0;
+}
+
+void put16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+// "Photo 0000123 of the summer.jpg" and its "PHOTO0~1JPG": two long-name
+// slots and the short entry, three 32-byte slots an entry.
+std::vector<uint8_t> directory_sectors()
+{
+    std::vector<uint8_t> bytes(entries * 3 * 32);
+    uint8_t* e = bytes.data();
+    for (size_t i = 0; i < entries; ++i) {
+        const std::string name = "Photo " + std::to_string(i) + " of the summer.jpg";
+        uint8_t short_name[11];
+        std::memcpy(short_name, "PHOTO0~1JPG", 11);
+        uint8_t sum = 0;
+        for (const uint8_t c : short_name)
+            sum = uint8_t(((sum >> 1) | (sum << 7)) + c);
+        static constexpr unsigned offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+        for (int part = 1; part >= 0; --part, e += 32) {
+            e[0] = uint8_t((part + 1) | (part == 1 ? 0x40 : 0));
+            e[11] = 0x0F;
+            e[13] = sum;
+            for (unsigned k = 0; k < 13; ++k) {
+                const size_t at = size_t(part) * 13 + k;
+                put16(e + offsets[k], at < name.size() ? uint16_t(name[at]) : at == name.size() ? 0 : 0xFFFF);
+            }
+        }
+        std::memcpy(e, short_name, 11);
+        e[11] = 0x20;
+        put16(e + 24, uint16_t((39 << 9) | (7 << 5) | 14));
+        put16(e + 26, uint16_t(3 + i));
+        put16(e + 28, 4096);
+        e += 32;
+    }
+    return bytes;
+}
+
+void collect_a_million_entries(benchmark::State& state)
+{
+    const std::vector<uint8_t> sectors = directory_sectors();
+    for (auto _ : state) {
+        const double before = resident_bytes();
+        names::remnant_collector collector;
+        collector.look(0, sectors.data(), sectors.size());
+        state.counters["index_MB"] = (resident_bytes() - before) / 1e6;
+        state.counters["entries"] = double(collector.found().entries().size());
+        benchmark::DoNotOptimize(collector);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * sectors.size()));
+    state.counters["collect_MBps"] =
+        benchmark::Counter(double(sectors.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(collect_a_million_entries)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
