@@ -4,11 +4,21 @@
 // camera card or a backup disk of many small files holds them. `index_MB`
 // is what the process holds more once they are collected (the goal: under
 // 200 MB); `collect_MBps` the speed of the collection over those sectors.
+//
+// And the deep scan of the deep-scan bench's volumes (made by
+// deep_scan_bench in the current folder; those missing are skipped) with the
+// collection and without: `names_ratio`, the fastest scan without over the
+// fastest with, of three turns each taken in turn (the goal: >= 0.9). The
+// volumes are read through the page cache, so the collection's cost shows
+// whole.
+#include "libcarve/scan_scope.h"
 #include "recovery/names/remnant_collector.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -82,6 +92,45 @@ void collect_a_million_entries(benchmark::State& state)
         benchmark::Counter(double(sectors.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(collect_a_million_entries)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void no_file(void*, const char*, int64_t, int64_t) {}
+
+double scan_seconds(const std::string& image, bool with_names)
+{
+    libcarve::carve_control_s control;
+    control.callback = no_file;
+    names::remnant_collector collector;
+    libcarve::scan_scope scope;
+    if (with_names)
+        scope.visit = [&collector](uint64_t offset, const uint8_t* data, size_t length) {
+            collector.look(offset, data, length);
+        };
+    const auto start = std::chrono::steady_clock::now();
+    libcarve::scan(&control, image.c_str(), scope);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void deep_scan_with_names(benchmark::State& state, const std::string& image)
+{
+    if (!std::filesystem::exists(image)) {
+        state.SkipWithError("no such volume here: run deep_scan_bench in this folder first");
+        return;
+    }
+    for (auto _ : state) {
+        double without = 1e9, with = 1e9;
+        for (int turn = 0; turn < 3; ++turn) {
+            without = std::min(without, scan_seconds(image, false));
+            with = std::min(with, scan_seconds(image, true));
+        }
+        state.counters["names_ratio"] = without / with;
+        state.counters["scan_MBps"] = double(std::filesystem::file_size(image)) / 1e6 / with;
+    }
+}
+BENCHMARK_CAPTURE(deep_scan_with_names, debian_zeros, std::string("debian-zeros.img"))
+    ->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(deep_scan_with_names, debian_random, std::string("debian-random.img"))
+    ->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(deep_scan_with_names, mixed, std::string("mixed-random.img"))->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -15,6 +15,8 @@ namespace libcarve {
 namespace {
 
 constexpr uint64_t sector = 512;
+// What the sector visitor is shown at once.
+constexpr size_t visit_piece = 64 * 1024;
 
 // Whether the caller has stopped the scan, without waiting out a pause.
 bool stop_requested(const carve_control_s& control)
@@ -243,14 +245,19 @@ int64_t scan_device(carve_control_s& control, const std::string& path, const con
         const uint64_t block_end = block_start + length;
         for (; at < block_end; at = starts.next(at)) {
             const size_t stop = size_t(std::min(block_end, starts.run_end()) - block_start);
-            if (visit)
-                visit(at, data + (at - block_start), stop - size_t(at - block_start));
-            for (size_t in_block = size_t(at - block_start); in_block < stop; in_block += sector) {
-                // The block comes from the device, not the cache: ask for
-                // the sectors ahead while this one is tested.
-                __builtin_prefetch(data + std::min(in_block + 16 * sector, length - 1));
-                if (any_header(carvers, data + in_block, length - in_block))
-                    walks.push(block_start + in_block);
+            // A piece at a time, shown to the visitor while its bytes are
+            // still in the processor's cache.
+            for (size_t piece = size_t(at - block_start); piece < stop; piece += visit_piece) {
+                const size_t piece_end = std::min(stop, piece + visit_piece);
+                for (size_t in_block = piece; in_block < piece_end; in_block += sector) {
+                    // The block comes from the device, not the cache: ask
+                    // for the sectors ahead while this one is tested.
+                    __builtin_prefetch(data + std::min(in_block + 16 * sector, length - 1));
+                    if (any_header(carvers, data + in_block, length - in_block))
+                        walks.push(block_start + in_block);
+                }
+                if (visit)
+                    visit(block_start + piece, data + piece, piece_end - piece);
             }
             at = block_start + stop;
         }
