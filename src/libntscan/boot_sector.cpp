@@ -1,7 +1,7 @@
 #include "boot_sector.h"
 
 #include "platform/fs/ntfs_boot_sector.h"
-#include "run_list.h"
+#include "platform/fs/ntfs_runs.h"
 
 namespace ntscan {
 
@@ -24,7 +24,7 @@ std::optional<volume_geometry> parse_boot_sector(std::span<const uint8_t> sector
     g.total_clusters = b->total_clusters;
     g.mft_cluster = b->mft_cluster;
     g.mft_mirror_cluster = b->mft_mirror_cluster;
-    if (g.total_clusters > vcn_limit || g.mft_cluster >= g.total_clusters || g.mft_mirror_cluster >= g.total_clusters)
+    if (g.total_clusters > platform::ntfs_vcn_limit || g.mft_cluster >= g.total_clusters || g.mft_mirror_cluster >= g.total_clusters)
         return std::nullopt;
     return g;
 }

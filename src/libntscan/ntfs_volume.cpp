@@ -1,6 +1,8 @@
 #include "ntfs_volume.h"
 
 #include "ntscan.h"
+#include "platform/fs/ntfs_attributes.h"
+#include "platform/fs/ntfs_data.h"
 
 #include <algorithm>
 #include <set>
@@ -68,12 +70,12 @@ bool ntfs_volume::map_mft(uint64_t cluster)
     loaded_file mft;
     mft.buffers.emplace_back(rs);
     if (!source_->read(cluster * geometry_.cluster_size, mft.buffers[0].data(), rs)) return false;
-    auto header = open_record(mft.buffers[0]);
-    if (!header || !(header->flags & record_in_use) || header->base_record != 0) return false;
+    auto header = platform::open_ntfs_record(mft.buffers[0]);
+    if (!header || !(header->flags & platform::ntfs_record_in_use) || header->base_record != 0) return false;
     mft.records.push_back({mft_record, mft.buffers[0], *header});
 
     for (int pass = 0; pass < 2; ++pass) {
-        auto data = find_data(mft.records, geometry_.total_clusters);
+        auto data = platform::find_ntfs_data(mft.records, geometry_.total_clusters);
         if (!data || data->resident || data->layout.runs.empty() || data->layout.unit_clusters != 0) return false;
         mft_ = data->layout;
         // Overlapping runs can make a crafted MFT many times larger than the
@@ -93,26 +95,26 @@ bool ntfs_volume::read_records(uint64_t first, size_t count, uint8_t* buffer) co
     return read_stream(mft_, first * rs, buffer, count * rs);
 }
 
-std::optional<opened_record> ntfs_volume::read_record(uint64_t number, std::vector<uint8_t>& buffer) const
+std::optional<platform::ntfs_opened_record> ntfs_volume::read_record(uint64_t number, std::vector<uint8_t>& buffer) const
 {
     buffer.resize(geometry_.record_size);
     if (!read_records(number, 1, buffer.data())) return std::nullopt;
-    auto header = open_record(buffer);
+    auto header = platform::open_ntfs_record(buffer);
     if (!header) return std::nullopt;
-    return opened_record{number, buffer, *header};
+    return platform::ntfs_opened_record{number, buffer, *header};
 }
 
 void ntfs_volume::load_extensions(loaded_file& file) const
 {
-    const opened_record base = file.records.front();
-    auto list_attribute = find_attribute_list(base);
+    const platform::ntfs_opened_record base = file.records.front();
+    auto list_attribute = platform::find_ntfs_attribute(base.bytes, base.header, platform::ntfs_attr_attribute_list);
     if (!list_attribute) return;
 
     std::vector<uint8_t> list_bytes;
     std::span<const uint8_t> list = list_attribute->value;
     if (list_attribute->non_resident) {
-        data_layout layout;
-        decode_run_list(list_attribute->run_list, 0, geometry_.total_clusters, layout.runs);
+        platform::ntfs_data_layout layout;
+        platform::decode_ntfs_runs(list_attribute->run_list, 0, geometry_.total_clusters, layout.runs);
         layout.data_size = std::min<uint64_t>(list_attribute->data_size, largest_attribute_list);
         layout.initialized_size = std::min(layout.data_size, list_attribute->initialized_size);
         layout.data_size = std::min(layout.data_size, layout.mapped_clusters() * geometry_.cluster_size);
@@ -122,8 +124,8 @@ void ntfs_volume::load_extensions(loaded_file& file) const
     }
 
     std::set<uint64_t> seen{base.number};
-    for (uint64_t segment : parse_attribute_list(list)) {
-        uint64_t number = reference_record(segment);
+    for (uint64_t segment : platform::parse_ntfs_attribute_list(list)) {
+        uint64_t number = platform::ntfs_reference_record(segment);
         if (seen.size() > most_extensions || !seen.insert(number).second) continue;
         std::vector<uint8_t> buffer;
         auto record = read_record(number, buffer);
@@ -136,11 +138,11 @@ void ntfs_volume::load_extensions(loaded_file& file) const
 
 void ntfs_volume::add_extensions(loaded_file& file, std::span<const uint64_t> candidates) const
 {
-    const opened_record base = file.records.front();
+    const platform::ntfs_opened_record base = file.records.front();
     for (uint64_t number : candidates) {
         if (file.records.size() > most_extensions) return;
         bool loaded = std::any_of(file.records.begin(), file.records.end(),
-                                  [&](const opened_record& r) { return r.number == number; });
+                                  [&](const platform::ntfs_opened_record& r) { return r.number == number; });
         if (loaded) continue;
         std::vector<uint8_t> buffer;
         auto record = read_record(number, buffer);
