@@ -49,7 +49,7 @@ std::optional<uint64_t> cluster_bitmap::free_clusters(uint64_t lcn, uint64_t cou
 {
     uint64_t free = 0;
     const bool read = platform::for_each_ntfs_bitmap_chunk(
-        volume_.source(), volume_.geometry().cluster_size, *bitmap_, lcn, count,
+        volume_.source(), volume_.geometry().cluster_bytes, *bitmap_, lcn, count,
         [&](const platform::ntfs_bitmap_chunk& c) { free += platform::count_clear_bits(c.bytes, c.first_bit, c.bits); });
     if (!read) return std::nullopt;
     return free;
@@ -71,7 +71,7 @@ int cluster_bitmap::free_share(const platform::ntfs_data_layout& layout)
         else readable = false;
     }
     if (!readable) return 0;
-    const uint64_t cs = volume_.geometry().cluster_size;
+    const uint64_t cs = volume_.geometry().cluster_bytes;
     const uint64_t needed = layout.data_size / cs + (layout.data_size % cs != 0);
     const uint64_t unmapped = needed > layout.mapped_clusters() ? needed - layout.mapped_clusters() : 0;
     const uint64_t zeros = zero_clusters(layout), total = real + zeros + unmapped;

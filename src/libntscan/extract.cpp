@@ -47,7 +47,7 @@ void read_around_damage(const ntfs_volume& volume, const platform::ntfs_data_lay
 
 int copy_plain(const ntfs_volume& volume, const platform::ntfs_data_layout& layout, data_sink& out, read_damage& damage)
 {
-    const uint64_t cs = volume.geometry().cluster_size;
+    const uint64_t cs = volume.geometry().cluster_bytes;
     std::vector<uint8_t> buffer;
     int result = 0;
     uint64_t clusters = (layout.data_size + cs - 1) / cs;
@@ -74,7 +74,7 @@ int copy_plain(const ntfs_volume& volume, const platform::ntfs_data_layout& layo
 
 int copy_compressed(const ntfs_volume& volume, const platform::ntfs_data_layout& layout, data_sink& out, read_damage& damage)
 {
-    const uint64_t cs = volume.geometry().cluster_size;
+    const uint64_t cs = volume.geometry().cluster_bytes;
     const uint64_t unit = layout.unit_clusters, unit_bytes = unit * cs;
     if (unit_bytes > largest_unit) return error_corrupt;
     std::vector<uint8_t> stored(unit_bytes), plain(unit_bytes);
@@ -143,7 +143,7 @@ int extract_file(const ntfs_volume& volume, uint64_t record, std::span<const uin
     if (data->resident) return out.write(data->value.data(), data->value.size()) ? 0 : error_write;
 
     layout = data->layout;
-    const uint64_t cs = volume.geometry().cluster_size;
+    const uint64_t cs = volume.geometry().cluster_bytes;
     if (layout.data_size > layout.mapped_clusters() * cs) return error_unmapped;
     read_damage damage;
     int result = layout.unit_clusters != 0 ? copy_compressed(volume, layout, out, damage)

@@ -84,7 +84,7 @@ void mft_scan::check_parent(uint64_t reference, ntfs_entry_s& entry)
 
 bool mft_scan::fill_chunk()
 {
-    const uint64_t rs = volume_.geometry().record_size;
+    const uint64_t rs = volume_.geometry().record_bytes;
     chunk_first_ = next_;
     chunk_count_ = std::min<uint64_t>(std::max<uint64_t>(chunk_bytes / rs, 1), volume_.record_count() - next_);
     chunk_.resize(chunk_count_ * rs);
@@ -96,7 +96,7 @@ bool mft_scan::fill_chunk()
 
 std::optional<platform::ntfs_opened_record> mft_scan::open_in_chunk(uint64_t number)
 {
-    const uint64_t rs = volume_.geometry().record_size;
+    const uint64_t rs = volume_.geometry().record_bytes;
     std::span<uint8_t> bytes(chunk_.data() + (number - chunk_first_) * rs, rs);
     if (chunk_failed_ && !volume_.read_records(number, 1, bytes.data())) {
         ++unreadable_;

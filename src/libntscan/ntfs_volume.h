@@ -24,7 +24,7 @@ public:
     // 0, or error_not_ntfs / error_bad_mft.
     int mount(platform::byte_source& source);
 
-    const volume_geometry& geometry() const { return geometry_; }
+    const platform::ntfs_boot_sector& geometry() const { return geometry_; }
     platform::byte_source& source() const { return *source_; }
     uint64_t record_count() const { return record_count_; }
 
@@ -45,17 +45,17 @@ public:
 
     bool read_stream(const platform::ntfs_data_layout& layout, uint64_t offset, uint8_t* buffer, size_t length) const
     {
-        return platform::read_ntfs_stream(*source_, geometry_.cluster_size, layout, offset, buffer, length);
+        return platform::read_ntfs_stream(*source_, geometry_.cluster_bytes, layout, offset, buffer, length);
     }
 
 private:
     // The geometries of the boot sector and its backup that parse, those that
     // fit the volume first.
-    std::vector<volume_geometry> boot_sectors() const;
+    std::vector<platform::ntfs_boot_sector> boot_sectors() const;
     bool map_mft(uint64_t cluster);
 
     platform::byte_source* source_ = nullptr;
-    volume_geometry geometry_;
+    platform::ntfs_boot_sector geometry_;
     platform::ntfs_data_layout mft_;
     uint64_t record_count_ = 0;
 };

@@ -82,7 +82,7 @@ int ntfs_scan_next(ntfs_scan_context_s* context, ntfs_entry_s* entry)
     std::memset(entry, 0, sizeof *entry);
     bool found = state->scan->next(*entry);
     context->c3 = uint32_t(std::min<uint64_t>(state->scan->position(), std::numeric_limits<uint32_t>::max()));
-    const uint64_t record_sectors = std::max<uint64_t>(state->volume.geometry().record_size / 512, 1);
+    const uint64_t record_sectors = std::max<uint64_t>(state->volume.geometry().record_bytes / 512, 1);
     context->unreadable = uint32_t(std::min<uint64_t>(state->scan->unreadable_records() * record_sectors,
                                                       std::numeric_limits<uint32_t>::max()));
     return found ? 1 : 0;

@@ -46,8 +46,8 @@ TEST(boot_sector, geometry_of_each_encoding)
     for (const row& r : rows) {
         auto g = parse_boot_sector(boot_sector(r.sector, r.cluster_code, r.record_code));
         ASSERT_TRUE(g) << int(r.cluster_code);
-        EXPECT_EQ(g->cluster_size, r.cluster);
-        EXPECT_EQ(g->record_size, r.record);
+        EXPECT_EQ(g->cluster_bytes, r.cluster);
+        EXPECT_EQ(g->record_bytes, r.record);
         EXPECT_EQ(g->total_clusters, (uint64_t(1) << 20) * r.sector / r.cluster);
     }
 }
