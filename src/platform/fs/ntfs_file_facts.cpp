@@ -11,7 +11,7 @@ namespace {
 // NTFS 3.1 keeps the record's number at 0x2C, before the update sequence array.
 std::optional<uint32_t> record_number(std::span<const uint8_t> record)
 {
-    if (le16(record.data() + 0x04) < 0x30) return std::nullopt;
+    if (record.size() < 0x30 || le16(record.data() + 0x04) < 0x30) return std::nullopt;
     return le32(record.data() + 0x2C);
 }
 
