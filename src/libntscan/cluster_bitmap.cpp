@@ -1,5 +1,6 @@
 #include "cluster_bitmap.h"
 
+#include "platform/fs/bitmap_bits.h"
 #include "platform/fs/ntfs_bitmap.h"
 
 #include <algorithm>

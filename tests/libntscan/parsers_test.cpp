@@ -3,7 +3,7 @@
 #include "libntscan/boot_sector.h"
 #include "libntscan/lznt1.h"
 #include "platform/fs/ntfs_attributes.h"
-#include "platform/fs/ntfs_bitmap.h"
+#include "platform/fs/bitmap_bits.h"
 #include "platform/fs/ntfs_runs.h"
 #include "ntfs_builder.h"
 

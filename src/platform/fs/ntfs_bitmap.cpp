@@ -1,7 +1,6 @@
 #include "platform/fs/ntfs_bitmap.h"
 
 #include <algorithm>
-#include <bit>
 #include <vector>
 
 namespace platform {
@@ -36,16 +35,6 @@ bool for_each_ntfs_bitmap_chunk(byte_source& source, uint64_t cluster_bytes, con
         count -= n;
     }
     return true;
-}
-
-uint64_t count_clear_bits(std::span<const uint8_t> bitmap, uint64_t first, uint64_t count)
-{
-    uint64_t set = 0, bit = first;
-    const uint64_t end = first + count;
-    for (; bit < end && bit % 8 != 0; ++bit) set += (bitmap[bit / 8] >> (bit % 8)) & 1;
-    for (; bit + 8 <= end; bit += 8) set += std::popcount(bitmap[bit / 8]);
-    for (; bit < end; ++bit) set += (bitmap[bit / 8] >> (bit % 8)) & 1;
-    return count - set;
 }
 
 } // namespace platform

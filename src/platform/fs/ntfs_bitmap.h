@@ -25,8 +25,4 @@ bool for_each_ntfs_bitmap_chunk(byte_source& source, uint64_t cluster_bytes, con
                                 uint64_t first, uint64_t count,
                                 const std::function<void(const ntfs_bitmap_chunk&)>& visit);
 
-// Clear bits among `count` bits of `bitmap` from bit `first` on (bit i is
-// bit i % 8 of byte i / 8). The range must lie within the bitmap.
-uint64_t count_clear_bits(std::span<const uint8_t> bitmap, uint64_t first, uint64_t count);
-
 } // namespace platform

@@ -1,3 +1,4 @@
+#include "platform/fs/bitmap_bits.h"
 #include "platform/fs/ntfs_attributes.h"
 #include "platform/fs/ntfs_bitmap.h"
 #include "platform/fs/ntfs_boot_sector.h"
