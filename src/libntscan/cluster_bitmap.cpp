@@ -49,10 +49,12 @@ bool cluster_bitmap::load()
 std::optional<uint64_t> cluster_bitmap::free_clusters(uint64_t lcn, uint64_t count)
 {
     uint64_t free = 0;
-    const bool read = platform::for_each_ntfs_bitmap_chunk(
-        volume_.source(), volume_.geometry().cluster_bytes, *bitmap_, lcn, count,
-        [&](const platform::ntfs_bitmap_chunk& c) { free += platform::count_clear_bits(c.bytes, c.first_bit, c.bits); });
-    if (!read) return std::nullopt;
+    const auto count_free = [&](const platform::ntfs_bitmap_chunk& c) {
+        free += platform::count_clear_bits(c.bytes, c.first_bit, c.bits);
+    };
+    if (!platform::for_each_ntfs_bitmap_chunk(volume_.source(), volume_.geometry().cluster_bytes, *bitmap_,
+                                              lcn, count, count_free))
+        return std::nullopt;
     return free;
 }
 
@@ -61,7 +63,8 @@ int cluster_bitmap::free_share(const platform::ntfs_data_layout& layout)
     uint64_t real = 0, free = 0;
     bool readable = true;
     for (const platform::ntfs_data_run& run : layout.runs) {
-        if (run.lcn == platform::ntfs_sparse_run) continue;
+        if (run.lcn == platform::ntfs_sparse_run)
+            continue;
         real += run.length;
         if (!readable || !load()) {
             readable = false;

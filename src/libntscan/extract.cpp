@@ -24,8 +24,8 @@ struct read_damage {
 // Reads `length` bytes at `offset` of the stream. Where the volume fails, the
 // stretch is read again a sector at a time, zeros standing for each sector
 // that still fails: one bad sector costs that sector, not the file.
-void read_around_damage(const ntfs_volume& volume, const platform::ntfs_data_layout& layout, uint64_t offset, uint8_t* buffer,
-                        size_t length, read_damage& damage)
+void read_around_damage(const ntfs_volume& volume, const platform::ntfs_data_layout& layout, uint64_t offset,
+                        uint8_t* buffer, size_t length, read_damage& damage)
 {
     if (volume.read_stream(layout, offset, buffer, length)) {
         damage.read += length;
@@ -45,7 +45,8 @@ void read_around_damage(const ntfs_volume& volume, const platform::ntfs_data_lay
     }
 }
 
-int copy_plain(const ntfs_volume& volume, const platform::ntfs_data_layout& layout, data_sink& out, read_damage& damage)
+int copy_plain(const ntfs_volume& volume, const platform::ntfs_data_layout& layout, data_sink& out,
+               read_damage& damage)
 {
     const uint64_t cs = volume.geometry().cluster_bytes;
     std::vector<uint8_t> buffer;
@@ -54,7 +55,8 @@ int copy_plain(const ntfs_volume& volume, const platform::ntfs_data_layout& layo
     bool ok = platform::for_each_ntfs_piece(layout, 0, clusters, [&](uint64_t vcn, int64_t lcn, uint64_t n) {
         uint64_t from = vcn * cs, to = std::min(layout.data_size, (vcn + n) * cs);
         if (lcn == platform::ntfs_sparse_run || from >= layout.initialized_size) {
-            if (!out.zeros(to - from)) result = error_write;
+            if (!out.zeros(to - from))
+                result = error_write;
             return result == 0;
         }
         for (uint64_t pos = from; pos < to; pos += bytes_per_read) {
@@ -72,7 +74,8 @@ int copy_plain(const ntfs_volume& volume, const platform::ntfs_data_layout& layo
     return result;
 }
 
-int copy_compressed(const ntfs_volume& volume, const platform::ntfs_data_layout& layout, data_sink& out, read_damage& damage)
+int copy_compressed(const ntfs_volume& volume, const platform::ntfs_data_layout& layout, data_sink& out,
+                    read_damage& damage)
 {
     const uint64_t cs = volume.geometry().cluster_bytes;
     const uint64_t unit = layout.unit_clusters, unit_bytes = unit * cs;
@@ -85,7 +88,8 @@ int copy_compressed(const ntfs_volume& volume, const platform::ntfs_data_layout&
         uint64_t count = std::min(unit, layout.mapped_clusters() - vcn);
         uint64_t real = 0;
         bool ok = platform::for_each_ntfs_piece(layout, vcn, count, [&](uint64_t, int64_t lcn, uint64_t n) {
-            if (lcn == platform::ntfs_sparse_run) return true;
+            if (lcn == platform::ntfs_sparse_run)
+                return true;
             bool read = volume.source().read(uint64_t(lcn) * cs, stored.data() + real * cs, n * cs);
             real += n;
             return read;
@@ -100,9 +104,10 @@ int copy_compressed(const ntfs_volume& volume, const platform::ntfs_data_layout&
         }
         if (real == 0) {
             // Holes may run on for many units: skip to the next cluster.
-            auto next = std::find_if(layout.runs.begin(), layout.runs.end(), [&](const platform::ntfs_data_run& r) {
-                return r.lcn != platform::ntfs_sparse_run && r.vcn + r.length > vcn;
-            });
+            auto next =
+                std::find_if(layout.runs.begin(), layout.runs.end(), [&](const platform::ntfs_data_run& r) {
+                    return r.lcn != platform::ntfs_sparse_run && r.vcn + r.length > vcn;
+                });
             uint64_t resume = next == layout.runs.end() ? clusters : std::max(vcn + unit, next->vcn / unit * unit);
             resume = std::min(resume, clusters);
             if (!out.zeros(std::min(layout.data_size, resume * cs) - from)) return error_write;

@@ -11,7 +11,8 @@ bool sequence_matches(uint16_t expected, uint16_t actual, bool freed)
 
 } // namespace
 
-bool extension_owned_by(const platform::ntfs_opened_record& base, const platform::ntfs_opened_record& extension)
+bool extension_owned_by(const platform::ntfs_opened_record& base,
+                        const platform::ntfs_opened_record& extension)
 {
     uint64_t owner = extension.header.base_record;
     return extension.number != base.number && platform::ntfs_reference_record(owner) == base.number &&

@@ -15,6 +15,7 @@ bool extension_belongs(const platform::ntfs_opened_record& base, uint64_t refere
                        const platform::ntfs_opened_record& extension);
 // The same for an extension record met in the MFT rather than in the list:
 // only its base reference can be checked.
-bool extension_owned_by(const platform::ntfs_opened_record& base, const platform::ntfs_opened_record& extension);
+bool extension_owned_by(const platform::ntfs_opened_record& base,
+                        const platform::ntfs_opened_record& extension);
 
 } // namespace ntscan

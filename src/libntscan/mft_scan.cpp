@@ -17,12 +17,14 @@ constexpr int64_t root = 5;
 
 } // namespace
 
-bool describe_file(std::span<const platform::ntfs_opened_record> records, ntfs_entry_s& entry, uint64_t& parent_reference)
+bool describe_file(std::span<const platform::ntfs_opened_record> records, ntfs_entry_s& entry,
+                   uint64_t& parent_reference)
 {
     const platform::ntfs_file_summary s = platform::summarize_ntfs_file(records);
     const platform::ntfs_times times = s.standard_times.value_or(platform::ntfs_times{});
     const platform::ntfs_record_header& h = records.front().header;
-    const bool deleted = !(h.flags & platform::ntfs_record_in_use), directory = h.flags & platform::ntfs_record_directory;
+    const bool deleted = !(h.flags & platform::ntfs_record_in_use);
+    const bool directory = h.flags & platform::ntfs_record_directory;
     const uint64_t number = records.front().number;
     if (!s.name && (!deleted || directory || s.size == 0)) return false;
 
@@ -121,7 +123,8 @@ bool mft_scan::next(ntfs_entry_s& entry)
         }
         uint64_t parent_reference = 0;
         bool named;
-        if (!platform::find_ntfs_attribute(record->bytes, record->header, platform::ntfs_attr_attribute_list)) {
+        if (!platform::find_ntfs_attribute(record->bytes, record->header,
+                                           platform::ntfs_attr_attribute_list)) {
             named = describe_file(std::span(&*record, 1), entry, parent_reference);
         } else {
             loaded_file file;

@@ -16,7 +16,8 @@ namespace ntscan {
 // unless it is a deleted file with data: that one is named "orphan-<record>"
 // and placed in the root, so that its content is not lost with its name.
 // `parent_reference` receives the file reference of the name's directory.
-bool describe_file(std::span<const platform::ntfs_opened_record> records, ntfs_entry_s& entry, uint64_t& parent_reference);
+bool describe_file(std::span<const platform::ntfs_opened_record> records, ntfs_entry_s& entry,
+                   uint64_t& parent_reference);
 
 // What a name needs of the record it names as its directory.
 struct parent_state {

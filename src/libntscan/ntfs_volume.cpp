@@ -47,7 +47,8 @@ std::vector<platform::ntfs_boot_sector> ntfs_volume::boot_sectors() const
     }
     // A volume cut short (an image of part of a disk) still has its MFT
     // near the start; it comes last, after any boot sector that fits.
-    std::stable_partition(found.begin(), found.end(), [&](const platform::ntfs_boot_sector& g) { return fits(g, size); });
+    std::stable_partition(found.begin(), found.end(),
+                          [&](const platform::ntfs_boot_sector& g) { return fits(g, size); });
     return found;
 }
 
@@ -69,9 +70,11 @@ bool ntfs_volume::map_mft(uint64_t cluster)
     const uint32_t rs = geometry_.record_bytes;
     loaded_file mft;
     mft.buffers.emplace_back(rs);
-    if (!source_->read(cluster * geometry_.cluster_bytes, mft.buffers[0].data(), rs)) return false;
+    if (!source_->read(cluster * geometry_.cluster_bytes, mft.buffers[0].data(), rs))
+        return false;
     auto header = platform::open_ntfs_record(mft.buffers[0]);
-    if (!header || !(header->flags & platform::ntfs_record_in_use) || header->base_record != 0) return false;
+    if (!header || !(header->flags & platform::ntfs_record_in_use) || header->base_record != 0)
+        return false;
     mft.records.push_back({mft_record, mft.buffers[0], *header});
 
     for (int pass = 0; pass < 2; ++pass) {
@@ -95,7 +98,8 @@ bool ntfs_volume::read_records(uint64_t first, size_t count, uint8_t* buffer) co
     return read_stream(mft_, first * rs, buffer, count * rs);
 }
 
-std::optional<platform::ntfs_opened_record> ntfs_volume::read_record(uint64_t number, std::vector<uint8_t>& buffer) const
+std::optional<platform::ntfs_opened_record> ntfs_volume::read_record(uint64_t number,
+                                                                     std::vector<uint8_t>& buffer) const
 {
     buffer.resize(geometry_.record_bytes);
     if (!read_records(number, 1, buffer.data())) return std::nullopt;
@@ -107,7 +111,8 @@ std::optional<platform::ntfs_opened_record> ntfs_volume::read_record(uint64_t nu
 void ntfs_volume::load_extensions(loaded_file& file) const
 {
     const platform::ntfs_opened_record base = file.records.front();
-    auto list_attribute = platform::find_ntfs_attribute(base.bytes, base.header, platform::ntfs_attr_attribute_list);
+    auto list_attribute =
+        platform::find_ntfs_attribute(base.bytes, base.header, platform::ntfs_attr_attribute_list);
     if (!list_attribute) return;
 
     std::vector<uint8_t> list_bytes;

@@ -31,7 +31,8 @@ public:
     // Reads `count` whole records from `first` on into `buffer`, as stored.
     bool read_records(uint64_t first, size_t count, uint8_t* buffer) const;
     // Reads and opens one record.
-    std::optional<platform::ntfs_opened_record> read_record(uint64_t number, std::vector<uint8_t>& buffer) const;
+    std::optional<platform::ntfs_opened_record> read_record(uint64_t number,
+                                                            std::vector<uint8_t>& buffer) const;
     // Adds to `file` (which holds the opened base record) the extension
     // records its attribute list names that still belong to it.
     void load_extensions(loaded_file& file) const;
@@ -43,7 +44,8 @@ public:
     // attribute list before the extension records they named are reused.
     void add_extensions(loaded_file& file, std::span<const uint64_t> candidates) const;
 
-    bool read_stream(const platform::ntfs_data_layout& layout, uint64_t offset, uint8_t* buffer, size_t length) const
+    bool read_stream(const platform::ntfs_data_layout& layout, uint64_t offset, uint8_t* buffer,
+                     size_t length) const
     {
         return platform::read_ntfs_stream(*source_, geometry_.cluster_bytes, layout, offset, buffer, length);
     }

@@ -2,10 +2,10 @@
 // LZNT1 and the cluster bitmap count.
 #include "libntscan/boot_sector.h"
 #include "libntscan/lznt1.h"
-#include "platform/fs/ntfs_attributes.h"
-#include "platform/fs/bitmap_bits.h"
-#include "platform/fs/ntfs_runs.h"
 #include "ntfs_builder.h"
+#include "platform/fs/bitmap_bits.h"
+#include "platform/fs/ntfs_attributes.h"
+#include "platform/fs/ntfs_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -118,12 +118,19 @@ TEST(file_record, attribute_walk_stops_at_an_attribute_leaving_the_record)
 
 TEST(attributes, name_choice_and_times)
 {
-    auto name = [](uint8_t space) { platform::ntfs_file_name n; n.space = space; return n; };
+    auto name = [](uint8_t space) {
+        platform::ntfs_file_name n;
+        n.space = space;
+        return n;
+    };
     EXPECT_TRUE(platform::better_ntfs_name(name(platform::ntfs_names_win32), name(platform::ntfs_names_dos)));
-    EXPECT_TRUE(platform::better_ntfs_name(name(platform::ntfs_names_win32_and_dos), name(platform::ntfs_names_posix)));
+    EXPECT_TRUE(platform::better_ntfs_name(name(platform::ntfs_names_win32_and_dos),
+                                           name(platform::ntfs_names_posix)));
     EXPECT_TRUE(platform::better_ntfs_name(name(platform::ntfs_names_posix), name(platform::ntfs_names_dos)));
-    EXPECT_FALSE(platform::better_ntfs_name(name(platform::ntfs_names_dos), name(platform::ntfs_names_win32)));
-    EXPECT_FALSE(platform::better_ntfs_name(name(platform::ntfs_names_win32), name(platform::ntfs_names_win32_and_dos)));
+    EXPECT_FALSE(
+        platform::better_ntfs_name(name(platform::ntfs_names_dos), name(platform::ntfs_names_win32)));
+    EXPECT_FALSE(platform::better_ntfs_name(name(platform::ntfs_names_win32),
+                                            name(platform::ntfs_names_win32_and_dos)));
     EXPECT_EQ(platform::ntfs_unix_seconds(116444736000000000ull), 0);
     EXPECT_EQ(platform::ntfs_unix_seconds(ntfs_fixture::filetime(1551616506)), 1551616506);
 
@@ -135,21 +142,26 @@ TEST(attributes, name_choice_and_times)
 
 TEST(run_list, decodes_and_refuses_malformed_lists)
 {
-    struct row { bytes in; bool ok; std::vector<platform::ntfs_data_run> expect; };
+    struct row {
+        bytes in;
+        bool ok;
+        std::vector<platform::ntfs_data_run> expect;
+    };
     const row rows[] = {
         {{0x21, 0x10, 0x00, 0x01, 0x00}, true, {{0, 256, 16}}},
         // fragmented, the second run before the first
         {{0x21, 0x04, 0x00, 0x02, 0x11, 0x02, 0x80, 0x00}, true, {{0, 512, 4}, {4, 384, 2}}},
         // a hole between two runs; the delta counts from the last real run
-        {{0x11, 0x01, 0x20, 0x01, 0x03, 0x11, 0x01, 0x01, 0x00}, true,
+        {{0x11, 0x01, 0x20, 0x01, 0x03, 0x11, 0x01, 0x01, 0x00},
+         true,
          {{0, 32, 1}, {1, platform::ntfs_sparse_run, 3}, {4, 33, 1}}},
-        {{0x11, 0x01, 0x20}, false, {{0, 32, 1}}},             // no end marker
-        {{0x10, 0x20, 0x00}, false, {}},                       // zero-width length
-        {{0x11, 0x00, 0x20, 0x00}, false, {}},                 // zero length
-        {{0x21, 0x01, 0x00, 0x10, 0x00}, false, {}},           // beyond the volume
-        {{0x11, 0x01, 0xF0, 0x00}, false, {}},                 // before cluster 0
-        {{0x91, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x00}, false, {}},  // offset too wide
-        {{0x21, 0x01}, false, {}},                             // cut short
+        {{0x11, 0x01, 0x20}, false, {{0, 32, 1}}},               // no end marker
+        {{0x10, 0x20, 0x00}, false, {}},                         // zero-width length
+        {{0x11, 0x00, 0x20, 0x00}, false, {}},                   // zero length
+        {{0x21, 0x01, 0x00, 0x10, 0x00}, false, {}},             // beyond the volume
+        {{0x11, 0x01, 0xF0, 0x00}, false, {}},                   // before cluster 0
+        {{0x91, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x00}, false, {}}, // offset too wide
+        {{0x21, 0x01}, false, {}},                               // cut short
     };
     for (const row& r : rows) {
         std::vector<platform::ntfs_data_run> runs;
@@ -216,5 +228,6 @@ TEST(cluster_bitmap, counts_clear_bits_of_any_range)
     const bytes bitmap{0b10110001, 0xFF, 0x00, 0b00000001};
     struct row { uint64_t first, count, clear; };
     const row rows[] = {{0, 8, 4}, {1, 3, 3}, {4, 12, 1}, {8, 8, 0}, {16, 8, 8}, {0, 32, 19}, {23, 2, 1}, {5, 0, 0}};
-    for (const row& r : rows) EXPECT_EQ(platform::count_clear_bits(bitmap, r.first, r.count), r.clear) << r.first;
+    for (const row& r : rows)
+        EXPECT_EQ(platform::count_clear_bits(bitmap, r.first, r.count), r.clear) << r.first;
 }

@@ -27,10 +27,12 @@ struct mkntfs_volume {
     bool make()
     {
         test_support::make_sparse_file(image, 16 << 20);
-        if (test_support::run("mkntfs -F -Q -q '" + image + "' >/dev/null 2>&1") != 0) return false;
+        if (test_support::run("mkntfs -F -Q -q '" + image + "' >/dev/null 2>&1") != 0)
+            return false;
         const std::optional<platform::ntfs_boot_sector> b =
             platform::parse_ntfs_boot_sector(test_support::read_bytes(image, 0, 512).data());
-        if (b) boot = *b;
+        if (b)
+            boot = *b;
         return b.has_value();
     }
 
@@ -52,15 +54,18 @@ struct mkntfs_volume {
 // size, and the first cluster of a non-resident one.
 std::optional<ntfs_file_facts::data_facts> istat_data(const std::string& image, uint64_t number)
 {
-    std::istringstream lines(test_support::output_of("istat -f ntfs '" + image + "' " + std::to_string(number)));
+    std::istringstream lines(
+        test_support::output_of("istat -f ntfs '" + image + "' " + std::to_string(number)));
     const std::regex data_line(R"(Type: \$DATA .*Name: N/A\s+(Non-Resident|Resident)\s+size: (\d+))");
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
-        if (!std::regex_search(line, m, data_line)) continue;
+        if (!std::regex_search(line, m, data_line))
+            continue;
         ntfs_file_facts::data_facts d;
         d.resident = m[1] == "Resident";
         d.size = std::stoull(m[2]);
-        if (!d.resident && std::getline(lines, line)) d.first_lcn = std::stoll(line);
+        if (!d.resident && std::getline(lines, line))
+            d.first_lcn = std::stoll(line);
         return d;
     }
     return std::nullopt;
@@ -71,7 +76,8 @@ std::optional<ntfs_file_facts::data_facts> istat_data(const std::string& image, 
 size_t attribute_offset(const bytes& record, uint32_t type)
 {
     size_t at = platform::le16(&record[0x14]);
-    while (platform::le32(&record[at]) != type) at += platform::le32(&record[at + 4]);
+    while (platform::le32(&record[at]) != type)
+        at += platform::le32(&record[at + 4]);
     return at;
 }
 size_t value_offset(const bytes& record, uint32_t type)
@@ -137,7 +143,8 @@ TEST(ntfs_file_facts, system_files_of_mkntfs_match_istat)
     }
     // The boot sector agrees on where the MFT and its copy start.
     EXPECT_EQ(platform::read_ntfs_file_facts(v.record(0))->data->first_lcn, int64_t(v.boot.mft_cluster));
-    EXPECT_EQ(platform::read_ntfs_file_facts(v.record(1))->data->first_lcn, int64_t(v.boot.mft_mirror_cluster));
+    EXPECT_EQ(platform::read_ntfs_file_facts(v.record(1))->data->first_lcn,
+              int64_t(v.boot.mft_mirror_cluster));
 }
 
 TEST(ntfs_file_facts, times_are_the_standard_information_else_the_name)
@@ -158,7 +165,8 @@ TEST(ntfs_file_facts, times_are_the_standard_information_else_the_name)
         return std::vector<uint64_t>{t.created, t.modified, t.mft_changed, t.accessed};
     };
     const auto low_bytes = [](std::vector<uint64_t> t) {
-        for (uint64_t& v : t) v &= 0xFF;
+        for (uint64_t& v : t)
+            v &= 0xFF;
         return t;
     };
     EXPECT_EQ(low_bytes(times(r)), (std::vector<uint64_t>{0x10, 0x11, 0x12, 0x13}));
@@ -179,30 +187,71 @@ TEST(ntfs_file_facts, torn_and_overlong_records)
     const size_t name_attribute = attribute_offset(good, platform::ntfs_attr_file_name);
     const size_t data = attribute_offset(good, platform::ntfs_attr_data);
 
-    const auto set16 = [](bytes& b, size_t at, uint16_t v) { b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8); };
+    const auto set16 = [](bytes& b, size_t at, uint16_t v) {
+        b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8);
+    };
     const struct {
         const char* what;
         std::function<bytes(bytes)> damage;
         bool facts, named, with_data;
     } cases[] = {
         {"whole", [](bytes b) { return b; }, true, true, true},
-        {"cut inside the header", [](bytes b) { b.resize(0x20); return b; }, false, false, false},
+        {"cut inside the header",
+         [](bytes b) {
+             b.resize(0x20);
+             return b;
+         },
+         false, false, false},
         {"cut to nothing", [](bytes) { return bytes(); }, false, false, false},
-        {"cut inside the name", [&](bytes b) { b.resize(name + 0x30); return b; }, true, false, false},
-        {"not a FILE record", [](bytes b) { b[0] = 'B'; return b; }, false, false, false},
-        {"attributes past the bytes in use", [&](bytes b) { set16(b, 0x18, 0x30); return b; }, false, false, false},
-        {"bytes in use past the record", [&](bytes b) { set16(b, 0x1A, 0x7FFF); return b; }, true, true, true},
+        {"cut inside the name",
+         [&](bytes b) {
+             b.resize(name + 0x30);
+             return b;
+         },
+         true, false, false},
+        {"not a FILE record",
+         [](bytes b) {
+             b[0] = 'B';
+             return b;
+         },
+         false, false, false},
+        {"attributes past the bytes in use",
+         [&](bytes b) {
+             set16(b, 0x18, 0x30);
+             return b;
+         },
+         false, false, false},
+        {"bytes in use past the record",
+         [&](bytes b) {
+             set16(b, 0x1A, 0x7FFF);
+             return b;
+         },
+         true, true, true},
         {"name attribute longer than the record",
-         [&](bytes b) { set16(b, name_attribute + 4, 0xFFF0); return b; }, true, false, false},
-        {"name longer than its value", [&](bytes b) { b[name + 0x40] = 0xFF; return b; }, true, false, true},
+         [&](bytes b) {
+             set16(b, name_attribute + 4, 0xFFF0);
+             return b;
+         },
+         true, false, false},
+        {"name longer than its value",
+         [&](bytes b) {
+             b[name + 0x40] = 0xFF;
+             return b;
+         },
+         true, false, true},
         {"run list offset past its attribute",
-         [&](bytes b) { set16(b, data + 0x20, 0x400); return b; }, true, true, false},
+         [&](bytes b) {
+             set16(b, data + 0x20, 0x400);
+             return b;
+         },
+         true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::optional<ntfs_file_facts> f = platform::read_ntfs_file_facts(c.damage(good));
         ASSERT_EQ(f.has_value(), c.facts);
-        if (!f) continue;
+        if (!f)
+            continue;
         EXPECT_EQ(f->name.has_value(), c.named);
         EXPECT_EQ(f->data.has_value(), c.with_data);
     }

@@ -49,16 +49,17 @@ bool read_non_resident(std::span<const uint8_t> attribute, ntfs_attribute& out)
 
 } // namespace
 
-ntfs_attribute_cursor::ntfs_attribute_cursor(std::span<const uint8_t> record, const ntfs_record_header& header)
-    : used_(record.first(std::min<size_t>(header.used_size, record.size()))),
-      offset_(header.first_attribute)
+ntfs_attribute_cursor::ntfs_attribute_cursor(std::span<const uint8_t> record,
+                                             const ntfs_record_header& header)
+    : used_(record.first(std::min<size_t>(header.used_size, record.size()))), offset_(header.first_attribute)
 {
 }
 
 bool ntfs_attribute_cursor::next(ntfs_attribute& out)
 {
     const std::optional<std::span<const uint8_t>> attr = attribute_at(used_, offset_);
-    if (!attr) return false;
+    if (!attr)
+        return false;
     const uint8_t* a = attr->data();
 
     out = ntfs_attribute{};
@@ -67,19 +68,22 @@ bool ntfs_attribute_cursor::next(ntfs_attribute& out)
     out.name_length = a[9];
     out.flags = le16(a + 0x0C);
     const size_t name_offset = le16(a + 0x0A);
-    if (out.name_length != 0 && name_offset + 2 * size_t(out.name_length) > attr->size()) return false;
-    if (!(out.non_resident ? read_non_resident(*attr, out) : read_resident(*attr, out))) return false;
+    if (out.name_length != 0 && name_offset + 2 * size_t(out.name_length) > attr->size())
+        return false;
+    if (!(out.non_resident ? read_non_resident(*attr, out) : read_resident(*attr, out)))
+        return false;
     offset_ += attr->size();
     return true;
 }
 
-std::optional<ntfs_attribute> find_ntfs_attribute(std::span<const uint8_t> record, const ntfs_record_header& header,
-                                                  uint32_t type)
+std::optional<ntfs_attribute> find_ntfs_attribute(std::span<const uint8_t> record,
+                                                  const ntfs_record_header& header, uint32_t type)
 {
     ntfs_attribute_cursor cursor(record, header);
     ntfs_attribute a;
     while (cursor.next(a))
-        if (a.type == type && a.name_length == 0) return a;
+        if (a.type == type && a.name_length == 0)
+            return a;
     return std::nullopt;
 }
 
@@ -94,19 +98,22 @@ ntfs_times read_times(const uint8_t* p)
 
 std::optional<ntfs_times> parse_ntfs_standard_information(std::span<const uint8_t> value)
 {
-    if (value.size() < 0x20) return std::nullopt;
+    if (value.size() < 0x20)
+        return std::nullopt;
     return read_times(value.data());
 }
 
 std::optional<ntfs_file_name> parse_ntfs_file_name(std::span<const uint8_t> value)
 {
-    if (value.size() < 0x42) return std::nullopt;
+    if (value.size() < 0x42)
+        return std::nullopt;
     ntfs_file_name n;
     n.parent = le64(value.data());
     n.times = read_times(value.data() + 0x08);
     const size_t units = value[0x40];
     n.space = value[0x41];
-    if (units == 0 || n.space > ntfs_names_win32_and_dos || 0x42 + 2 * units > value.size()) return std::nullopt;
+    if (units == 0 || n.space > ntfs_names_win32_and_dos || 0x42 + 2 * units > value.size())
+        return std::nullopt;
     n.name = value.subspan(0x42, 2 * units);
     return n;
 }
@@ -116,9 +123,12 @@ bool better_ntfs_name(const ntfs_file_name& candidate, const ntfs_file_name& cur
     auto rank = [](uint8_t space) {
         switch (space) {
         case ntfs_names_win32:
-        case ntfs_names_win32_and_dos: return 3;
-        case ntfs_names_posix: return 2;
-        default: return 1;
+        case ntfs_names_win32_and_dos:
+            return 3;
+        case ntfs_names_posix:
+            return 2;
+        default:
+            return 1;
         }
     };
     return rank(candidate.space) > rank(current.space);
@@ -131,7 +141,8 @@ std::vector<uint64_t> parse_ntfs_attribute_list(std::span<const uint8_t> value)
     while (offset + 0x1A <= value.size()) {
         const uint8_t* e = value.data() + offset;
         const size_t length = le16(e + 4);
-        if (length < 0x1A || length > value.size() - offset) break;
+        if (length < 0x1A || length > value.size() - offset)
+            break;
         segments.push_back(le64(e + 0x10));
         offset += length;
     }

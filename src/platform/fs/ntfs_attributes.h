@@ -24,12 +24,12 @@ enum ntfs_attribute_flag : uint16_t { ntfs_attr_compressed = 0x0001 };
 struct ntfs_attribute {
     uint32_t type = 0;
     uint16_t flags = 0;
-    uint16_t name_length = 0;         // UTF-16 units; 0 for the unnamed stream
+    uint16_t name_length = 0; // UTF-16 units; 0 for the unnamed stream
     bool non_resident = false;
-    std::span<const uint8_t> value;   // resident only
+    std::span<const uint8_t> value; // resident only
     // Non-resident only:
     uint64_t lowest_vcn = 0;
-    uint8_t compression_unit = 0;     // log2 of clusters per unit
+    uint8_t compression_unit = 0; // log2 of clusters per unit
     uint64_t data_size = 0;
     uint64_t initialized_size = 0;
     std::span<const uint8_t> run_list;
@@ -48,8 +48,8 @@ private:
 };
 
 // The first unnamed attribute of `type` in a record.
-std::optional<ntfs_attribute> find_ntfs_attribute(std::span<const uint8_t> record, const ntfs_record_header& header,
-                                                  uint32_t type);
+std::optional<ntfs_attribute> find_ntfs_attribute(std::span<const uint8_t> record,
+                                                  const ntfs_record_header& header, uint32_t type);
 
 struct ntfs_times {
     uint64_t created = 0, modified = 0, mft_changed = 0, accessed = 0; // FILETIME: 100 ns since 1601

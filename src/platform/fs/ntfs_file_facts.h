@@ -29,8 +29,8 @@ struct ntfs_file_facts {
 
     struct data_facts {
         bool resident = false;
-        uint64_t size = 0;                // bytes of the stream, or of the resident value
-        int64_t first_lcn = ntfs_sparse_run; // non-resident: the first run's cluster
+        uint64_t size = 0;                   // bytes of the stream, or of the resident value
+        int64_t first_lcn = ntfs_sparse_run; // non-resident: the first run's cluster, unless a hole
     };
     std::optional<data_facts> data; // the unnamed $DATA, when this record holds its start
 };

@@ -14,7 +14,8 @@ ntfs_file_summary summarize_ntfs_file(std::span<const ntfs_opened_record> record
                 s.standard_times = parse_ntfs_standard_information(a.value);
             } else if (a.type == ntfs_attr_file_name && !a.non_resident) {
                 auto n = parse_ntfs_file_name(a.value);
-                if (n && (!s.name || better_ntfs_name(*n, *s.name))) s.name = n;
+                if (n && (!s.name || better_ntfs_name(*n, *s.name)))
+                    s.name = n;
             } else if (a.type == ntfs_attr_data && a.name_length == 0 && !have_size) {
                 if (!a.non_resident) {
                     s.size = a.value.size();

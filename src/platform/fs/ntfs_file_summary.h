@@ -12,9 +12,9 @@
 namespace platform {
 
 struct ntfs_file_summary {
-    std::optional<ntfs_file_name> name;        // the best one
-    std::optional<ntfs_times> standard_times;  // of $STANDARD_INFORMATION
-    uint64_t size = 0;                         // of the unnamed $DATA
+    std::optional<ntfs_file_name> name;       // the best one
+    std::optional<ntfs_times> standard_times; // of $STANDARD_INFORMATION
+    uint64_t size = 0;                        // of the unnamed $DATA
 };
 
 // The base record comes first in `records`.

@@ -39,8 +39,8 @@ bool read_ntfs_layout(const uint8_t* bs, ntfs_layout& n)
 
 // One of the first records of the MFT, which lie in its first run; a torn
 // record fails.
-std::optional<ntfs_opened_record> read_mft_record(const volume_reader& vol, const ntfs_layout& n, uint64_t number,
-                                                  std::vector<uint8_t>& bytes)
+std::optional<ntfs_opened_record> read_mft_record(const volume_reader& vol, const ntfs_layout& n,
+                                                  uint64_t number, std::vector<uint8_t>& bytes)
 {
     bytes.assign(n.record_bytes, 0);
     if (!vol.read(n.mft_offset + number * n.record_bytes, bytes))
@@ -59,15 +59,15 @@ bool for_each_bitmap_chunk(const volume_reader& vol, const ntfs_layout& n,
     const std::optional<ntfs_opened_record> record = read_mft_record(vol, n, bitmap_record, bytes);
     const std::optional<ntfs_data> bitmap =
         record ? find_ntfs_data(std::span(&*record, 1), vol.volume_bytes() / n.cluster_bytes) : std::nullopt;
-    return bitmap && for_each_ntfs_bitmap_chunk(vol.source(), n.cluster_bytes, *bitmap, 0, n.cluster_count, visit);
+    return bitmap &&
+           for_each_ntfs_bitmap_chunk(vol.source(), n.cluster_bytes, *bitmap, 0, n.cluster_count, visit);
 }
 
 bool ntfs_free_clusters(const volume_reader& vol, const ntfs_layout& n, uint64_t& free)
 {
     free = 0;
-    return for_each_bitmap_chunk(vol, n, [&](const ntfs_bitmap_chunk& c) {
-        free += count_clear_bits(c.bytes, c.first_bit, c.bits);
-    });
+    return for_each_bitmap_chunk(
+        vol, n, [&](const ntfs_bitmap_chunk& c) { free += count_clear_bits(c.bytes, c.first_bit, c.bits); });
 }
 
 // $VOLUME_NAME of $Volume.
@@ -77,7 +77,8 @@ std::string ntfs_label(const volume_reader& vol, const ntfs_layout& n)
     const std::optional<ntfs_opened_record> record = read_mft_record(vol, n, volume_record, bytes);
     const std::optional<ntfs_attribute> name =
         record ? find_ntfs_attribute(record->bytes, record->header, ntfs_attr_volume_name) : std::nullopt;
-    return name && !name->non_resident ? utf16le_to_utf8(name->value.data(), name->value.size() / 2) : std::string();
+    return name && !name->non_resident ? utf16le_to_utf8(name->value.data(), name->value.size() / 2)
+                                       : std::string();
 }
 
 } // namespace

@@ -20,8 +20,14 @@ struct ntfs_record_header {
 };
 
 // Record number and sequence number of a 64-bit file reference.
-inline uint64_t ntfs_reference_record(uint64_t ref) { return ref & 0x0000FFFFFFFFFFFFull; }
-inline uint16_t ntfs_reference_sequence(uint64_t ref) { return uint16_t(ref >> 48); }
+inline uint64_t ntfs_reference_record(uint64_t ref)
+{
+    return ref & 0x0000FFFFFFFFFFFFull;
+}
+inline uint16_t ntfs_reference_sequence(uint64_t ref)
+{
+    return uint16_t(ref >> 48);
+}
 
 // The header of a record whose fixups are undone; nothing when it is not a
 // "FILE" record or its attributes would start outside the bytes in use.
