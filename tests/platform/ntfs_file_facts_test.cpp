@@ -239,6 +239,13 @@ TEST(ntfs_file_facts, torn_and_overlong_records)
              return b;
          },
          true, false, true},
+        {"non-resident attribute shorter than its header, at the record's end",
+         [&](bytes b) {
+             set16(b, data + 4, 0x18);
+             b.resize(data + 0x18);
+             return b;
+         },
+         true, true, false},
         {"run list offset past its attribute",
          [&](bytes b) {
              set16(b, data + 0x20, 0x400);

@@ -35,9 +35,11 @@ bool read_resident(std::span<const uint8_t> attribute, ntfs_attribute& out)
 
 bool read_non_resident(std::span<const uint8_t> attribute, ntfs_attribute& out)
 {
+    if (attribute.size() < 0x40)
+        return false;
     const uint8_t* a = attribute.data();
     const size_t runs = le16(a + 0x20);
-    if (attribute.size() < 0x40 || runs < 0x40 || runs > attribute.size())
+    if (runs < 0x40 || runs > attribute.size())
         return false;
     out.lowest_vcn = le64(a + 0x10);
     out.compression_unit = a[0x22];
