@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -187,75 +186,37 @@ TEST(ntfs_file_facts, torn_and_overlong_records)
     const size_t name_attribute = attribute_offset(good, platform::ntfs_attr_file_name);
     const size_t data = attribute_offset(good, platform::ntfs_attr_data);
 
-    const auto set16 = [](bytes& b, size_t at, uint16_t v) {
-        b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8);
-    };
+    constexpr size_t none = SIZE_MAX;
     const struct {
         const char* what;
-        std::function<bytes(bytes)> damage;
+        size_t at; // where a 16-bit value is written, or none
+        uint16_t value;
+        size_t cut; // the length the record is cut to, or none
         bool facts, named, with_data;
     } cases[] = {
-        {"whole", [](bytes b) { return b; }, true, true, true},
-        {"cut inside the header",
-         [](bytes b) {
-             b.resize(0x20);
-             return b;
-         },
-         false, false, false},
-        {"cut to nothing", [](bytes) { return bytes(); }, false, false, false},
-        {"cut inside the name",
-         [&](bytes b) {
-             b.resize(name + 0x30);
-             return b;
-         },
-         true, false, false},
-        {"not a FILE record",
-         [](bytes b) {
-             b[0] = 'B';
-             return b;
-         },
-         false, false, false},
-        {"attributes past the bytes in use",
-         [&](bytes b) {
-             set16(b, 0x18, 0x30);
-             return b;
-         },
-         false, false, false},
-        {"bytes in use past the record",
-         [&](bytes b) {
-             set16(b, 0x1A, 0x7FFF);
-             return b;
-         },
-         true, true, true},
-        {"name attribute longer than the record",
-         [&](bytes b) {
-             set16(b, name_attribute + 4, 0xFFF0);
-             return b;
-         },
-         true, false, false},
-        {"name longer than its value",
-         [&](bytes b) {
-             b[name + 0x40] = 0xFF;
-             return b;
-         },
-         true, false, true},
-        {"non-resident attribute shorter than its header, at the record's end",
-         [&](bytes b) {
-             set16(b, data + 4, 0x18);
-             b.resize(data + 0x18);
-             return b;
-         },
+        {"whole", none, 0, none, true, true, true},
+        {"cut inside the header", none, 0, 0x20, false, false, false},
+        {"cut to nothing", none, 0, 0, false, false, false},
+        {"cut inside the name", none, 0, name + 0x30, true, false, false},
+        {"not a FILE record", 0, 0x4942, none, false, false, false},
+        {"attributes past the bytes in use", 0x18, 0x30, none, false, false, false},
+        {"bytes in use past the record", 0x1A, 0x7FFF, none, true, true, true},
+        {"name attribute longer than the record", name_attribute + 4, 0xFFF0, none, true, false, false},
+        {"name longer than its value", name + 0x40, 0xFF, none, true, false, true},
+        {"non-resident attribute shorter than its header, at the record's end", data + 4, 0x18, data + 0x18,
          true, true, false},
-        {"run list offset past its attribute",
-         [&](bytes b) {
-             set16(b, data + 0x20, 0x400);
-             return b;
-         },
-         true, true, false},
+        {"run list offset past its attribute", data + 0x20, 0x400, none, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<ntfs_file_facts> f = platform::read_ntfs_file_facts(c.damage(good));
+        bytes damaged = good;
+        if (c.at != none) {
+            damaged[c.at] = uint8_t(c.value);
+            damaged[c.at + 1] = uint8_t(c.value >> 8);
+        }
+        if (c.cut != none)
+            damaged.resize(c.cut);
+        const std::optional<ntfs_file_facts> f = platform::read_ntfs_file_facts(damaged);
         ASSERT_EQ(f.has_value(), c.facts);
         if (!f)
             continue;
