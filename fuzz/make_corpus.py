@@ -84,6 +84,7 @@ def file_system_seeds():
     for n in (0, 5, 11, 36, 37):  # $MFT, the root, $Extend, a folder, a file
         if records[n][:4] == b"FILE":
             seed("libntscan_record_fuzz", f"record{n}", records[n])
+            seed("ntfs_file_facts_fuzz", f"record{n}", records[n])
             seed("libntscan_extract_fuzz", f"record{n}", bytes([n % 32]) + records[n])
     seed("libntscan_run_list_fuzz", "fragments",
          bytes([0x31, 0x08, 0x00, 0x10, 0x00, 0x21, 0x04, 0x00, 0xF0, 0x01, 0x04, 0x00]))

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ntscan::ntfs_entry_s entry;
     while (scan.next(entry)) {
         counting_sink sink;
-        ntscan::data_layout layout;
+        platform::ntfs_data_layout layout;
         ntscan::extract_file(volume, uint64_t(entry.id), scan.extensions_of(uint64_t(entry.id)), sink, layout);
         bitmap.free_share(layout);
     }

@@ -1,24 +1,24 @@
 #include "cluster_bitmap.h"
 
+#include "platform/fs/bitmap_bits.h"
+#include "platform/fs/ntfs_bitmap.h"
+
 #include <algorithm>
-#include <bit>
-#include <vector>
 
 namespace ntscan {
 
 namespace {
 
 constexpr uint64_t bitmap_record = 6;
-constexpr uint64_t bytes_per_read = 64u << 10;
 
 // Clusters of the holes that stand for zeros. In a compressed stream a hole
 // in a unit that also holds clusters is only what compression saved.
-uint64_t zero_clusters(const data_layout& layout)
+uint64_t zero_clusters(const platform::ntfs_data_layout& layout)
 {
     const uint64_t unit = layout.unit_clusters;
     uint64_t holes = 0, real = 0, in_units_with_data = 0, counted_to = 0;
-    for (const data_run& run : layout.runs) {
-        if (run.lcn == sparse_run) {
+    for (const platform::ntfs_data_run& run : layout.runs) {
+        if (run.lcn == platform::ntfs_sparse_run) {
             holes += run.length;
             continue;
         }
@@ -36,22 +36,12 @@ uint64_t zero_clusters(const data_layout& layout)
 
 } // namespace
 
-uint64_t count_clear_bits(std::span<const uint8_t> bitmap, uint64_t first, uint64_t count)
-{
-    uint64_t set = 0, bit = first, end = first + count;
-    for (; bit < end && bit % 8 != 0; ++bit) set += (bitmap[bit / 8] >> (bit % 8)) & 1;
-    for (; bit + 8 <= end; bit += 8) set += std::popcount(bitmap[bit / 8]);
-    for (; bit < end; ++bit) set += (bitmap[bit / 8] >> (bit % 8)) & 1;
-    return count - set;
-}
-
 bool cluster_bitmap::load()
 {
     if (!loaded_) {
         loaded_ = true;
         if (volume_.load_file(bitmap_record, bitmap_file_))
-            bitmap_ = find_data(bitmap_file_.records, volume_.geometry().total_clusters);
-        if (bitmap_ && !bitmap_->resident && bitmap_->layout.unit_clusters != 0) bitmap_.reset();
+            bitmap_ = platform::find_ntfs_data(bitmap_file_.records, volume_.geometry().total_clusters);
     }
     return bitmap_.has_value();
 }
@@ -59,33 +49,22 @@ bool cluster_bitmap::load()
 std::optional<uint64_t> cluster_bitmap::free_clusters(uint64_t lcn, uint64_t count)
 {
     uint64_t free = 0;
-    std::vector<uint8_t> bytes;
-    while (count > 0) {
-        uint64_t n = std::min(count, bytes_per_read * 8 - lcn % 8);
-        uint64_t first_byte = lcn / 8, byte_count = (lcn % 8 + n + 7) / 8;
-        std::span<const uint8_t> window;
-        if (bitmap_->resident) {
-            if (first_byte > bitmap_->value.size() || byte_count > bitmap_->value.size() - first_byte)
-                return std::nullopt;
-            window = bitmap_->value.subspan(first_byte, byte_count);
-        } else {
-            bytes.resize(byte_count);
-            if (!volume_.read_stream(bitmap_->layout, first_byte, bytes.data(), byte_count)) return std::nullopt;
-            window = bytes;
-        }
-        free += count_clear_bits(window, lcn % 8, n);
-        lcn += n;
-        count -= n;
-    }
+    const auto count_free = [&](const platform::ntfs_bitmap_chunk& c) {
+        free += platform::count_clear_bits(c.bytes, c.first_bit, c.bits);
+    };
+    if (!platform::for_each_ntfs_bitmap_chunk(volume_.source(), volume_.geometry().cluster_bytes, *bitmap_,
+                                              lcn, count, count_free))
+        return std::nullopt;
     return free;
 }
 
-int cluster_bitmap::free_share(const data_layout& layout)
+int cluster_bitmap::free_share(const platform::ntfs_data_layout& layout)
 {
     uint64_t real = 0, free = 0;
     bool readable = true;
-    for (const data_run& run : layout.runs) {
-        if (run.lcn == sparse_run) continue;
+    for (const platform::ntfs_data_run& run : layout.runs) {
+        if (run.lcn == platform::ntfs_sparse_run)
+            continue;
         real += run.length;
         if (!readable || !load()) {
             readable = false;
@@ -96,7 +75,7 @@ int cluster_bitmap::free_share(const data_layout& layout)
         else readable = false;
     }
     if (!readable) return 0;
-    const uint64_t cs = volume_.geometry().cluster_size;
+    const uint64_t cs = volume_.geometry().cluster_bytes;
     const uint64_t needed = layout.data_size / cs + (layout.data_size % cs != 0);
     const uint64_t unmapped = needed > layout.mapped_clusters() ? needed - layout.mapped_clusters() : 0;
     const uint64_t zeros = zero_clusters(layout), total = real + zeros + unmapped;

@@ -24,8 +24,8 @@ struct read_damage {
 // Reads `length` bytes at `offset` of the stream. Where the volume fails, the
 // stretch is read again a sector at a time, zeros standing for each sector
 // that still fails: one bad sector costs that sector, not the file.
-void read_around_damage(const ntfs_volume& volume, const data_layout& layout, uint64_t offset, uint8_t* buffer,
-                        size_t length, read_damage& damage)
+void read_around_damage(const ntfs_volume& volume, const platform::ntfs_data_layout& layout, uint64_t offset,
+                        uint8_t* buffer, size_t length, read_damage& damage)
 {
     if (volume.read_stream(layout, offset, buffer, length)) {
         damage.read += length;
@@ -45,16 +45,18 @@ void read_around_damage(const ntfs_volume& volume, const data_layout& layout, ui
     }
 }
 
-int copy_plain(const ntfs_volume& volume, const data_layout& layout, data_sink& out, read_damage& damage)
+int copy_plain(const ntfs_volume& volume, const platform::ntfs_data_layout& layout, data_sink& out,
+               read_damage& damage)
 {
-    const uint64_t cs = volume.geometry().cluster_size;
+    const uint64_t cs = volume.geometry().cluster_bytes;
     std::vector<uint8_t> buffer;
     int result = 0;
     uint64_t clusters = (layout.data_size + cs - 1) / cs;
-    bool ok = for_each_piece(layout, 0, clusters, [&](uint64_t vcn, int64_t lcn, uint64_t n) {
+    bool ok = platform::for_each_ntfs_piece(layout, 0, clusters, [&](uint64_t vcn, int64_t lcn, uint64_t n) {
         uint64_t from = vcn * cs, to = std::min(layout.data_size, (vcn + n) * cs);
-        if (lcn == sparse_run || from >= layout.initialized_size) {
-            if (!out.zeros(to - from)) result = error_write;
+        if (lcn == platform::ntfs_sparse_run || from >= layout.initialized_size) {
+            if (!out.zeros(to - from))
+                result = error_write;
             return result == 0;
         }
         for (uint64_t pos = from; pos < to; pos += bytes_per_read) {
@@ -72,9 +74,10 @@ int copy_plain(const ntfs_volume& volume, const data_layout& layout, data_sink& 
     return result;
 }
 
-int copy_compressed(const ntfs_volume& volume, const data_layout& layout, data_sink& out, read_damage& damage)
+int copy_compressed(const ntfs_volume& volume, const platform::ntfs_data_layout& layout, data_sink& out,
+                    read_damage& damage)
 {
-    const uint64_t cs = volume.geometry().cluster_size;
+    const uint64_t cs = volume.geometry().cluster_bytes;
     const uint64_t unit = layout.unit_clusters, unit_bytes = unit * cs;
     if (unit_bytes > largest_unit) return error_corrupt;
     std::vector<uint8_t> stored(unit_bytes), plain(unit_bytes);
@@ -84,8 +87,9 @@ int copy_compressed(const ntfs_volume& volume, const data_layout& layout, data_s
     for (uint64_t vcn = 0; vcn < clusters;) {
         uint64_t count = std::min(unit, layout.mapped_clusters() - vcn);
         uint64_t real = 0;
-        bool ok = for_each_piece(layout, vcn, count, [&](uint64_t, int64_t lcn, uint64_t n) {
-            if (lcn == sparse_run) return true;
+        bool ok = platform::for_each_ntfs_piece(layout, vcn, count, [&](uint64_t, int64_t lcn, uint64_t n) {
+            if (lcn == platform::ntfs_sparse_run)
+                return true;
             bool read = volume.source().read(uint64_t(lcn) * cs, stored.data() + real * cs, n * cs);
             real += n;
             return read;
@@ -100,9 +104,10 @@ int copy_compressed(const ntfs_volume& volume, const data_layout& layout, data_s
         }
         if (real == 0) {
             // Holes may run on for many units: skip to the next cluster.
-            auto next = std::find_if(layout.runs.begin(), layout.runs.end(), [&](const data_run& r) {
-                return r.lcn != sparse_run && r.vcn + r.length > vcn;
-            });
+            auto next =
+                std::find_if(layout.runs.begin(), layout.runs.end(), [&](const platform::ntfs_data_run& r) {
+                    return r.lcn != platform::ntfs_sparse_run && r.vcn + r.length > vcn;
+                });
             uint64_t resume = next == layout.runs.end() ? clusters : std::max(vcn + unit, next->vcn / unit * unit);
             resume = std::min(resume, clusters);
             if (!out.zeros(std::min(layout.data_size, resume * cs) - from)) return error_write;
@@ -125,25 +130,25 @@ int copy_compressed(const ntfs_volume& volume, const data_layout& layout, data_s
 } // namespace
 
 int load_data(const ntfs_volume& volume, uint64_t record, std::span<const uint64_t> met_extensions,
-              loaded_file& file, std::optional<file_data>& data)
+              loaded_file& file, std::optional<platform::ntfs_data>& data)
 {
     if (!volume.load_file(record, file)) return error_no_record;
     volume.add_extensions(file, met_extensions);
-    data = find_data(file.records, volume.geometry().total_clusters);
+    data = platform::find_ntfs_data(file.records, volume.geometry().total_clusters);
     return data ? 0 : error_no_data;
 }
 
 int extract_file(const ntfs_volume& volume, uint64_t record, std::span<const uint64_t> met_extensions,
-                 data_sink& out, data_layout& layout)
+                 data_sink& out, platform::ntfs_data_layout& layout)
 {
     layout = {};
     loaded_file file;
-    std::optional<file_data> data;
+    std::optional<platform::ntfs_data> data;
     if (int r = load_data(volume, record, met_extensions, file, data); r != 0) return r;
     if (data->resident) return out.write(data->value.data(), data->value.size()) ? 0 : error_write;
 
     layout = data->layout;
-    const uint64_t cs = volume.geometry().cluster_size;
+    const uint64_t cs = volume.geometry().cluster_bytes;
     if (layout.data_size > layout.mapped_clusters() * cs) return error_unmapped;
     read_damage damage;
     int result = layout.unit_clusters != 0 ? copy_compressed(volume, layout, out, damage)

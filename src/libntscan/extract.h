@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ntfs_volume.h"
+#include "platform/fs/ntfs_data.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,7 +30,7 @@ enum extract_error : int {
 // and those the scan met for it (`met_extensions`), and its unnamed $DATA:
 // 0, error_no_record or error_no_data. `data` points into `file`.
 int load_data(const ntfs_volume& volume, uint64_t record, std::span<const uint64_t> met_extensions,
-              loaded_file& file, std::optional<file_data>& data);
+              loaded_file& file, std::optional<platform::ntfs_data>& data);
 
 // Writes exactly data size bytes of the file's content to `out`: resident
 // bytes, clusters, holes as zeros, compressed units decompressed. A stretch
@@ -37,6 +38,6 @@ int load_data(const ntfs_volume& volume, uint64_t record, std::span<const uint64
 // 0, extract_damaged (ntscan.h) when zeros stand for what could not be read,
 // or an extract_error; `layout` receives where the data lies (empty if resident).
 int extract_file(const ntfs_volume& volume, uint64_t record, std::span<const uint64_t> met_extensions,
-                 data_sink& out, data_layout& layout);
+                 data_sink& out, platform::ntfs_data_layout& layout);
 
 } // namespace ntscan

@@ -1,6 +1,8 @@
 #include "mft_scan.h"
 
 #include "platform/bytes/little_endian.h"
+#include "platform/fs/ntfs_attributes.h"
+#include "platform/fs/ntfs_file_summary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,19 +17,22 @@ constexpr int64_t root = 5;
 
 } // namespace
 
-bool describe_file(std::span<const opened_record> records, ntfs_entry_s& entry, uint64_t& parent_reference)
+bool describe_file(std::span<const platform::ntfs_opened_record> records, ntfs_entry_s& entry,
+                   uint64_t& parent_reference)
 {
-    file_summary s = summarize(records);
-    const record_header& h = records.front().header;
-    const bool deleted = !(h.flags & record_in_use), directory = h.flags & record_directory;
+    const platform::ntfs_file_summary s = platform::summarize_ntfs_file(records);
+    const platform::ntfs_times times = s.standard_times.value_or(platform::ntfs_times{});
+    const platform::ntfs_record_header& h = records.front().header;
+    const bool deleted = !(h.flags & platform::ntfs_record_in_use);
+    const bool directory = h.flags & platform::ntfs_record_directory;
     const uint64_t number = records.front().number;
     if (!s.name && (!deleted || directory || s.size == 0)) return false;
 
     entry.id = int64_t(number);
     entry.size = int64_t(std::min<uint64_t>(s.size, INT64_MAX));
-    entry.date2 = unix_seconds(s.times.created);
-    entry.date1 = unix_seconds(s.times.modified);
-    entry.accessed = unix_seconds(s.times.accessed);
+    entry.date2 = platform::ntfs_unix_seconds(times.created);
+    entry.date1 = platform::ntfs_unix_seconds(times.modified);
+    entry.accessed = platform::ntfs_unix_seconds(times.accessed);
     entry.flags = (directory ? entry_directory : entry_file) | (deleted ? uint32_t(entry_deleted) : 0u);
     if (!s.name) {
         parent_reference = root; // no sequence: nothing to check
@@ -38,7 +43,7 @@ bool describe_file(std::span<const opened_record> records, ntfs_entry_s& entry, 
         return true;
     }
     parent_reference = s.name->parent;
-    entry.parent = int64_t(reference_record(s.name->parent));
+    entry.parent = int64_t(platform::ntfs_reference_record(s.name->parent));
     size_t units = std::min<size_t>(s.name->name.size() / 2, std::size(entry.name) - 1);
     for (size_t i = 0; i < units; ++i)
         entry.name[i] = char16_t(platform::le16(&s.name->name[2 * i]));
@@ -46,10 +51,10 @@ bool describe_file(std::span<const opened_record> records, ntfs_entry_s& entry, 
     return true;
 }
 
-parent_state parent_state_of(const std::optional<record_header>& header)
+parent_state parent_state_of(const std::optional<platform::ntfs_record_header>& header)
 {
     if (!header || header->base_record != 0) return {};
-    return {header->sequence, true, (header->flags & record_in_use) != 0};
+    return {header->sequence, true, (header->flags & platform::ntfs_record_in_use) != 0};
 }
 
 bool parent_matches(const parent_state& parent, uint16_t sequence)
@@ -73,7 +78,7 @@ std::span<const uint64_t> mft_scan::extensions_of(uint64_t base) const
 
 void mft_scan::check_parent(uint64_t reference, ntfs_entry_s& entry)
 {
-    uint16_t sequence = reference_sequence(reference);
+    uint16_t sequence = platform::ntfs_reference_sequence(reference);
     if (entry.parent == entry.id || sequence == 0) return; // the root, or a name that keeps no sequence
     parent_state parent = parent_of(uint64_t(entry.parent));
     if (parent.usable && !parent_matches(parent, sequence)) entry.parent = root;
@@ -81,7 +86,7 @@ void mft_scan::check_parent(uint64_t reference, ntfs_entry_s& entry)
 
 bool mft_scan::fill_chunk()
 {
-    const uint64_t rs = volume_.geometry().record_size;
+    const uint64_t rs = volume_.geometry().record_bytes;
     chunk_first_ = next_;
     chunk_count_ = std::min<uint64_t>(std::max<uint64_t>(chunk_bytes / rs, 1), volume_.record_count() - next_);
     chunk_.resize(chunk_count_ * rs);
@@ -91,17 +96,17 @@ bool mft_scan::fill_chunk()
     return chunk_count_ != 0;
 }
 
-std::optional<opened_record> mft_scan::open_in_chunk(uint64_t number)
+std::optional<platform::ntfs_opened_record> mft_scan::open_in_chunk(uint64_t number)
 {
-    const uint64_t rs = volume_.geometry().record_size;
+    const uint64_t rs = volume_.geometry().record_bytes;
     std::span<uint8_t> bytes(chunk_.data() + (number - chunk_first_) * rs, rs);
     if (chunk_failed_ && !volume_.read_records(number, 1, bytes.data())) {
         ++unreadable_;
         return std::nullopt;
     }
-    auto header = open_record(bytes);
+    auto header = platform::open_ntfs_record(bytes);
     if (!header) return std::nullopt;
-    return opened_record{number, bytes, *header};
+    return platform::ntfs_opened_record{number, bytes, *header};
 }
 
 bool mft_scan::next(ntfs_entry_s& entry)
@@ -113,12 +118,13 @@ bool mft_scan::next(ntfs_entry_s& entry)
         examined_.push_back(parent_state_of(record ? std::optional(record->header) : std::nullopt));
         if (!record) continue;
         if (record->header.base_record != 0) {
-            extensions_[reference_record(record->header.base_record)].push_back(number);
+            extensions_[platform::ntfs_reference_record(record->header.base_record)].push_back(number);
             continue;
         }
         uint64_t parent_reference = 0;
         bool named;
-        if (!find_attribute_list(*record)) {
+        if (!platform::find_ntfs_attribute(record->bytes, record->header,
+                                           platform::ntfs_attr_attribute_list)) {
             named = describe_file(std::span(&*record, 1), entry, parent_reference);
         } else {
             loaded_file file;

@@ -16,7 +16,8 @@ namespace ntscan {
 // unless it is a deleted file with data: that one is named "orphan-<record>"
 // and placed in the root, so that its content is not lost with its name.
 // `parent_reference` receives the file reference of the name's directory.
-bool describe_file(std::span<const opened_record> records, ntfs_entry_s& entry, uint64_t& parent_reference);
+bool describe_file(std::span<const platform::ntfs_opened_record> records, ntfs_entry_s& entry,
+                   uint64_t& parent_reference);
 
 // What a name needs of the record it names as its directory.
 struct parent_state {
@@ -24,7 +25,7 @@ struct parent_state {
     bool usable = false; // an opened base record
     bool in_use = false;
 };
-parent_state parent_state_of(const std::optional<record_header>& header);
+parent_state parent_state_of(const std::optional<platform::ntfs_record_header>& header);
 
 // Whether that record is still the directory a name refers to with sequence
 // number `sequence`: the same number, or one ahead once freed.
@@ -50,7 +51,7 @@ private:
     void check_parent(uint64_t reference, ntfs_entry_s& entry);
     parent_state parent_of(uint64_t number);
     // Record `number` opened in the chunk, or nothing when it is unusable.
-    std::optional<opened_record> open_in_chunk(uint64_t number);
+    std::optional<platform::ntfs_opened_record> open_in_chunk(uint64_t number);
 
     const ntfs_volume& volume_;
     uint64_t next_ = 0;

@@ -82,7 +82,7 @@ int ntfs_scan_next(ntfs_scan_context_s* context, ntfs_entry_s* entry)
     std::memset(entry, 0, sizeof *entry);
     bool found = state->scan->next(*entry);
     context->c3 = uint32_t(std::min<uint64_t>(state->scan->position(), std::numeric_limits<uint32_t>::max()));
-    const uint64_t record_sectors = std::max<uint64_t>(state->volume.geometry().record_size / 512, 1);
+    const uint64_t record_sectors = std::max<uint64_t>(state->volume.geometry().record_bytes / 512, 1);
     context->unreadable = uint32_t(std::min<uint64_t>(state->scan->unreadable_records() * record_sectors,
                                                       std::numeric_limits<uint32_t>::max()));
     return found ? 1 : 0;
@@ -106,7 +106,7 @@ int ntfs_scan_extract(ntfs_scan_context_s* context, int64_t record, const char* 
     if (!state || record < 0 || !destination) return error_no_record;
     file_sink sink(destination);
     if (!sink.is_open()) return error_write;
-    data_layout layout;
+    platform::ntfs_data_layout layout;
     int result = extract_file(state->volume, uint64_t(record), state->scan->extensions_of(uint64_t(record)), sink, layout);
     if (!sink.finish() && result >= 0) result = error_write;
     if (result >= 0 && free_share) *free_share = state->bitmap->free_share(layout);
@@ -119,7 +119,7 @@ int ntfs_scan_free_share(ntfs_scan_context_s* context, int64_t record, int32_t* 
     if (free_share) *free_share = 0;
     if (!state || record < 0) return error_no_record;
     loaded_file file;
-    std::optional<file_data> data;
+    std::optional<platform::ntfs_data> data;
     if (int r = load_data(state->volume, uint64_t(record), state->scan->extensions_of(uint64_t(record)), file, data);
         r != 0)
         return r;

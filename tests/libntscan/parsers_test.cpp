@@ -1,12 +1,11 @@
 // The byte-level parsers: boot sector, fixups, attribute walk, run lists,
 // LZNT1 and the cluster bitmap count.
-#include "libntscan/attributes.h"
 #include "libntscan/boot_sector.h"
-#include "libntscan/cluster_bitmap.h"
-#include "libntscan/file_record.h"
 #include "libntscan/lznt1.h"
-#include "libntscan/run_list.h"
 #include "ntfs_builder.h"
+#include "platform/fs/bitmap_bits.h"
+#include "platform/fs/ntfs_attributes.h"
+#include "platform/fs/ntfs_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +46,8 @@ TEST(boot_sector, geometry_of_each_encoding)
     for (const row& r : rows) {
         auto g = parse_boot_sector(boot_sector(r.sector, r.cluster_code, r.record_code));
         ASSERT_TRUE(g) << int(r.cluster_code);
-        EXPECT_EQ(g->cluster_size, r.cluster);
-        EXPECT_EQ(g->record_size, r.record);
+        EXPECT_EQ(g->cluster_bytes, r.cluster);
+        EXPECT_EQ(g->record_bytes, r.record);
         EXPECT_EQ(g->total_clusters, (uint64_t(1) << 20) * r.sector / r.cluster);
     }
 }
@@ -81,22 +80,22 @@ TEST(file_record, fixups_restore_stride_ends_and_catch_torn_writes)
         r.resident(0x30, name_value);
         bytes stored = r.stored(size);
         bytes good = stored;
-        auto h = open_record(good);
+        auto h = platform::open_ntfs_record(good);
         ASSERT_TRUE(h);
-        EXPECT_EQ(h->flags, record_in_use);
-        attribute_cursor cursor(good, *h);
-        attribute_view a;
+        EXPECT_EQ(h->flags, platform::ntfs_record_in_use);
+        platform::ntfs_attribute_cursor cursor(good, *h);
+        platform::ntfs_attribute a;
         ASSERT_TRUE(cursor.next(a));
         EXPECT_EQ(bytes(a.value.begin(), a.value.end()), name_value);
 
         for (size_t stride = 1; stride <= size / 512; ++stride) {
             bytes torn = stored;
             torn[stride * 512 - 1] ^= 0xFF;
-            EXPECT_FALSE(open_record(torn)) << size << " stride " << stride;
+            EXPECT_FALSE(platform::open_ntfs_record(torn)) << size << " stride " << stride;
         }
     }
     bytes not_file(1024);
-    EXPECT_FALSE(open_record(not_file));
+    EXPECT_FALSE(platform::open_ntfs_record(not_file));
 }
 
 TEST(file_record, attribute_walk_stops_at_an_attribute_leaving_the_record)
@@ -104,57 +103,69 @@ TEST(file_record, attribute_walk_stops_at_an_attribute_leaving_the_record)
     ntfs_fixture::record r(1);
     r.standard_information(1, 2).file_name(5, u"a").resident(0x80, bytes(16, 1));
     bytes stored = r.stored(1024);
-    auto h = open_record(stored);
+    auto h = platform::open_ntfs_record(stored);
     ASSERT_TRUE(h);
     // Grow the second attribute's length past the record.
     size_t second = h->first_attribute + (stored[h->first_attribute + 4] | stored[h->first_attribute + 5] << 8);
     stored[second + 4] = 0xF0;
     stored[second + 5] = 0x0F;
-    attribute_cursor cursor(stored, *h);
-    attribute_view a;
+    platform::ntfs_attribute_cursor cursor(stored, *h);
+    platform::ntfs_attribute a;
     EXPECT_TRUE(cursor.next(a));
-    EXPECT_EQ(a.type, uint32_t(attr_standard_information));
+    EXPECT_EQ(a.type, uint32_t(platform::ntfs_attr_standard_information));
     EXPECT_FALSE(cursor.next(a));
 }
 
 TEST(attributes, name_choice_and_times)
 {
-    auto name = [](uint8_t space) { return file_name{0, space, {}}; };
-    EXPECT_TRUE(better_name(name(names_win32), name(names_dos)));
-    EXPECT_TRUE(better_name(name(names_win32_and_dos), name(names_posix)));
-    EXPECT_TRUE(better_name(name(names_posix), name(names_dos)));
-    EXPECT_FALSE(better_name(name(names_dos), name(names_win32)));
-    EXPECT_FALSE(better_name(name(names_win32), name(names_win32_and_dos)));
-    EXPECT_EQ(unix_seconds(116444736000000000ull), 0);
-    EXPECT_EQ(unix_seconds(ntfs_fixture::filetime(1551616506)), 1551616506);
+    auto name = [](uint8_t space) {
+        platform::ntfs_file_name n;
+        n.space = space;
+        return n;
+    };
+    EXPECT_TRUE(platform::better_ntfs_name(name(platform::ntfs_names_win32), name(platform::ntfs_names_dos)));
+    EXPECT_TRUE(platform::better_ntfs_name(name(platform::ntfs_names_win32_and_dos),
+                                           name(platform::ntfs_names_posix)));
+    EXPECT_TRUE(platform::better_ntfs_name(name(platform::ntfs_names_posix), name(platform::ntfs_names_dos)));
+    EXPECT_FALSE(
+        platform::better_ntfs_name(name(platform::ntfs_names_dos), name(platform::ntfs_names_win32)));
+    EXPECT_FALSE(platform::better_ntfs_name(name(platform::ntfs_names_win32),
+                                            name(platform::ntfs_names_win32_and_dos)));
+    EXPECT_EQ(platform::ntfs_unix_seconds(116444736000000000ull), 0);
+    EXPECT_EQ(platform::ntfs_unix_seconds(ntfs_fixture::filetime(1551616506)), 1551616506);
 
     bytes value(0x42 + 2, 0);
     value[0x40] = 2; // two units claimed, one present
     value[0x41] = 1;
-    EXPECT_FALSE(parse_file_name(value));
+    EXPECT_FALSE(platform::parse_ntfs_file_name(value));
 }
 
 TEST(run_list, decodes_and_refuses_malformed_lists)
 {
-    struct row { bytes in; bool ok; std::vector<data_run> expect; };
+    struct row {
+        bytes in;
+        bool ok;
+        std::vector<platform::ntfs_data_run> expect;
+    };
     const row rows[] = {
         {{0x21, 0x10, 0x00, 0x01, 0x00}, true, {{0, 256, 16}}},
         // fragmented, the second run before the first
         {{0x21, 0x04, 0x00, 0x02, 0x11, 0x02, 0x80, 0x00}, true, {{0, 512, 4}, {4, 384, 2}}},
         // a hole between two runs; the delta counts from the last real run
-        {{0x11, 0x01, 0x20, 0x01, 0x03, 0x11, 0x01, 0x01, 0x00}, true,
-         {{0, 32, 1}, {1, sparse_run, 3}, {4, 33, 1}}},
-        {{0x11, 0x01, 0x20}, false, {{0, 32, 1}}},             // no end marker
-        {{0x10, 0x20, 0x00}, false, {}},                       // zero-width length
-        {{0x11, 0x00, 0x20, 0x00}, false, {}},                 // zero length
-        {{0x21, 0x01, 0x00, 0x10, 0x00}, false, {}},           // beyond the volume
-        {{0x11, 0x01, 0xF0, 0x00}, false, {}},                 // before cluster 0
-        {{0x91, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x00}, false, {}},  // offset too wide
-        {{0x21, 0x01}, false, {}},                             // cut short
+        {{0x11, 0x01, 0x20, 0x01, 0x03, 0x11, 0x01, 0x01, 0x00},
+         true,
+         {{0, 32, 1}, {1, platform::ntfs_sparse_run, 3}, {4, 33, 1}}},
+        {{0x11, 0x01, 0x20}, false, {{0, 32, 1}}},               // no end marker
+        {{0x10, 0x20, 0x00}, false, {}},                         // zero-width length
+        {{0x11, 0x00, 0x20, 0x00}, false, {}},                   // zero length
+        {{0x21, 0x01, 0x00, 0x10, 0x00}, false, {}},             // beyond the volume
+        {{0x11, 0x01, 0xF0, 0x00}, false, {}},                   // before cluster 0
+        {{0x91, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x00}, false, {}}, // offset too wide
+        {{0x21, 0x01}, false, {}},                               // cut short
     };
     for (const row& r : rows) {
-        std::vector<data_run> runs;
-        EXPECT_EQ(decode_run_list(r.in, 0, 4096, runs), r.ok);
+        std::vector<platform::ntfs_data_run> runs;
+        EXPECT_EQ(platform::decode_ntfs_runs(r.in, 0, 4096, runs), r.ok);
         ASSERT_EQ(runs.size(), r.expect.size());
         for (size_t i = 0; i < runs.size(); ++i) {
             EXPECT_EQ(runs[i].vcn, r.expect[i].vcn);
@@ -217,5 +228,6 @@ TEST(cluster_bitmap, counts_clear_bits_of_any_range)
     const bytes bitmap{0b10110001, 0xFF, 0x00, 0b00000001};
     struct row { uint64_t first, count, clear; };
     const row rows[] = {{0, 8, 4}, {1, 3, 3}, {4, 12, 1}, {8, 8, 0}, {16, 8, 8}, {0, 32, 19}, {23, 2, 1}, {5, 0, 0}};
-    for (const row& r : rows) EXPECT_EQ(count_clear_bits(bitmap, r.first, r.count), r.clear) << r.first;
+    for (const row& r : rows)
+        EXPECT_EQ(platform::count_clear_bits(bitmap, r.first, r.count), r.clear) << r.first;
 }

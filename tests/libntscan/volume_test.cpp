@@ -79,7 +79,7 @@ struct mounted {
     // With the extension records the scan met, when there was one.
     int extract(uint64_t record, memory_sink& sink)
     {
-        data_layout layout;
+        platform::ntfs_data_layout layout;
         return extract_file(volume, record, scanned ? scanned->extensions_of(record) : std::span<const uint64_t>(),
                             sink, layout);
     }
@@ -298,7 +298,7 @@ TEST(volume, sparse_and_compressed_data)
     EXPECT_EQ(vast_packed.length, (uint64_t(1) << 40) * 4096);
 
     cluster_bitmap bitmap(m.volume);
-    data_layout layout;
+    platform::ntfs_data_layout layout;
     memory_sink ignored;
     ASSERT_EQ(extract_file(m.volume, 25, {}, ignored, layout), 0);
     EXPECT_EQ(bitmap.free_share(layout), 100); // deleted: its clusters were never marked
@@ -436,7 +436,7 @@ TEST(volume, unreadable_stretches_become_zeros_and_the_rest_is_kept)
         ntfs_volume volume;
         ASSERT_EQ(volume.mount(bad), 0);
         memory_sink out;
-        data_layout layout;
+        platform::ntfs_data_layout layout;
         EXPECT_EQ(extract_file(volume, r.record, {}, out, layout), r.result);
         if (r.result >= 0) {
             EXPECT_EQ(out.content, r.content);
@@ -487,7 +487,7 @@ TEST(cluster_bitmap, share_of_a_file_that_can_still_be_had)
     cluster_bitmap bitmap(m.volume);
     for (auto [record, share] : rows) {
         loaded_file loaded;
-        std::optional<file_data> data;
+        std::optional<platform::ntfs_data> data;
         ASSERT_EQ(load_data(m.volume, record, {}, loaded, data), 0) << record;
         EXPECT_EQ(data->resident ? 100 : bitmap.free_share(data->layout), share) << record;
     }

@@ -1,5 +1,6 @@
 #include "platform/fs/probe_reading.h"
 
+#include "platform/fs/bitmap_bits.h"
 #include "platform/fs/exfat_boot_region.h"
 
 #include "platform/bytes/little_endian.h"
@@ -83,7 +84,7 @@ bool exfat_free_clusters(const volume_reader& vol, const exfat::geometry& x,
         if (!vol.read(x.cluster_offset(facts.bitmap_cluster) + done, buf))
             return false;
         const uint64_t bits = std::min(bits_left, bytes * 8);
-        free += clear_bits(buf.data(), bits);
+        free += count_clear_bits(buf, 0, bits);
         bits_left -= bits;
         done += bytes;
     }

@@ -1,17 +1,20 @@
+#include "platform/fs/bitmap_bits.h"
+#include "platform/fs/ntfs_attributes.h"
+#include "platform/fs/ntfs_bitmap.h"
 #include "platform/fs/ntfs_boot_sector.h"
+#include "platform/fs/ntfs_data.h"
 #include "platform/fs/ntfs_record.h"
 #include "platform/fs/probe_reading.h"
 
-#include "platform/bytes/little_endian.h"
-
-#include <algorithm>
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace platform::detail {
 
 namespace {
+
+constexpr uint64_t volume_record = 3;
+constexpr uint64_t bitmap_record = 6;
 
 struct ntfs_layout {
     uint64_t cluster_bytes = 0;
@@ -34,132 +37,48 @@ bool read_ntfs_layout(const uint8_t* bs, ntfs_layout& n)
     return true;
 }
 
-// Reads an MFT record and undoes its update-sequence fixups; a torn record
-// fails. The strides follow from the array's length, 256 bytes at least.
-bool read_mft_record(const volume_reader& vol, const ntfs_layout& n, uint32_t number,
-                     std::vector<uint8_t>& rec)
+// One of the first records of the MFT, which lie in its first run; a torn
+// record fails.
+std::optional<ntfs_opened_record> read_mft_record(const volume_reader& vol, const ntfs_layout& n,
+                                                  uint64_t number, std::vector<uint8_t>& bytes)
 {
-    rec.assign(n.record_bytes, 0);
-    if (!vol.read(n.mft_offset + uint64_t(number) * n.record_bytes, rec))
-        return false;
-    const uint32_t usa_count = le16(&rec[6]);
-    if (usa_count < 2 || n.record_bytes % (usa_count - 1) != 0)
-        return false;
-    const uint32_t stride = n.record_bytes / (usa_count - 1);
-    return stride >= 256 && undo_ntfs_fixups(rec, stride);
+    bytes.assign(n.record_bytes, 0);
+    if (!vol.read(n.mft_offset + number * n.record_bytes, bytes))
+        return std::nullopt;
+    const std::optional<ntfs_record_header> header = open_ntfs_record(bytes);
+    if (!header)
+        return std::nullopt;
+    return ntfs_opened_record{number, bytes, *header};
 }
 
-// The first unnamed attribute of `type` in a fixed-up record.
-std::optional<std::span<const uint8_t>> find_attribute(const std::vector<uint8_t>& rec, uint32_t type)
+// Every chunk of $Bitmap, from cluster 0 to the volume's last.
+bool for_each_bitmap_chunk(const volume_reader& vol, const ntfs_layout& n,
+                           const std::function<void(const ntfs_bitmap_chunk&)>& visit)
 {
-    const std::span<const uint8_t> used(rec.data(), std::min<size_t>(le32(&rec[0x18]), rec.size()));
-    size_t pos = le16(&rec[0x14]);
-    while (const std::optional<std::span<const uint8_t>> a = ntfs_attribute_at(used, pos)) {
-        if (le32(a->data()) == type && (*a)[9] == 0)
-            return a;
-        pos += a->size();
-    }
-    return std::nullopt;
-}
-
-struct data_run {
-    uint64_t offset = 0; // bytes on the volume; unused for sparse runs
-    uint64_t length = 0; // bytes
-    bool sparse = false;
-};
-
-// Decodes a non-resident attribute's run list, up to its end marker or the
-// attribute's end; false on a malformed list or a run that leaves the volume.
-bool decode_runs(std::span<const uint8_t> attribute, const ntfs_layout& n, uint64_t volume_bytes,
-                 std::vector<data_run>& runs)
-{
-    const std::optional<std::span<const uint8_t>> list = ntfs_run_list(attribute);
-    if (!list)
-        return false;
-    const uint64_t volume_clusters = volume_bytes / n.cluster_bytes;
-    int64_t lcn = 0;
-    for (size_t pos = 0; pos < list->size() && (*list)[pos] != 0;) {
-        const std::optional<ntfs_run> entry = read_ntfs_run(list->subspan(pos));
-        if (!entry || entry->clusters > volume_clusters)
-            return false;
-        data_run run;
-        run.length = entry->clusters * n.cluster_bytes;
-        run.sparse = entry->sparse;
-        if (!run.sparse) {
-            lcn = int64_t(uint64_t(lcn) + uint64_t(entry->delta)); // wraps instead of overflowing
-            if (lcn < 0 || uint64_t(lcn) > volume_clusters)
-                return false;
-            run.offset = uint64_t(lcn) * n.cluster_bytes;
-            if (run.length > volume_bytes - run.offset)
-                return false;
-        }
-        runs.push_back(run);
-        pos += entry->size;
-    }
-    return true;
-}
-
-// $Bitmap (record 6), where every clear bit is a free cluster, read in
-// chunks: `visit(first, bytes, bits)` for the bits of clusters `first` on,
-// `bytes` null for a stretch of the bitmap that is a hole (all clear).
-template <class Visit>
-bool for_each_bitmap_chunk(const volume_reader& vol, const ntfs_layout& n, Visit visit)
-{
-    std::vector<uint8_t> rec;
-    if (!read_mft_record(vol, n, 6, rec))
-        return false;
-    const std::optional<std::span<const uint8_t>> data = find_attribute(rec, 0x80);
-    if (!data)
-        return false;
-    uint64_t bits_left = n.cluster_count;
-    if (const auto value = ntfs_resident_value(*data)) {
-        if (uint64_t(value->size()) * 8 < bits_left)
-            return false;
-        visit(uint64_t(0), value->data(), bits_left);
-        return true;
-    }
-    std::vector<data_run> runs;
-    if (!decode_runs(*data, n, vol.volume_bytes(), runs))
-        return false;
-    std::vector<uint8_t> buf;
-    for (const data_run& run : runs) {
-        for (uint64_t done = 0; done < run.length && bits_left > 0;) {
-            const uint64_t bytes = std::min<uint64_t>({run.length - done, chunk_bytes,
-                                                       (bits_left + 7) / 8});
-            const uint64_t bits = std::min(bits_left, bytes * 8);
-            const uint64_t first = n.cluster_count - bits_left;
-            if (run.sparse) {
-                visit(first, static_cast<const uint8_t*>(nullptr), bits);
-            } else {
-                buf.resize(size_t(bytes));
-                if (!vol.read(run.offset + done, buf))
-                    return false;
-                visit(first, static_cast<const uint8_t*>(buf.data()), bits);
-            }
-            bits_left -= bits;
-            done += bytes;
-        }
-    }
-    return bits_left == 0;
+    std::vector<uint8_t> bytes;
+    const std::optional<ntfs_opened_record> record = read_mft_record(vol, n, bitmap_record, bytes);
+    const std::optional<ntfs_data> bitmap =
+        record ? find_ntfs_data(std::span(&*record, 1), vol.volume_bytes() / n.cluster_bytes) : std::nullopt;
+    return bitmap &&
+           for_each_ntfs_bitmap_chunk(vol.source(), n.cluster_bytes, *bitmap, 0, n.cluster_count, visit);
 }
 
 bool ntfs_free_clusters(const volume_reader& vol, const ntfs_layout& n, uint64_t& free)
 {
     free = 0;
-    return for_each_bitmap_chunk(vol, n, [&](uint64_t, const uint8_t* bytes, uint64_t bits) {
-        free += bytes ? clear_bits(bytes, bits) : bits;
-    });
+    return for_each_bitmap_chunk(
+        vol, n, [&](const ntfs_bitmap_chunk& c) { free += count_clear_bits(c.bytes, c.first_bit, c.bits); });
 }
 
-// $VOLUME_NAME of $Volume (record 3).
+// $VOLUME_NAME of $Volume.
 std::string ntfs_label(const volume_reader& vol, const ntfs_layout& n)
 {
-    std::vector<uint8_t> rec;
-    if (!read_mft_record(vol, n, 3, rec))
-        return {};
-    const std::optional<std::span<const uint8_t>> name = find_attribute(rec, 0x60);
-    const std::optional<std::span<const uint8_t>> value = name ? ntfs_resident_value(*name) : std::nullopt;
-    return value ? utf16le_to_utf8(value->data(), value->size() / 2) : std::string();
+    std::vector<uint8_t> bytes;
+    const std::optional<ntfs_opened_record> record = read_mft_record(vol, n, volume_record, bytes);
+    const std::optional<ntfs_attribute> name =
+        record ? find_ntfs_attribute(record->bytes, record->header, ntfs_attr_volume_name) : std::nullopt;
+    return name && !name->non_resident ? utf16le_to_utf8(name->value.data(), name->value.size() / 2)
+                                       : std::string();
 }
 
 } // namespace
@@ -177,15 +96,12 @@ bool probe_ntfs(const volume_reader& vol, const uint8_t* bs, fs_info& info)
     return true;
 }
 
+// The walk starts at cluster 0, so every chunk starts at a byte's first bit.
 bool ntfs_free_runs(const volume_reader& vol, const uint8_t* bs, std::vector<byte_run>& runs)
 {
     ntfs_layout n;
-    return read_ntfs_layout(bs, n) &&
-           for_each_bitmap_chunk(vol, n, [&](uint64_t first, const uint8_t* bytes, uint64_t bits) {
-               if (bytes)
-                   append_clear_bit_runs(runs, bytes, bits, first, n.cluster_bytes);
-               else
-                   append_run(runs, first * n.cluster_bytes, bits * n.cluster_bytes);
+    return read_ntfs_layout(bs, n) && for_each_bitmap_chunk(vol, n, [&](const ntfs_bitmap_chunk& c) {
+               append_clear_bit_runs(runs, c.bytes.data(), c.bits, c.first_cluster, n.cluster_bytes);
            });
 }
 

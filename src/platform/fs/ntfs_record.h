@@ -1,6 +1,5 @@
-// The parts of an MFT file record both the probe and libntscan read: the
-// update-sequence fixups, the attribute headers, resident values and the data
-// runs of non-resident ones. Each reader adds its own limits on top.
+// MFT file records: the "FILE" header and the update-sequence fixups that
+// guard each 512-byte stride against torn writes.
 #pragma once
 
 #include <cstddef>
@@ -10,32 +9,40 @@
 
 namespace platform {
 
-// Checks the "FILE" magic and undoes the fixups of a record of `stride`-byte
-// strides: the update sequence array (one entry per stride after the number
-// itself) lies in the record and every stride ends in the sequence number.
-// False for a torn record, which is then unusable.
-bool undo_ntfs_fixups(std::span<uint8_t> record, size_t stride);
+enum ntfs_record_flag : uint16_t { ntfs_record_in_use = 0x0001, ntfs_record_directory = 0x0002 };
 
-// The attribute at `offset` of a record's bytes in use; nothing at the end
-// marker or when its header or length leave those bytes.
-std::optional<std::span<const uint8_t>> ntfs_attribute_at(std::span<const uint8_t> used, size_t offset);
-
-// The value of a resident attribute, when it lies within the attribute.
-std::optional<std::span<const uint8_t>> ntfs_resident_value(std::span<const uint8_t> attribute);
-
-// The run list of a non-resident attribute, from its offset to the
-// attribute's end, when the offset lies within the attribute.
-std::optional<std::span<const uint8_t>> ntfs_run_list(std::span<const uint8_t> attribute);
-
-struct ntfs_run {
-    size_t size = 0;    // bytes of the run's entry
-    uint64_t clusters = 0;
-    bool sparse = false;
-    int64_t delta = 0;  // from the previous run's first cluster
+struct ntfs_record_header {
+    uint16_t sequence = 0;
+    uint16_t flags = 0;
+    uint32_t first_attribute = 0; // offset of the first attribute
+    uint32_t used_size = 0;       // bytes of the record in use, within the record
+    uint64_t base_record = 0;     // file reference of the base record; 0 for a base record
 };
 
-// The run entry at the start of `entries`, whose first byte is not the end
-// marker; nothing when its field sizes are out of range or overrun `entries`.
-std::optional<ntfs_run> read_ntfs_run(std::span<const uint8_t> entries);
+// Record number and sequence number of a 64-bit file reference.
+inline uint64_t ntfs_reference_record(uint64_t ref)
+{
+    return ref & 0x0000FFFFFFFFFFFFull;
+}
+inline uint16_t ntfs_reference_sequence(uint64_t ref)
+{
+    return uint16_t(ref >> 48);
+}
+
+// The header of a record whose fixups are undone; nothing when it is not a
+// "FILE" record or its attributes would start outside the bytes in use.
+std::optional<ntfs_record_header> read_ntfs_record_header(std::span<const uint8_t> record);
+
+// Applies the fixups of a record as stored, in place, and reads its header.
+// Nothing when read_ntfs_record_header refuses it, when it is not a whole
+// number of strides, or when it is torn (a stride's last two bytes differ
+// from the update sequence number).
+std::optional<ntfs_record_header> open_ntfs_record(std::span<uint8_t> record);
+
+struct ntfs_opened_record {
+    uint64_t number = 0;
+    std::span<const uint8_t> bytes; // fixups applied
+    ntfs_record_header header;
+};
 
 } // namespace platform

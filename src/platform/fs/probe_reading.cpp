@@ -63,17 +63,6 @@ std::string utf16le_to_utf8(const uint8_t* p, size_t units)
     return out;
 }
 
-uint64_t clear_bits(const uint8_t* p, uint64_t bits)
-{
-    uint64_t set = 0;
-    const uint64_t whole = bits / 8;
-    for (uint64_t i = 0; i < whole; ++i)
-        set += uint64_t(__builtin_popcount(p[i]));
-    if (bits % 8)
-        set += uint64_t(__builtin_popcount(p[whole] & ((1u << (bits % 8)) - 1)));
-    return bits - set;
-}
-
 void append_run(std::vector<byte_run>& runs, uint64_t offset, uint64_t length)
 {
     if (!runs.empty() && runs.back().offset + runs.back().length == offset)

@@ -1,5 +1,5 @@
 // What the probe of each file system reads with: bounded volume reads, text of
-// labels, and counts of free clusters in bitmaps.
+// labels, and the free runs of bitmaps.
 #pragma once
 
 #include "platform/bytes/byte_source.h"
@@ -60,9 +60,6 @@ std::string serial_text(const uint8_t* p, size_t length);
 
 // UTF-16LE as stored by NTFS and exFAT; unpaired surrogates become U+FFFD.
 std::string utf16le_to_utf8(const uint8_t* p, size_t units);
-
-// Counts the clear bits among the first `bits` bits of a little-endian bitmap.
-uint64_t clear_bits(const uint8_t* p, uint64_t bits);
 
 // Adds a run at the end of `runs`, joined to the last one when it follows on.
 void append_run(std::vector<byte_run>& runs, uint64_t offset, uint64_t length);
