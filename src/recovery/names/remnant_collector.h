@@ -3,6 +3,7 @@
 #pragma once
 
 #include "recovery/names/fat_remnants.h"
+#include "recovery/names/ntfs_remnants.h"
 #include "recovery/names/remnant_index.h"
 
 #include <cstddef>
@@ -13,12 +14,17 @@ namespace names {
 class remnant_collector {
 public:
     // Whole 512-byte sectors at byte `offset` of the volume, in its order.
-    void look(uint64_t offset, const uint8_t* data, size_t length) { fat_.look(offset, data, length); }
+    void look(uint64_t offset, const uint8_t* data, size_t length)
+    {
+        fat_.look(offset, data, length);
+        ntfs_.look(offset, data, length);
+    }
     const remnant_index& found() const { return found_; }
 
 private:
     remnant_index found_;
     fat_remnants fat_{found_};
+    ntfs_remnants ntfs_{found_};
 };
 
 } // namespace names

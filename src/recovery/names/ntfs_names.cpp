@@ -1,0 +1,124 @@
+#include "recovery/names/ntfs_names.h"
+
+#include "platform/fs/ntfs_boot_sector.h"
+#include "recovery/names/origin_path.h"
+
+#include <algorithm>
+
+namespace names {
+
+namespace {
+
+constexpr uint64_t root_record = 5;
+constexpr int deepest_folder = 64;
+
+bool inside(const std::vector<carved_extent>& carved, uint64_t position)
+{
+    auto after = std::upper_bound(carved.begin(), carved.end(), position,
+                                  [](uint64_t p, const carved_extent& e) { return p < e.offset; });
+    return after != carved.begin() && position - std::prev(after)->offset < std::prev(after)->size;
+}
+
+std::optional<uint64_t> boot_cluster_size(platform::byte_source& volume, uint64_t at)
+{
+    uint8_t sector[512];
+    if (!volume.read(at, sector, sizeof sector))
+        return std::nullopt;
+    const std::optional<platform::ntfs_boot_sector> boot = platform::parse_ntfs_boot_sector(sector);
+    return boot ? std::optional<uint64_t>(boot->cluster_bytes) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<uint64_t> ntfs_cluster_size(const remnant_index& found, platform::byte_source& volume)
+{
+    if (const std::optional<uint64_t> size = boot_cluster_size(volume, 0))
+        return size;
+    const uint64_t volume_size = volume.size();
+    if (volume_size != platform::byte_source::unknown_size && volume_size >= 512)
+        if (const std::optional<uint64_t> size = boot_cluster_size(volume, volume_size / 512 * 512 - 512))
+            return size;
+    for (const remnant& r : found.entries()) {
+        if (r.source != remnant_source::ntfs || r.record != 0 || r.first == 0 || found.name(r) != u"$MFT" ||
+            r.position % r.first != 0)
+            continue;
+        const uint64_t size = r.position / r.first;
+        if (size >= 512 && size <= (2u << 20) && (size & (size - 1)) == 0)
+            return size;
+    }
+    return std::nullopt;
+}
+
+ntfs_names::ntfs_names(const remnant_index& found, uint64_t cluster_size, const std::vector<carved_extent>& carved)
+    : found_(found), cluster_size_(cluster_size)
+{
+    for (const remnant& r : found.entries()) {
+        if (r.source != remnant_source::ntfs || inside(carved, r.position))
+            continue;
+        if (r.is(remnant_directory))
+            directories_.emplace(r.record, &r);
+        else if (r.first != 0)
+            files_.emplace(r.first, &r);
+    }
+}
+
+const remnant* ntfs_names::directory(uint64_t record) const
+{
+    const remnant* chosen = nullptr;
+    const auto [from, to] = directories_.equal_range(record);
+    for (auto it = from; it != to; ++it)
+        if (!chosen || (chosen->is(remnant_deleted) && !it->second->is(remnant_deleted)))
+            chosen = it->second;
+    return chosen;
+}
+
+std::u16string ntfs_names::folder_path(uint64_t record) const
+{
+    std::vector<std::u16string_view> folders; // from the innermost out
+    bool complete = false;
+    for (int depth = 0; depth < deepest_folder; ++depth) {
+        if (record == root_record) {
+            complete = true;
+            break;
+        }
+        const remnant* entry = directory(record);
+        if (!entry || entry->parent == record)
+            break;
+        folders.push_back(found_.name(*entry));
+        record = entry->parent;
+    }
+    std::u16string path = complete ? u"" : u"/?";
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        append_name(path, *it);
+    return path;
+}
+
+std::optional<file_origin> ntfs_names::origin_of(const carved_extent& file) const
+{
+    if (file.offset % cluster_size_ != 0)
+        return std::nullopt;
+    const auto clusters = [this](uint64_t size) { return (size + cluster_size_ - 1) / cluster_size_; };
+    const remnant* match = nullptr;
+    const auto [from, to] = files_.equal_range(file.offset / cluster_size_);
+    for (auto it = from; it != to; ++it) {
+        const remnant* r = it->second;
+        if (clusters(r->size) != clusters(file.size) && !(r->size > 0 && r->size <= file.size))
+            continue;
+        // Two records that disagree on the name or the folder name nothing for sure.
+        if (match && (found_.name(*match) != found_.name(*r) || match->parent != r->parent))
+            return std::nullopt;
+        match = match ? match : r;
+    }
+    if (!match)
+        return std::nullopt;
+    file_origin origin;
+    origin.path = folder_path(match->parent);
+    append_name(origin.path, found_.name(*match));
+    origin.source = remnant_source::ntfs;
+    origin.modified = match->modified;
+    origin.created = match->created;
+    origin.accessed = match->accessed;
+    return origin;
+}
+
+} // namespace names

@@ -1,0 +1,41 @@
+// Names carved files from the NTFS file records found on the volume: the
+// record whose data starts at the cluster where the file starts and whose
+// size agrees with the carved one, under the folders its parent records name.
+#pragma once
+
+#include "platform/bytes/byte_source.h"
+#include "recovery/names/file_origin.h"
+#include "recovery/names/remnant_index.h"
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace names {
+
+// The volume's cluster size: its boot sector's, else its backup's at the
+// volume's last sector, else what the MFT's own record places: $MFT found at
+// the byte its first cluster names. Nothing when none tells.
+std::optional<uint64_t> ntfs_cluster_size(const remnant_index& found, platform::byte_source& volume);
+
+class ntfs_names {
+public:
+    // `carved` in offset order: records inside a carved file are its content.
+    ntfs_names(const remnant_index& found, uint64_t cluster_size, const std::vector<carved_extent>& carved);
+
+    std::optional<file_origin> origin_of(const carved_extent& file) const;
+
+private:
+    // The path of the folder whose record is `record`, "/?" first where the
+    // chain breaks.
+    std::u16string folder_path(uint64_t record) const;
+    // The record of the directory numbered `record`: a live one before a deleted one.
+    const remnant* directory(uint64_t record) const;
+
+    const remnant_index& found_;
+    uint64_t cluster_size_;
+    std::unordered_multimap<uint64_t, const remnant*> files_;       // by first cluster
+    std::unordered_multimap<uint64_t, const remnant*> directories_; // by record number
+};
+
+} // namespace names
