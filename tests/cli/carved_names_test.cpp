@@ -3,6 +3,7 @@
 // quick-formatted or with their boot region wiped. What a file must be called
 // comes from the fill, never from our own reading.
 #include "cli_runner.h"
+#include "ntfs_builder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -193,4 +194,82 @@ TEST(carved_names, live_files_and_copies_are_told)
     EXPECT_FALSE(deleted["live"].toBool(true));
     ASSERT_EQ(deleted["copies"].toArray().size(), 1);
     EXPECT_NE(deleted["copies"][0].toInteger(), deleted["id"].toInteger());
+}
+
+// An NTFS volume whose files sit in folders two deep, one deleted; then
+// reformatted by mkntfs over it, or with its boot sectors and the first
+// records of its MFT wiped. The old records past the first still name them.
+TEST(carved_names, files_of_a_lost_ntfs_come_back_under_their_names_and_folders)
+{
+    const std::vector<std::string> pictures = installed("*.png", 4);
+    const std::vector<std::string> logs = installed("changelog.Debian.gz", 3);
+    ASSERT_EQ(pictures.size() + logs.size(), 7u);
+    using namespace ntfs_fixture;
+    ntfs_fixture::geometry g;
+    g.clusters = 16384; // 64 MiB
+    g.mft_records = 96;
+    ntfs_fixture::volume v(g);
+    constexpr int64_t mft_cluster = 15000;
+    v.set_mft_runs({{mft_cluster, 24}});
+    const auto folder = [&](uint64_t number, uint64_t parent, const std::u16string& name) {
+        v.put(number, ntfs_fixture::record(3).standard_information(1500000000, 1500000000).file_name(
+                          reference(parent, parent == 5 ? 5 : 1), name));
+    };
+    folder(64, 5, u"Photos");
+    folder(65, 64, u"Summer trip");
+    folder(66, 5, u"Docs");
+    struct put_ntfs {
+        std::string source;
+        std::string path;
+    };
+    std::vector<put_ntfs> plan;
+    int64_t cluster = 12000;
+    uint64_t number = 70;
+    const auto file = [&](const std::string& source, uint64_t parent, const std::string& path, bool deleted) {
+        const std::vector<uint8_t> content = test_support::read_file(source);
+        const std::string name = file_name(path);
+        v.add_file(number++, parent, std::u16string(name.begin(), name.end()), content, cluster, deleted);
+        cluster += int64_t((content.size() + g.cluster - 1) / g.cluster) + 1;
+        plan.push_back({source, path});
+    };
+    for (size_t i = 0; i < pictures.size(); ++i)
+        file(pictures[i], 65, "/Photos/Summer trip/Beach " + std::to_string(i + 1) + ".png", i == 2);
+    for (size_t i = 0; i < logs.size(); ++i)
+        file(logs[i], 66, "/Docs/Change log " + std::to_string(i + 1) + ".gz", false);
+    const std::vector<uint8_t> image_bytes = v.build();
+
+    const bool have_mkntfs = test_support::have_program("mkntfs");
+    const struct {
+        const char* what;
+        std::string damage;
+    } cases[] = {
+        {"reformatted by mkntfs", "mkntfs -Q -F -q -c 4096 \"$IMG\""},
+        // The boot sector, its backup, and the MFT's first sixteen records.
+        {"boot sectors and the MFT's start wiped",
+         "dd if=/dev/zero of=\"$IMG\" bs=512 count=1 conv=notrunc status=none && "
+         "dd if=/dev/zero of=\"$IMG\" bs=512 seek=$(( 16384 * 8 - 1 )) count=1 conv=notrunc status=none && "
+         "dd if=/dev/zero of=\"$IMG\" bs=1024 seek=$(( 15000 * 4 )) count=16 conv=notrunc status=none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what).starts_with("reformatted") && !have_mkntfs) {
+            test_support::skip_missing("mkntfs");
+            continue;
+        }
+        test_support::scratch_dir dir;
+        const std::string image = dir.file("disk.img");
+        test_support::make_sparse_file(image, image_bytes.size());
+        test_support::write_bytes(image, 0, image_bytes);
+        ASSERT_EQ(test_support::run("IMG='" + image + "'; " + c.damage + " >/dev/null 2>&1"), 0);
+        const cli_result scan = run_cli({"scan", QString::fromStdString(image), "--deep", "--json", "-q"}, {});
+        ASSERT_EQ(scan.status, 0) << scan.err.toStdString();
+        std::map<std::string, std::string> named; // original path -> source
+        for (const QJsonValue f : scan.json()["folders"].toArray())
+            for (const QJsonValue row : f["files"].toArray())
+                if (row["name_source"].toString() == "ntfs")
+                    named[row["original_path"].toString().toStdString()] = row["name"].toString().toStdString();
+        for (const put_ntfs& p : plan)
+            EXPECT_TRUE(named.count(p.path)) << p.path << " is not among the names found";
+        EXPECT_EQ(named.size(), plan.size());
+    }
 }

@@ -175,7 +175,7 @@ record& record::file_name(uint64_t parent, const std::u16string& name, uint8_t s
     return resident(0x30, v);
 }
 
-bytes record::stored(uint32_t size) const
+bytes record::stored(uint32_t size, uint32_t number) const
 {
     bytes r(size);
     const size_t strides = size / 512, usa_at = 0x30;
@@ -189,6 +189,7 @@ bytes record::stored(uint32_t size) const
     put16(r, 0x16, flags);
     put32(r, 0x1C, size);
     put64(r, 0x20, base);
+    put32(r, 0x2C, number);
     size_t at = first;
     for (const bytes& a : attributes_) {
         std::copy(a.begin(), a.end(), r.begin() + at);
@@ -295,7 +296,7 @@ bytes volume::build() const
     for (auto& run : mft_runs_)
         for (uint64_t i = 0; i < run.second; ++i) mft_offsets.push_back((uint64_t(run.first) + i) * g.cluster);
     for (auto& [n, r] : all) {
-        bytes s = r.stored(g.record);
+        bytes s = r.stored(g.record, uint32_t(n));
         for (size_t at = 0; at < s.size(); at += std::min<size_t>(g.cluster, s.size())) {
             uint64_t byte = n * g.record + at;
             uint64_t offset = mft_offsets[byte / g.cluster] + byte % g.cluster;
@@ -305,7 +306,7 @@ bytes volume::build() const
 
     if (mirror_ >= 0)
         for (uint64_t n = 0; n < 4 && all.count(n); ++n) {
-            bytes s = all.at(n).stored(g.record);
+            bytes s = all.at(n).stored(g.record, uint32_t(n));
             std::copy(s.begin(), s.end(), image.begin() + uint64_t(mirror_) * g.cluster + n * g.record);
         }
 

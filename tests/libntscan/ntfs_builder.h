@@ -31,8 +31,9 @@ public:
     record& standard_information(int64_t created, int64_t modified);
     record& standard_information(int64_t created, int64_t modified, int64_t accessed);
     record& file_name(uint64_t parent, const std::u16string& name, uint8_t space = 1);
-    // The record as stored: end marker and update-sequence fixups applied.
-    bytes stored(uint32_t size) const;
+    // The record as stored: end marker and update-sequence fixups applied,
+    // and its number where NTFS 3.1 keeps it.
+    bytes stored(uint32_t size, uint32_t number = 0) const;
 
     uint16_t flags, sequence;
     uint64_t base;

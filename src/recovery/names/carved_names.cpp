@@ -3,6 +3,7 @@
 #include "recovery/names/fat_layout.h"
 #include "recovery/names/fat_names.h"
 #include "recovery/names/metadata_names.h"
+#include "recovery/names/ntfs_names.h"
 #include "recovery/names/origin_path.h"
 
 #include <algorithm>
@@ -58,6 +59,13 @@ std::vector<std::optional<file_origin>> name_carved_files(const remnant_index& f
             const fat_names fat(found, *layout, by_offset);
             for (size_t i = 0; i < carved.size(); ++i)
                 origins[i] = fat.origin_of(carved[i]);
+        }
+    if (!found.entries().empty())
+        if (const std::optional<uint64_t> cluster_size = ntfs_cluster_size(found, volume, carved)) {
+            const ntfs_names ntfs(found, *cluster_size, by_offset);
+            for (size_t i = 0; i < carved.size(); ++i)
+                if (!origins[i])
+                    origins[i] = ntfs.origin_of(carved[i]);
         }
     name_by_content(volume, carved, origins);
     return origins;

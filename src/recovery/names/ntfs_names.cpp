@@ -30,7 +30,8 @@ std::optional<uint64_t> boot_cluster_size(platform::byte_source& volume, uint64_
 
 } // namespace
 
-std::optional<uint64_t> ntfs_cluster_size(const remnant_index& found, platform::byte_source& volume)
+std::optional<uint64_t> ntfs_cluster_size(const remnant_index& found, platform::byte_source& volume,
+                                          const std::vector<carved_extent>& carved)
 {
     if (const std::optional<uint64_t> size = boot_cluster_size(volume, 0))
         return size;
@@ -38,15 +39,23 @@ std::optional<uint64_t> ntfs_cluster_size(const remnant_index& found, platform::
     if (volume_size != platform::byte_source::unknown_size && volume_size >= 512)
         if (const std::optional<uint64_t> size = boot_cluster_size(volume, volume_size / 512 * 512 - 512))
             return size;
-    for (const remnant& r : found.entries()) {
-        if (r.source != remnant_source::ntfs || r.record != 0 || r.first == 0 || found.name(r) != u"$MFT" ||
-            r.position % r.first != 0)
-            continue;
-        const uint64_t size = r.position / r.first;
-        if (size >= 512 && size <= (2u << 20) && (size & (size - 1)) == 0)
-            return size;
+    std::unordered_map<uint64_t, uint64_t> carved_size; // by offset
+    for (const carved_extent& file : carved)
+        carved_size.emplace(file.offset, file.size);
+    std::optional<uint64_t> best;
+    size_t best_placed = 1;
+    for (uint64_t size = 512; size <= 64 * 1024; size *= 2) {
+        size_t placed = 0;
+        for (const remnant& r : found.entries())
+            if (r.source == remnant_source::ntfs && r.first != 0)
+                if (const auto file = carved_size.find(r.first * size); file != carved_size.end() && file->second == r.size)
+                    ++placed;
+        if (placed > best_placed) {
+            best = size;
+            best_placed = placed;
+        }
     }
-    return std::nullopt;
+    return best;
 }
 
 ntfs_names::ntfs_names(const remnant_index& found, uint64_t cluster_size, const std::vector<carved_extent>& carved)

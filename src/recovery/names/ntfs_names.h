@@ -14,9 +14,10 @@
 namespace names {
 
 // The volume's cluster size: its boot sector's, else its backup's at the
-// volume's last sector, else what the MFT's own record places: $MFT found at
-// the byte its first cluster names. Nothing when none tells.
-std::optional<uint64_t> ntfs_cluster_size(const remnant_index& found, platform::byte_source& volume);
+// volume's last sector, else the size that puts the most records' data (at
+// least two) where a carved file of their size starts. Nothing when none tells.
+std::optional<uint64_t> ntfs_cluster_size(const remnant_index& found, platform::byte_source& volume,
+                                          const std::vector<carved_extent>& carved);
 
 class ntfs_names {
 public:
