@@ -103,7 +103,7 @@ TEST_F(deflate_walk, a_long_stream_handed_over_at_a_block_far_ahead_ends_as_walk
     }
 }
 
-TEST_F(deflate_walk, what_follows_the_stream_where_the_far_part_is_looked_for_is_not_walked_as_it)
+TEST_F(deflate_walk, bytes_after_the_stream_where_its_far_part_is_looked_for_are_not_taken_for_it)
 {
     const std::vector<uint8_t>& first = named("zlib-6.deflate").bytes;
     const std::vector<uint8_t>& other = named("zlib-9.deflate").bytes;
