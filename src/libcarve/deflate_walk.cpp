@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
 
 namespace libcarve {
 
@@ -46,7 +51,16 @@ struct bit_window {
 
 class bit_reader {
 public:
-    bit_reader(reader& r, uint64_t at) : r_(r), at_(at) {}
+    // From bit `bit` of the reader's bytes; the input ends early once
+    // `abandoned` is set.
+    bit_reader(reader& r, uint64_t bit, const std::atomic<bool>* abandoned)
+        : r_(r), at_(bit / 8), abandoned_(abandoned)
+    {
+        if (bit % 8) {
+            refill();
+            w_.consume(int(bit % 8));
+        }
+    }
 
     // Tops the buffer up to at least 56 bits while the input lasts; past its
     // end the missing bits read as zeros and `overrun()` tells they were used.
@@ -61,7 +75,9 @@ public:
         while (w_.count <= 56) {
             if (w_.next == w_.end) {
                 size_t got = 0;
-                w_.next = r_.window(at_, 1 << 16, got);
+                w_.next = abandoned_ && abandoned_->load(std::memory_order_relaxed)
+                              ? nullptr
+                              : r_.window(at_, 1 << 16, got);
                 if (!w_.next) {
                     w_.next = w_.end = nullptr;
                     return;
@@ -79,8 +95,10 @@ public:
     bool overrun() const { return w_.overrun(); }
 
     void align() { w_.consume(w_.count % 8); }
+    // Offset of the next unread bit, while not overrun.
+    uint64_t bit_offset() const { return (at_ - uint64_t(w_.end - w_.next)) * 8 - uint64_t(w_.count); }
     // Offset of the next unread byte, once aligned.
-    uint64_t byte_offset() const { return at_ - uint64_t(w_.end - w_.next) - uint64_t(w_.count / 8); }
+    uint64_t byte_offset() const { return bit_offset() / 8; }
     void skip_bytes(uint64_t n)
     {
         at_ = byte_offset() + n;
@@ -90,6 +108,7 @@ public:
 private:
     reader& r_;
     uint64_t at_; // offset just past the bytes in hand
+    const std::atomic<bool>* abandoned_;
     bit_window w_;
 };
 
@@ -231,30 +250,56 @@ struct block_codes {
     }
 };
 
+// The farthest back a distance reaches.
+constexpr uint64_t window_size = 32768;
+
 class inflater {
 public:
-    inflater(reader& r, uint64_t at) : in_(r, at) {}
+    // From bit `bit` of the reader's bytes, `output` bytes into the stream.
+    inflater(reader& r, uint64_t bit, uint64_t output, const std::atomic<bool>* abandoned = nullptr)
+        : in_(r, bit, abandoned), output_(output)
+    {
+    }
 
-    deflate_end run()
+    uint64_t bit_offset() const { return in_.bit_offset(); }
+    uint64_t output() const { return output_; }
+
+    enum class block { more, last, broken };
+    // Walks the next block, header and content.
+    block next()
+    {
+        in_.refill();
+        const uint32_t last = in_.take(1), type = in_.take(2);
+        if (in_.overrun())
+            return block::broken;
+        bool ok = false;
+        if (type == 0)
+            ok = stored();
+        else if (type == 1)
+            ok = fixed();
+        else if (type == 2)
+            ok = dynamic();
+        if (!ok)
+            return block::broken;
+        return last ? block::last : block::more;
+    }
+
+    // Once the last block was walked.
+    deflate_end end()
+    {
+        in_.align();
+        return {true, in_.byte_offset(), output_};
+    }
+
+    // The blocks from here to the stream's end.
+    deflate_end rest()
     {
         for (;;) {
-            in_.refill();
-            const uint32_t last = in_.take(1), type = in_.take(2);
-            if (in_.overrun())
+            const block b = next();
+            if (b == block::broken)
                 return {};
-            bool ok = false;
-            if (type == 0)
-                ok = stored();
-            else if (type == 1)
-                ok = fixed();
-            else if (type == 2)
-                ok = dynamic();
-            if (!ok)
-                return {};
-            if (last) {
-                in_.align();
-                return {true, in_.byte_offset(), output_};
-            }
+            if (b == block::last)
+                return end();
         }
     }
 
@@ -406,8 +451,124 @@ private:
     uint64_t output_ = 0;
 };
 
+// The first bits of a dynamic block that is not the last: the two codes'
+// symbol counts in range.
+bool may_begin_dynamic_block(uint32_t bits)
+{
+    return (bits & 7) == 4 && ((bits >> 3) & 31) <= 29 && ((bits >> 8) & 31) <= 29;
+}
+
+// The far part of a long stream walked on a thread of its own, from a
+// block boundary it guesses: the first dynamic block from byte `from` on
+// after which two blocks decode. The guess holds when the walk from the
+// stream's start reaches a block at that very bit; the walk ahead, having
+// no output before it, takes every distance as reaching within a full
+// window, as they do there once the stream has made one.
+class walk_ahead {
+public:
+    walk_ahead(reader::second_view view, uint64_t from)
+        : source_(std::move(view.source)), reader_(std::move(view.view)), from_(from),
+          thread_([this] { run(); })
+    {
+    }
+    ~walk_ahead()
+    {
+        abandoned_.store(true, std::memory_order_relaxed);
+        if (thread_.joinable())
+            thread_.join();
+    }
+    walk_ahead(const walk_ahead&) = delete;
+    walk_ahead& operator=(const walk_ahead&) = delete;
+
+    uint64_t from() const { return from_; }
+    // The bit it walks from, UINT64_MAX when it found none; waits for its
+    // search to end, so that the guess depends on the bytes alone.
+    uint64_t block()
+    {
+        if (guessed_.valid())
+            block_ = guessed_.get();
+        return block_;
+    }
+
+    // The stream's end, for the walk from its start now at `block()` with
+    // `output` bytes made, at least a window.
+    deflate_end finish(uint64_t output)
+    {
+        thread_.join();
+        if (!rest_.ok)
+            return {};
+        return {true, rest_.end, output + rest_.output - window_size, block_};
+    }
+
+private:
+    // How far from its first byte it looks for a block.
+    static constexpr uint64_t search_length = 4 << 20;
+
+    void run()
+    {
+        const uint64_t to = std::min(reader_.limit(), from_ + search_length);
+        for (uint64_t at = from_; at < to && !abandoned_.load(std::memory_order_relaxed); ++at) {
+            uint8_t b[3];
+            if (!reader_.bytes(at, b, sizeof b))
+                break;
+            const uint32_t bits = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16;
+            for (int shift = 0; shift < 8; ++shift) {
+                if (!may_begin_dynamic_block(bits >> shift))
+                    continue;
+                const uint64_t bit = at * 8 + uint64_t(shift);
+                inflater walk(reader_, bit, window_size, &abandoned_);
+                if (walk.next() != inflater::block::more)
+                    continue;
+                const inflater::block second = walk.next();
+                if (second == inflater::block::broken)
+                    continue;
+                guess_.set_value(bit);
+                rest_ = second == inflater::block::last ? walk.end() : walk.rest();
+                return;
+            }
+        }
+        guess_.set_value(UINT64_MAX);
+    }
+
+    std::unique_ptr<platform::byte_source> source_;
+    reader reader_;
+    const uint64_t from_;
+    std::atomic<bool> abandoned_{false};
+    std::promise<uint64_t> guess_;
+    std::future<uint64_t> guessed_ = guess_.get_future();
+    uint64_t block_ = UINT64_MAX;
+    deflate_end rest_; // from the block on, read once the thread has ended
+    std::thread thread_;
+};
+
 } // namespace
 
-deflate_end walk_deflate(reader& r, uint64_t at) { return inflater(r, at).run(); }
+deflate_end walk_deflate(reader& r, uint64_t at, uint64_t split_after)
+{
+    inflater walk(r, at * 8, 0);
+    std::optional<walk_ahead> ahead;
+    bool split = false;
+    for (;;) {
+        const uint64_t bit = walk.bit_offset(), here = bit / 8;
+        if (!split && here - at >= split_after && here < r.limit()) {
+            split = true;
+            if (std::optional<reader::second_view> view = r.beside())
+                ahead.emplace(std::move(*view), here + (r.limit() - here) / 2);
+        }
+        if (ahead && here >= ahead->from() && bit >= ahead->block()) {
+            if (bit == ahead->block() && walk.output() >= window_size)
+                return ahead->finish(walk.output());
+            ahead.reset(); // a wrong guess
+        }
+        switch (walk.next()) {
+        case inflater::block::broken:
+            return {};
+        case inflater::block::last:
+            return walk.end();
+        case inflater::block::more:
+            break;
+        }
+    }
+}
 
 } // namespace libcarve

@@ -368,7 +368,8 @@ bool stream_reader::read(uint64_t offset, void* out, size_t length)
     while (done < length) {
         bool at_end = false;
         size_t got = 0;
-        if (const uint8_t* p = stream_.in_hand(offset + done, got, at_end, pinned_)) {
+        const uint8_t* p = from_ == blocks::in_hand ? stream_.in_hand(offset + done, got, at_end, pinned_) : nullptr;
+        if (p) {
             got = std::min(got, length - done);
             std::memcpy(to + done, p, got);
         } else if (at_end) {
@@ -386,6 +387,9 @@ bool stream_reader::read(uint64_t offset, void* out, size_t length)
 
 const uint8_t* stream_reader::view(uint64_t offset, size_t& length)
 {
+    length = 0;
+    if (from_ == blocks::far)
+        return nullptr;
     bool at_end = false;
     const uint8_t* bytes = stream_.in_hand(offset, length, at_end, pinned_);
     if (bytes)

@@ -105,7 +105,11 @@ private:
 // One walking thread's view of the device.
 class stream_reader final : public platform::byte_source {
 public:
-    explicit stream_reader(device_stream& stream) : stream_(stream) {}
+    // Where blocks are read: `in_hand` while the stream holds them, else
+    // through the reader's own handle; `far` always so, for a walk beside
+    // another one, which never waits for a block the other may hold up.
+    enum class blocks { in_hand, far };
+    explicit stream_reader(device_stream& stream, blocks from = blocks::in_hand) : stream_(stream), from_(from) {}
     ~stream_reader() override;
     stream_reader(const stream_reader&) = delete;
     stream_reader& operator=(const stream_reader&) = delete;
@@ -114,6 +118,10 @@ public:
     uint64_t size() const override { return stream_.size(); }
     // Blocks in hand only, pinned until `end_walk`.
     const uint8_t* view(uint64_t offset, size_t& length) override;
+    std::unique_ptr<platform::byte_source> another_reader() override
+    {
+        return std::make_unique<stream_reader>(stream_, blocks::far);
+    }
     // The walk reading through this reader has ended.
     void end_walk()
     {
@@ -148,6 +156,7 @@ private:
     size_t read_far(uint64_t offset, void* out, size_t length);
 
     device_stream& stream_;
+    blocks from_;
     std::vector<uint64_t> pinned_; // blocks this walk reads in place
     std::unique_ptr<platform::device_bytes> device_; // opened at the first far read
     platform::aligned_buffer far_;

@@ -33,6 +33,16 @@ reader::reader(platform::byte_source& source, uint64_t start, uint64_t limit)
 {
 }
 
+std::optional<reader::second_view> reader::beside() const
+{
+    std::unique_ptr<platform::byte_source> other = source_.another_reader();
+    if (!other)
+        return std::nullopt;
+    reader view(*other, start_, limit_);
+    view.watch(job_);
+    return second_view{std::move(other), std::move(view)};
+}
+
 size_t read_prefix(platform::byte_source& source, uint64_t offset, uint8_t* out, size_t length)
 {
     if (source.read(offset, out, length))

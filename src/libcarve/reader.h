@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 #include <memory>
+#include <optional>
 
 namespace libcarve {
 
@@ -23,6 +24,11 @@ public:
     reader(platform::byte_source& source, uint64_t start, uint64_t limit);
 
     uint64_t limit() const { return limit_; }
+    // The same view for a walk on a second thread, through another reader
+    // of the source, watching the same job; none where the source offers
+    // no other reader.
+    struct second_view;
+    std::optional<second_view> beside() const;
     // The caller's job control: a pause holds the walk, a stop ends it.
     void watch(platform::job_control* job) { job_ = job; }
     // The scan's shared index of end signatures, which `find_mark` looks up.
@@ -128,6 +134,11 @@ private:
     uint64_t cache_at_ = 0;
     size_t cache_len_ = 0;
     size_t fill_size_ = 4096;
+};
+
+struct reader::second_view {
+    std::unique_ptr<platform::byte_source> source;
+    reader view;
 };
 
 // Reads the `length` bytes at `offset`, or when they do not all read (past

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 
 namespace platform {
@@ -38,6 +39,9 @@ public:
         length = 0;
         return nullptr;
     }
+    // Another reader of the same bytes, for a second thread to read beside
+    // this one; null where the source offers none.
+    virtual std::unique_ptr<byte_source> another_reader() { return nullptr; }
 };
 
 // Bytes in memory as a source: tests, fuzzing, and data already read.
@@ -60,6 +64,10 @@ public:
     {
         length = offset < bytes_.size() ? bytes_.size() - size_t(offset) : 0;
         return length ? bytes_.data() + offset : nullptr;
+    }
+    std::unique_ptr<byte_source> another_reader() override
+    {
+        return std::make_unique<memory_source>(bytes_, sector_);
     }
 
 private:
