@@ -131,16 +131,23 @@ TEST(scan_result_file, a_fifo_is_refused_at_once)
     EXPECT_TRUE(loading.get().isEmpty());
 }
 
+// `count` records of `size` bytes of one type, 4 KiB apart.
+std::vector<raw_file_s> records_4k_apart(int count, int64_t size, const char* extension)
+{
+    std::vector<raw_file_s> records(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        records[size_t(i)].index = i;
+        records[size_t(i)].offset = 4096 * i;
+        records[size_t(i)].size = size;
+        std::memcpy(records[size_t(i)].extension, extension, std::strlen(extension));
+    }
+    return records;
+}
+
 // Every refused file leaves the engine exactly as it was.
 TEST(scan_result_file, damaged_files_are_refused_and_change_nothing)
 {
-    std::vector<raw_file_s> two(2);
-    for (int i = 0; i < 2; ++i) {
-        two[size_t(i)].index = i;
-        two[size_t(i)].offset = 4096 * i;
-        two[size_t(i)].size = 10;
-        std::memcpy(two[size_t(i)].extension, "gif", 3);
-    }
+    const std::vector<raw_file_s> two = records_4k_apart(2, 10, "gif");
     const QString other = QStringLiteral("\\\\?\\Volume{other}");
     const QByteArray valid = encode_scan_results({other, two, {}});
     std::vector<raw_file_s> many(5000);
@@ -221,13 +228,7 @@ TEST(scan_result_file, damaged_files_are_refused_and_change_nothing)
 // file alike.
 TEST(scan_result_file, origins_are_kept_in_the_second_version)
 {
-    std::vector<raw_file_s> three(3);
-    for (int i = 0; i < 3; ++i) {
-        three[size_t(i)].index = i;
-        three[size_t(i)].offset = 4096 * i;
-        three[size_t(i)].size = 100;
-        std::memcpy(three[size_t(i)].extension, "png", 3);
-    }
+    const std::vector<raw_file_s> three = records_4k_apart(3, 100, "png");
     carved_origin named{QStringLiteral("/?/100CANON"), QStringLiteral("Strand \u00e9t\u00e9.png"), QStringLiteral("fat"),
                         1577934246, 1577934000, 1577836800};
     const scan_results_s results{QStringLiteral("/dev/sdz1"), three, {std::nullopt, named, std::nullopt}};
