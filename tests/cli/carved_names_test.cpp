@@ -1,8 +1,10 @@
-// Carved files named from what is left of a FAT file system: volumes filled
-// by mtools with files of the installed packages in folders, then
-// quick-formatted or with their boot region wiped. What a file must be called
-// comes from the fill, never from our own reading.
+// Carved files named from what is left of a FAT, exFAT or NTFS file system:
+// volumes filled with files of the installed packages in folders (FAT by
+// mtools, exFAT by our builder over mkfs.exfat, NTFS by ours), then
+// quick-formatted or with their boot regions wiped. What a file must be
+// called comes from the fill, never from our own reading.
 #include "cli_runner.h"
+#include "exfat_image_builder.h"
 #include "ntfs_builder.h"
 #include "test_support.h"
 
@@ -271,5 +273,108 @@ TEST(carved_names, files_of_a_lost_ntfs_come_back_under_their_names_and_folders)
         for (const put_ntfs& p : plan)
             EXPECT_TRUE(named.count(p.path)) << p.path << " is not among the names found";
         EXPECT_EQ(named.size(), plan.size());
+    }
+}
+
+namespace {
+
+// The same fill on exFAT, written entry set by entry set: folders of a few
+// clusters in one run, one log chained in the FAT, one deleted.
+struct exfat_fill {
+    exfat_image_builder image;
+    std::map<std::string, exfat_image_builder::directory> folders;
+
+    exfat_image_builder::directory& folder(const std::string& path)
+    {
+        if (path.empty())
+            return folders.try_emplace(path, image.root()).first->second;
+        if (const auto known = folders.find(path); known != folders.end())
+            return known->second;
+        exfat_image_builder::directory& parent = folder(path.substr(0, path.rfind('/')));
+        exfat_image_builder::directory made;
+        image.add_folder(parent, utf16(file_name(path)), made, 4);
+        return folders.emplace(path, made).first->second;
+    }
+
+    static std::u16string utf16(const std::string& text) { return QString::fromStdString(text).toStdU16String(); }
+
+    exfat_image_builder::file put(const put_file& f, bool chained)
+    {
+        exfat_image_builder::directory& parent = folder(f.path.substr(0, f.path.rfind('/')));
+        const std::vector<uint8_t> content = test_support::read_file(f.source);
+        const std::u16string name = utf16(file_name(f.path));
+        const auto clusters = image.allocate((content.size() + image.cluster_bytes() - 1) / image.cluster_bytes());
+        return image.add_file(parent, name, content, clusters, chained, content.size());
+    }
+};
+
+} // namespace
+
+TEST(carved_names, files_of_a_lost_exfat_come_back_under_their_names_and_folders)
+{
+    if (!test_support::have_program("mkfs.exfat"))
+        return test_support::skip_missing("mkfs.exfat");
+    const std::vector<put_file> plan = fill_plan();
+    ASSERT_GE(plan.size(), 12u) << "too few installed pictures and change logs";
+    const std::string wipe_boot_regions = "dd if=/dev/zero of=\"$IMG\" bs=512 count=24 conv=notrunc status=none";
+    const struct {
+        const char* what;
+        uint32_t cluster_bytes;
+        std::string damage; // after the fill
+        bool root_left;     // the root's sets were not written over
+    } cases[] = {
+        {"quick-formatted", 4096, "mkfs.exfat -c 4096 -L AGAIN \"$IMG\"", false},
+        // Folders of several clusters, and only the directories tell where
+        // the clusters lie.
+        {"quick-formatted, boot regions wiped", 512, "mkfs.exfat -c 512 \"$IMG\" && " + wipe_boot_regions, false},
+        // The root's sets and bitmap entry tell the whole paths.
+        {"boot regions wiped", 4096, wipe_boot_regions, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::scratch_dir dir;
+        const std::string image = dir.file("card.img");
+        exfat_fill fill;
+        exfat_image_builder::file deleted;
+        ASSERT_TRUE(fill.image.format(image, 64 << 20, c.cluster_bytes));
+        for (const put_file& f : plan) {
+            const exfat_image_builder::file put = fill.put(f, f.path == "/Docs/Logs/Old/Change log 6.gz");
+            if (f.path == "/Docs/Logs/Change log 2.gz")
+                deleted = put;
+        }
+        fill.image.remove(deleted); // after the fill, so that no file takes its clusters
+        fill.image.save();
+        ASSERT_EQ(fill.image.check(), 0) << "the fill is not a sound volume";
+        ASSERT_EQ(test_support::run("IMG='" + image + "'; (" + c.damage + ") >/dev/null"), 0);
+
+        // Each file under the path it was put at: whole when the root's sets
+        // are left, else from below the first folder.
+        std::map<std::string, std::string> expected; // path: source
+        for (const put_file& f : plan) {
+            const size_t below_top = f.path.find('/', 1);
+            if (c.root_left)
+                expected[f.path] = f.source;
+            else if (below_top != std::string::npos)
+                expected["/?" + f.path.substr(below_top)] = f.source;
+        }
+
+        const std::string to = dir.file("out");
+        const cli_result recovered =
+            run_cli({"recover", QString::fromStdString(image), "--deep", "--all", "-q", "--to", QString::fromStdString(to)}, {});
+        ASSERT_EQ(recovered.status, 0) << recovered.err.toStdString();
+        std::map<std::string, std::string> named;
+        for (QDirIterator it(QString::fromStdString(to), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const std::string written = it.next().toStdString();
+            const std::string path = written.substr(to.size());
+            const auto put = expected.find(path);
+            if (put == expected.end()) {
+                EXPECT_EQ(path.find(" log "), std::string::npos) << "named but never put there: " << path;
+                EXPECT_EQ(path.find(" picture "), std::string::npos) << "named but never put there: " << path;
+                continue;
+            }
+            EXPECT_EQ(test_support::read_file(written), test_support::read_file(put->second)) << path;
+            named[path] = put->second;
+        }
+        EXPECT_EQ(named, expected);
     }
 }

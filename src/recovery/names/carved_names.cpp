@@ -1,5 +1,7 @@
 #include "recovery/names/carved_names.h"
 
+#include "recovery/names/exfat_layout.h"
+#include "recovery/names/exfat_names.h"
 #include "recovery/names/fat_layout.h"
 #include "recovery/names/fat_names.h"
 #include "recovery/names/metadata_names.h"
@@ -45,6 +47,16 @@ void name_by_content(platform::byte_source& volume, const std::vector<carved_ext
     }
 }
 
+// Names what `names` can of `carved`, leaving the files named already.
+template <class Names>
+void name_by(const Names& names, const std::vector<carved_extent>& carved,
+             std::vector<std::optional<file_origin>>& origins)
+{
+    for (size_t i = 0; i < carved.size(); ++i)
+        if (!origins[i])
+            origins[i] = names.origin_of(carved[i]);
+}
+
 } // namespace
 
 std::vector<std::optional<file_origin>> name_carved_files(const remnant_index& found, platform::byte_source& volume,
@@ -54,19 +66,14 @@ std::vector<std::optional<file_origin>> name_carved_files(const remnant_index& f
     std::vector<carved_extent> by_offset = carved;
     std::sort(by_offset.begin(), by_offset.end(),
               [](const carved_extent& a, const carved_extent& b) { return a.offset < b.offset; });
-    if (!found.entries().empty())
-        if (const std::optional<fat_layout> layout = choose_fat_layout(found, fat_boot_layout(volume))) {
-            const fat_names fat(found, *layout, by_offset);
-            for (size_t i = 0; i < carved.size(); ++i)
-                origins[i] = fat.origin_of(carved[i]);
-        }
-    if (!found.entries().empty())
-        if (const std::optional<uint64_t> cluster_size = ntfs_cluster_size(found, volume, carved)) {
-            const ntfs_names ntfs(found, *cluster_size, by_offset);
-            for (size_t i = 0; i < carved.size(); ++i)
-                if (!origins[i])
-                    origins[i] = ntfs.origin_of(carved[i]);
-        }
+    if (!found.entries().empty()) {
+        if (const std::optional<fat_layout> layout = choose_fat_layout(found, fat_boot_layout(volume)))
+            name_by(fat_names(found, *layout, by_offset), carved, origins);
+        if (const std::optional<cluster_layout> layout = choose_exfat_layout(found, exfat_boot_layout(volume)))
+            name_by(exfat_names(found, *layout, by_offset), carved, origins);
+        if (const std::optional<uint64_t> cluster_size = ntfs_cluster_size(found, volume, carved))
+            name_by(ntfs_names(found, *cluster_size, by_offset), carved, origins);
+    }
     name_by_content(volume, carved, origins);
     return origins;
 }

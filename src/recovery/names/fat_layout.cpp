@@ -1,6 +1,7 @@
 #include "recovery/names/fat_layout.h"
 
 #include "platform/fs/fat_boot_record.h"
+#include "recovery/names/layout_vote.h"
 
 #include <algorithm>
 #include <vector>
@@ -56,29 +57,24 @@ std::optional<fat_layout> fat_layout_of_boot(const uint8_t* sector)
 std::optional<fat_layout> choose_fat_layout(const remnant_index& found, std::optional<fat_layout> boot)
 {
     const std::vector<dot_entry> dots = dot_entries(found);
-    std::optional<fat_layout> best = boot;
-    size_t best_placed = boot ? placed(*boot, dots) : 1;
+    layout_vote<fat_layout> vote(boot, boot ? placed(*boot, dots) : 0);
     const size_t step = std::max<size_t>(1, dots.size() / proposing);
     std::vector<fat_layout> tried;
     for (size_t i = 0; i < dots.size(); i += step) {
         for (uint64_t cluster_size = 512; cluster_size <= 256 * 1024; cluster_size *= 2) {
-            const uint64_t before = (dots[i].cluster - 2) * cluster_size;
-            if (dots[i].position < before || (dots[i].position - before) % 512)
+            const std::optional<uint64_t> start = data_start_placing(dots[i].position, dots[i].cluster, cluster_size);
+            if (!start)
                 continue;
             fat_layout layout;
             layout.cluster_size = cluster_size;
-            layout.data_start = dots[i].position - before;
+            layout.data_start = *start;
             if (std::find(tried.begin(), tried.end(), layout) != tried.end())
                 continue;
             tried.push_back(layout);
-            const size_t count = placed(layout, dots);
-            if (count > best_placed) {
-                best = layout;
-                best_placed = count;
-            }
+            vote.offer(layout, placed(layout, dots));
         }
     }
-    return best;
+    return vote.best();
 }
 
 } // namespace names

@@ -3,6 +3,7 @@
 // found tell it too, each with its own cluster at its place.
 #pragma once
 
+#include "recovery/names/cluster_layout.h"
 #include "recovery/names/remnant_index.h"
 
 #include <cstdint>
@@ -10,21 +11,12 @@
 
 namespace names {
 
-struct fat_layout {
-    uint64_t data_start = 0;   // byte offset of cluster 2
-    uint64_t cluster_size = 0; // bytes
-    uint64_t root_start = 0;   // the fixed root directory of FAT12/16, bytes; empty on FAT32
+struct fat_layout : cluster_layout {
+    uint64_t root_start = 0; // the fixed root directory of FAT12/16, bytes; empty on FAT32
     uint64_t root_end = 0;
-    uint64_t root_cluster = 0; // FAT32's root directory; 0 on FAT12/16
 
     bool operator==(const fat_layout&) const = default;
 
-    uint64_t position_of(uint64_t cluster) const { return data_start + (cluster - 2) * cluster_size; }
-    // The cluster holding the byte at `position`; 0 before the data area.
-    uint64_t cluster_at(uint64_t position) const
-    {
-        return position < data_start ? 0 : (position - data_start) / cluster_size + 2;
-    }
     bool in_fixed_root(uint64_t position) const { return position >= root_start && position < root_end; }
 };
 

@@ -2,6 +2,7 @@
 // as it reads them.
 #pragma once
 
+#include "recovery/names/exfat_remnants.h"
 #include "recovery/names/fat_remnants.h"
 #include "recovery/names/ntfs_remnants.h"
 #include "recovery/names/remnant_index.h"
@@ -17,6 +18,7 @@ public:
     void look(uint64_t offset, const uint8_t* data, size_t length)
     {
         fat_.look(offset, data, length);
+        exfat_.look(offset, data, length);
         ntfs_.look(offset, data, length);
     }
     const remnant_index& found() const { return found_; }
@@ -24,6 +26,7 @@ public:
 private:
     remnant_index found_;
     fat_remnants fat_{found_};
+    exfat_remnants exfat_{found_};
     ntfs_remnants ntfs_{found_};
 };
 

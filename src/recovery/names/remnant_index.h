@@ -20,6 +20,10 @@ enum remnant_flag : uint8_t {
     remnant_deleted = 0x02,
     remnant_dot = 0x04,    // a FAT directory's "." entry: `first` is its own cluster
     remnant_dotdot = 0x08, // its ".." entry: `first` is its parent's (0: the root)
+    remnant_contiguous = 0x10, // exFAT: its clusters are one run from `first`, outside the FAT
+    remnant_leading = 0x20,    // exFAT: a set at a sector's start that no set ends right before,
+                               // as one opening a directory's cluster is
+    remnant_root = 0x40,       // exFAT: the root directory's bitmap entry; it names nothing
 };
 
 struct remnant {

@@ -1,0 +1,67 @@
+#include "recovery/names/exfat_remnants.h"
+
+#include "recovery/exfat/entry_set.h"
+
+namespace names {
+
+namespace {
+
+constexpr size_t sector_bytes = 512;
+
+// The cheap test of a slot, before a set is parsed: a File entry, live or
+// deleted, followed by a Stream Extension entry deleted alike.
+bool opens_set(const uint8_t* e)
+{
+    const uint8_t in_use = e[0] & exfat::type_in_use;
+    return uint8_t(e[0] | exfat::type_in_use) == exfat::type_file &&
+           e[exfat::entry_bytes] == uint8_t((exfat::type_stream & ~exfat::type_in_use) | in_use);
+}
+
+// The root directory's first entries, as formatting writes them.
+bool opens_root(const uint8_t* e)
+{
+    return e[0] == exfat::type_bitmap && e[exfat::entry_bytes] == exfat::type_upcase;
+}
+
+} // namespace
+
+void exfat_remnants::look(uint64_t offset, const uint8_t* data, size_t length)
+{
+    const size_t slots = length / exfat::entry_bytes;
+    for (size_t i = 0; i + 1 < slots; ++i) {
+        const uint8_t* e = data + i * exfat::entry_bytes;
+        const uint64_t position = offset + i * exfat::entry_bytes;
+        if (opens_set(e)) {
+            take_set(position, e, slots - i);
+        } else if (opens_root(e)) {
+            remnant root;
+            root.position = position;
+            root.source = remnant_source::exfat;
+            root.flags = remnant_root;
+            index_.add(root, {});
+        }
+    }
+}
+
+void exfat_remnants::take_set(uint64_t position, const uint8_t* entries, size_t available)
+{
+    exfat::entry_set set;
+    const size_t spans = exfat::parse_entry_set(entries, available, upcase_, set);
+    if (spans == 0)
+        return;
+    remnant entry;
+    entry.position = position;
+    entry.first = set.first_cluster;
+    entry.size = set.length;
+    entry.modified = set.modified.seconds();
+    entry.created = set.created.seconds();
+    entry.accessed = set.accessed.seconds();
+    entry.source = remnant_source::exfat;
+    entry.flags = uint8_t(((set.attributes & exfat::attribute_directory) ? remnant_directory : 0) |
+                          (set.deleted ? remnant_deleted : 0) | (set.no_fat_chain ? remnant_contiguous : 0) |
+                          (position % sector_bytes == 0 && position != set_end_ ? remnant_leading : 0));
+    index_.add(entry, set.name);
+    set_end_ = position + spans * exfat::entry_bytes;
+}
+
+} // namespace names
