@@ -76,6 +76,7 @@ def file_system_seeds():
     for name, volume in (("fat12", floppy), ("fat16", fat16), ("fat32", fat32), ("ntfs", ntfs)):
         seed("fs_probe_fuzz", name, without_trailing_zeros(volume[:8192]))
     seed("fat_volume_fuzz", "fat12", without_trailing_zeros(floppy[:max_seed]))
+    seed("carved_names_fuzz", "fat12", without_trailing_zeros(floppy[:max_seed]))
     seed("fat_volume_fuzz", "fat16", without_trailing_zeros(fat16[:max_seed]))
     seed("fat_volume_fuzz", "fat32", without_trailing_zeros(fat32[:max_seed]))
     # The partition search reads the image in chunks; boot sectors after some empty sectors.

@@ -2,11 +2,15 @@
 
 #include "recovery/exfat/entry_set.h"
 
+#include <algorithm>
+
 namespace names {
 
 namespace {
 
 constexpr size_t sector_bytes = 512;
+// A File entry and at most 18 secondary entries.
+constexpr size_t longest_set = 19;
 
 // The cheap test of a slot, before a set is parsed: a File entry, live or
 // deleted, followed by a Stream Extension entry deleted alike.
@@ -15,6 +19,12 @@ bool opens_set(const uint8_t* e)
     const uint8_t in_use = e[0] & exfat::type_in_use;
     return uint8_t(e[0] | exfat::type_in_use) == exfat::type_file &&
            e[exfat::entry_bytes] == uint8_t((exfat::type_stream & ~exfat::type_in_use) | in_use);
+}
+
+// A File entry whose set runs past the `available` entries.
+bool runs_past(const uint8_t* e, size_t available)
+{
+    return uint8_t(e[0] | exfat::type_in_use) == exfat::type_file && size_t(e[1]) + 1 > available;
 }
 
 // The root directory's first entries, as formatting writes them.
@@ -28,6 +38,9 @@ bool opens_root(const uint8_t* e)
 void exfat_remnants::look(uint64_t offset, const uint8_t* data, size_t length)
 {
     const size_t slots = length / exfat::entry_bytes;
+    if (!carried_.empty() && offset == carried_at_ + carried_.size())
+        finish_carried(data, length);
+    carried_.clear();
     for (size_t i = 0; i + 1 < slots; ++i) {
         const uint8_t* e = data + i * exfat::entry_bytes;
         const uint64_t position = offset + i * exfat::entry_bytes;
@@ -40,6 +53,31 @@ void exfat_remnants::look(uint64_t offset, const uint8_t* data, size_t length)
             root.flags = remnant_root;
             index_.add(root, {});
         }
+    }
+    carry_unfinished(offset, data, slots);
+}
+
+void exfat_remnants::carry_unfinished(uint64_t offset, const uint8_t* data, size_t slots)
+{
+    for (size_t i = slots > longest_set ? slots - longest_set : 0; i < slots; ++i) {
+        const uint8_t* e = data + i * exfat::entry_bytes;
+        if (runs_past(e, slots - i)) {
+            carried_.assign(e, data + slots * exfat::entry_bytes);
+            carried_at_ = offset + i * exfat::entry_bytes;
+            return;
+        }
+    }
+}
+
+void exfat_remnants::finish_carried(const uint8_t* data, size_t length)
+{
+    const size_t carried = carried_.size() / exfat::entry_bytes;
+    carried_.insert(carried_.end(), data, data + std::min(length, longest_set * exfat::entry_bytes));
+    const size_t slots = carried_.size() / exfat::entry_bytes;
+    for (size_t i = 0; i < carried; ++i) {
+        const uint8_t* e = &carried_[i * exfat::entry_bytes];
+        if (runs_past(e, carried - i) && i + 1 < slots && opens_set(e))
+            take_set(carried_at_ + i * exfat::entry_bytes, e, slots - i);
     }
 }
 

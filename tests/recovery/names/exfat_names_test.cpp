@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -26,35 +27,46 @@ std::vector<uint8_t> pattern(size_t size, uint8_t seed)
     return bytes;
 }
 
-// A card: /DCIM/Trip/photo.jpg and /DCIM/Trip/movie.mp4, the photo's entry
-// set damaged by `damage`; the photo as the deep scan carves it.
+// A card: /DCIM/Trip/photo.jpg and /DCIM/Trip/movie.mp4 after `fillers`
+// small files; the photo as the deep scan carves it.
 struct card {
     exfat_image_builder image;
     exfat_image_builder::directory root, dcim, trip;
     exfat_image_builder::file dcim_set, trip_set, photo, movie;
     names::carved_extent carved_photo;
 
-    bool make(const std::string& path)
+    bool make(const std::string& path, int fillers = 0)
     {
         if (!image.format(path, 8 << 20, 4096))
             return false;
         root = image.root();
         dcim_set = image.add_folder(root, u"DCIM", dcim);
         trip_set = image.add_folder(dcim, u"Trip", trip);
+        for (int i = 0; i < fillers; ++i)
+            image.add_file(trip, u"filler " + std::u16string(1, char16_t(u'a' + i)) + u".txt", pattern(100, uint8_t(i)));
         photo = image.add_file(trip, u"photo.jpg", pattern(10000, 1));
         movie = image.add_file(trip, u"movie.mp4", pattern(5000, 2));
         carved_photo = {image.cluster_offset(photo.clusters.front()), 10000};
         return true;
     }
 
-    // The origin the deep scan gives the photo.
-    std::optional<names::file_origin> photo_origin(const std::string& path)
+    // The origin the deep scan gives the photo when it shows the volume
+    // cut at `cuts` and leaves out the stretch after each of `unseen`.
+    std::optional<names::file_origin> photo_origin(const std::string& path, std::vector<uint64_t> cuts = {},
+                                                   const std::vector<uint64_t>& unseen = {})
     {
         image.save();
         const std::vector<uint8_t> volume = test_support::read_file(path);
+        for (uint64_t at = piece; at < volume.size(); at += piece)
+            cuts.push_back(at);
+        cuts.push_back(volume.size());
+        std::sort(cuts.begin(), cuts.end());
         names::remnant_collector collector;
-        for (size_t at = 0; at < volume.size(); at += piece)
-            collector.look(at, volume.data() + at, std::min(piece, volume.size() - at));
+        for (uint64_t from = 0; const uint64_t to : cuts) {
+            if (std::find(unseen.begin(), unseen.end(), from) == unseen.end())
+                collector.look(from, volume.data() + from, size_t(to - from));
+            from = to;
+        }
         platform::memory_source source(volume);
         return names::name_carved_files(collector.found(), source, {carved_photo}).front();
     }
@@ -121,6 +133,27 @@ TEST(exfat_names, damaged_sets_never_name_a_file_wrongly)
         // 2025-04-12 13:25:20 at UTC+2, as the builder stamps every set.
         EXPECT_EQ(origin->created, 1744457120);
     }
+}
+
+// A set that runs from one stretch the scan shows into the next goes on
+// there; not into a later one, past bytes the scan did not show.
+TEST(exfat_names, a_set_goes_on_into_the_next_stretch_shown)
+{
+    if (!test_support::have_program("mkfs.exfat"))
+        return test_support::skip_missing("mkfs.exfat");
+    test_support::scratch_dir dir;
+    const std::string path = dir.file("card.img");
+    card volume;
+    ASSERT_TRUE(volume.make(path, 5)); // the photo's set from the 16th entry on
+    const uint64_t cut = volume.image.cluster_offset(volume.trip.clusters.front()) + 512;
+    ASSERT_LT(volume.photo.position, cut);
+    ASSERT_GT(volume.photo.entries.back(), cut);
+
+    const std::optional<names::file_origin> origin = volume.photo_origin(path, {cut});
+    ASSERT_TRUE(origin);
+    EXPECT_EQ(text(origin->path), "/DCIM/Trip/photo.jpg");
+    const std::optional<names::file_origin> past_a_gap = volume.photo_origin(path, {cut, cut + 512}, {cut});
+    EXPECT_FALSE(past_a_gap) << text(past_a_gap->path);
 }
 
 } // namespace
