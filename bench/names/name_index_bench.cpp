@@ -4,6 +4,7 @@
 // camera card or a backup disk of many small files holds them. `index_MB`
 // is what the process holds more once they are collected (the goal: under
 // 200 MB); `collect_MBps` the speed of the collection over those sectors.
+// The same for a million exFAT entry sets, half of them deleted.
 //
 // And the deep scan of the deep-scan bench's volumes (made by
 // deep_scan_bench in the current folder; those missing are skipped) with the
@@ -12,6 +13,9 @@
 // volumes are read through the page cache, so the collection's cost shows
 // whole.
 #include "libcarve/scan_scope.h"
+#include "platform/bytes/little_endian.h"
+#include "recovery/exfat/entry_set.h"
+#include "recovery/exfat/upcase_table.h"
 #include "recovery/names/remnant_collector.h"
 
 #include <benchmark/benchmark.h>
@@ -76,9 +80,40 @@ std::vector<uint8_t> directory_sectors()
     return bytes;
 }
 
-void collect_a_million_entries(benchmark::State& state)
+// "Photo 123 of the summer.jpg" as a File, a Stream Extension and two File
+// Name entries, every other set deleted.
+std::vector<uint8_t> exfat_sets()
 {
-    const std::vector<uint8_t> sectors = directory_sectors();
+    constexpr size_t set_entries = 4;
+    std::vector<uint8_t> bytes(entries * set_entries * 32);
+    const exfat::upcase_table upcase;
+    uint8_t* e = bytes.data();
+    for (size_t i = 0; i < entries; ++i, e += set_entries * 32) {
+        const std::string ascii = "Photo " + std::to_string(i) + " of the summer.jpg";
+        const std::u16string name(ascii.begin(), ascii.end());
+        e[0] = exfat::type_file;
+        e[1] = set_entries - 1;
+        uint8_t* stream = e + 32;
+        stream[0] = exfat::type_stream;
+        stream[3] = uint8_t(name.size());
+        platform::put_le16(stream + 4, upcase.name_hash(name));
+        platform::put_le32(stream + 20, uint32_t(3 + i));
+        platform::put_le64(stream + 24, 4096);
+        for (size_t u = 0; u < name.size(); ++u) {
+            uint8_t* part = e + 64 + u / 15 * 32;
+            part[0] = exfat::type_name;
+            platform::put_le16(part + 2 + 2 * (u % 15), name[u]);
+        }
+        platform::put_le16(e + 2, exfat::set_checksum(e, set_entries));
+        if (i % 2)
+            for (size_t k = 0; k < set_entries; ++k)
+                e[32 * k] &= uint8_t(~exfat::type_in_use);
+    }
+    return bytes;
+}
+
+void collect_a_million(benchmark::State& state, const std::vector<uint8_t>& sectors)
+{
     for (auto _ : state) {
         const double before = resident_bytes();
         names::remnant_collector collector;
@@ -91,7 +126,11 @@ void collect_a_million_entries(benchmark::State& state)
     state.counters["collect_MBps"] =
         benchmark::Counter(double(sectors.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void collect_a_million_entries(benchmark::State& state) { collect_a_million(state, directory_sectors()); }
+void collect_a_million_exfat_sets(benchmark::State& state) { collect_a_million(state, exfat_sets()); }
 BENCHMARK(collect_a_million_entries)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(collect_a_million_exfat_sets)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void no_file(void*, const char*, int64_t, int64_t) {}
 

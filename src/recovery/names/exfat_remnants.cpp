@@ -27,10 +27,18 @@ bool runs_past(const uint8_t* e, size_t available)
     return uint8_t(e[0] | exfat::type_in_use) == exfat::type_file && size_t(e[1]) + 1 > available;
 }
 
-// The root directory's first entries, as formatting writes them.
+bool zeros(const uint8_t* from, const uint8_t* to)
+{
+    return std::all_of(from, to, [](uint8_t b) { return b == 0; });
+}
+
+// The root directory's (last) allocation bitmap entry followed by its
+// up-case table entry, their reserved bytes zero, as formatting writes them.
 bool opens_root(const uint8_t* e)
 {
-    return e[0] == exfat::type_bitmap && e[exfat::entry_bytes] == exfat::type_upcase;
+    const uint8_t* upcase = e + exfat::entry_bytes;
+    return e[0] == exfat::type_bitmap && e[1] <= 1 && zeros(e + 2, e + 20) && upcase[0] == exfat::type_upcase &&
+           zeros(upcase + 1, upcase + 4) && zeros(upcase + 8, upcase + 20);
 }
 
 } // namespace
