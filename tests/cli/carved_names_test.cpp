@@ -358,6 +358,19 @@ TEST(carved_names, files_of_a_lost_exfat_come_back_under_their_names_and_folders
                 expected["/?" + f.path.substr(below_top)] = f.source;
         }
 
+        // The listing tells the same paths, and that exFAT gave them.
+        const cli_result listed = run_cli({"scan", QString::fromStdString(image), "--deep", "--json", "-q"}, {});
+        ASSERT_EQ(listed.status, 0) << listed.err.toStdString();
+        std::map<std::string, std::string> sources; // original path: name source
+        for (const QJsonValue& folder : listed.json()["folders"].toArray())
+            for (const QJsonValue& row : folder["files"].toArray())
+                if (row.toObject().contains("original_path"))
+                    sources[row["original_path"].toString().toStdString()] = row["name_source"].toString().toStdString();
+        std::map<std::string, std::string> expected_sources;
+        for (const auto& [path, source] : expected)
+            expected_sources[path] = "exfat";
+        EXPECT_EQ(sources, expected_sources);
+
         const std::string to = dir.file("out");
         const cli_result recovered =
             run_cli({"recover", QString::fromStdString(image), "--deep", "--all", "-q", "--to", QString::fromStdString(to)}, {});
