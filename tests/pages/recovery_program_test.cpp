@@ -243,9 +243,10 @@ TEST_F(recovery_program, deep_scan_saved_then_loaded_after_a_restart)
     chosen[file_dialog_request::open_file] = saved;
     press(home()->btn_resume);
     ASSERT_EQ(window->shown_page(), recovery());
-    click_folder({"png"});
-    click_row("00000000.png", 0);
-    EXPECT_EQ(recover_checked("png/00000000.png"), disks->picture);
+    // The stick's FAT still names the picture the deep scan found.
+    click_folder({"Pictures"});
+    click_row("picture.png", 0);
+    EXPECT_EQ(recover_checked("Pictures/picture.png"), disks->picture);
 }
 
 TEST_F(recovery_program, leaving_the_page_while_a_scan_runs)
