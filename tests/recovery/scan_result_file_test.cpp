@@ -131,6 +131,13 @@ TEST(scan_result_file, a_fifo_is_refused_at_once)
     EXPECT_TRUE(loading.get().isEmpty());
 }
 
+// A change made to a file's bytes, and whether the file is still taken.
+struct damage {
+    const char* what;
+    std::function<void(QByteArray&)> apply;
+    bool accepted;
+};
+
 // `count` records of `size` bytes of one type, 4 KiB apart.
 std::vector<raw_file_s> records_4k_apart(int count, int64_t size, const char* extension)
 {
@@ -156,11 +163,6 @@ TEST(scan_result_file, damaged_files_are_refused_and_change_nothing)
     const QByteArray long_file = encode_scan_results({other, many, {}});
     const auto record_field = [](QByteArray& b, int record, int field, int64_t value) {
         qToLittleEndian(value, b.data() + 256 + 32 * record + 8 * field);
-    };
-    struct damage {
-        const char* what;
-        std::function<void(QByteArray&)> apply;
-        bool accepted;
     };
     const damage cases[] = {
         {"intact", [](QByteArray&) {}, true},
@@ -238,11 +240,6 @@ TEST(scan_result_file, origins_are_kept_in_the_second_version)
 
     const auto field = [](QByteArray& b, qsizetype at, int64_t value) { qToLittleEndian(value, b.data() + at); };
     const qsizetype origins_at = 256 + 3 * 32;
-    struct damage {
-        const char* what;
-        std::function<void(QByteArray&)> apply;
-        bool accepted;
-    };
     const damage cases[] = {
         {"intact", [](QByteArray&) {}, true},
         {"no records counted", [&](QByteArray& b) { field(b, 248, 0); }, false},

@@ -14,12 +14,6 @@ constexpr int deepest_folder = 64;
 
 } // namespace
 
-bool inside_carved(const std::vector<carved_extent>& carved, uint64_t position)
-{
-    auto after = std::upper_bound(carved.begin(), carved.end(), position,
-                                  [](uint64_t p, const carved_extent& e) { return p < e.offset; });
-    return after != carved.begin() && position - std::prev(after)->offset < std::prev(after)->size;
-}
 
 cluster_names::cluster_names(const remnant_index& found, remnant_source source, const cluster_layout& layout)
     : found_(found), source_(source), layout_(layout)

@@ -15,10 +15,6 @@
 
 namespace names {
 
-// Whether `position` lies inside one of `carved`, sorted by offset: entries
-// there are a file's content (a disk image in an archive), not the volume's.
-bool inside_carved(const std::vector<carved_extent>& carved, uint64_t position);
-
 class cluster_names {
 public:
     virtual ~cluster_names() = default;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace names {
 
@@ -25,5 +26,10 @@ struct carved_extent {
     uint64_t size = 0;
     std::string extension;
 };
+
+// Whether `position` lies inside one of `carved`, sorted by offset: entries
+// there are a file's content (a disk image in an archive), not the volume's.
+bool inside_carved(const std::vector<carved_extent>& carved, uint64_t position);
+
 
 } // namespace names

@@ -12,13 +12,6 @@ namespace {
 constexpr uint64_t root_record = 5;
 constexpr int deepest_folder = 64;
 
-bool inside(const std::vector<carved_extent>& carved, uint64_t position)
-{
-    auto after = std::upper_bound(carved.begin(), carved.end(), position,
-                                  [](uint64_t p, const carved_extent& e) { return p < e.offset; });
-    return after != carved.begin() && position - std::prev(after)->offset < std::prev(after)->size;
-}
-
 std::optional<uint64_t> boot_cluster_size(platform::byte_source& volume, uint64_t at)
 {
     uint8_t sector[512];
@@ -62,7 +55,7 @@ ntfs_names::ntfs_names(const remnant_index& found, uint64_t cluster_size, const 
     : found_(found), cluster_size_(cluster_size)
 {
     for (const remnant& r : found.entries()) {
-        if (r.source != remnant_source::ntfs || inside(carved, r.position))
+        if (r.source != remnant_source::ntfs || inside_carved(carved, r.position))
             continue;
         if (r.is(remnant_directory))
             directories_.emplace(r.record, &r);
