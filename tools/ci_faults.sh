@@ -15,7 +15,7 @@ supp="$root/tools/sanitizers"
 # The tests of the engines, workers, pages, scan session, partition search
 # and the carver's scanner: every test of these suites runs threads.
 tsan_targets=(recovery_tests raw_tests partition_tests libcarve_tests disk_pages_tests recovery_page_tests platform_tests)
-tsan_tests='^(engine_base|fat_engine|ntfs_engine|raw_engine_control|raw_engine_records|raw_scan|raw_recover_file|recovery_file_export|session_fixture|scan_session_load|scan_protocol|partition_scan|partition_repair|partition_page|recovery_page|scan|mark_index|job_control)\.'
+tsan_tests='^(engine_base|fat_engine|ntfs_engine|raw_engine_control|raw_engine_records|raw_scan|raw_recover_file|recovery_file_export|session_fixture|scan_session_load|scan_protocol|partition_scan|partition_repair|partition_page|recovery_page|scan|mark_index|deflate_walk|job_control)\.'
 
 configure() { # folder, cmake options...
     local dir=$1
