@@ -232,7 +232,9 @@ void raw_recovery_c::run()
         remnants.look(offset, data, length);
     };
     const int64_t unreadable = libcarve::scan(&control, device_path.toLocal8Bit().constData(), scope);
-    judge_found(remnants.found());
+    // Results a page left behind are thrown away: nothing to judge.
+    if (job_.stop_code() != stop_abandon)
+        judge_found(remnants.found());
     unreadable_.store(std::max<int64_t>(unreadable, 0), std::memory_order_relaxed);
 }
 
