@@ -138,6 +138,12 @@ struct damage {
     bool accepted;
 };
 
+QByteArray damaged(QByteArray bytes, const damage& c)
+{
+    c.apply(bytes);
+    return bytes;
+}
+
 // `count` records of `size` bytes of one type, 4 KiB apart.
 std::vector<raw_file_s> records_4k_apart(int count, int64_t size, const char* extension)
 {
@@ -199,8 +205,7 @@ TEST(scan_result_file, damaged_files_are_refused_and_change_nothing)
 
     for (const damage& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray bytes = valid;
-        c.apply(bytes);
+        const QByteArray bytes = damaged(valid, c);
         const std::string path = dir.file("case.sav");
         put_file(path, bytes);
 
@@ -253,8 +258,7 @@ TEST(scan_result_file, origins_are_kept_in_the_second_version)
     scratch_dir dir;
     for (const damage& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray bytes = valid;
-        c.apply(bytes);
+        const QByteArray bytes = damaged(valid, c);
         const std::string path = dir.file("case.sav");
         put_file(path, bytes);
         scan_results_s decoded, read;
