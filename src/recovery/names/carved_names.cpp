@@ -36,7 +36,7 @@ void name_by_content(platform::byte_source& volume, const std::vector<carved_ext
     for (size_t i = 0; i < carved.size(); ++i) {
         if (origins[i])
             continue;
-        if (const std::optional<content_name> name = name_from_content(volume, carved[i], carved[i].extension)) {
+        if (const std::optional<content_name> name = name_from_content(volume, carved[i])) {
             file_origin origin;
             origin.path = u"/?";
             append_name(origin.path, name->name);

@@ -71,29 +71,31 @@ std::optional<content_name> song_name(const std::optional<song_facts>& song, std
 
 } // namespace
 
-std::optional<content_name> name_from_content(platform::byte_source& volume, const carved_extent& file,
-                                              std::string_view extension)
+std::optional<content_name> name_from_content(platform::byte_source& volume, const carved_extent& file)
 {
+    using song_reader = std::optional<song_facts> (*)(std::span<const uint8_t>);
+    const std::string_view extension = file.extension;
+    const song_reader song = extension == "mp3"    ? id3_song_facts
+                             : extension == "flac" ? flac_song_facts
+                             : extension == "ogg"  ? ogg_song_facts
+                                                   : nullptr;
+    // Other types keep no metadata that names them: nothing is read.
+    if (!song && extension != "jpg" && extension != "pdf")
+        return std::nullopt;
     const std::vector<uint8_t> head = read_part(volume, file.offset, std::min(file.size, head_bytes));
     if (head.empty())
         return std::nullopt;
+    if (song)
+        return song_name(song(head), extension);
     if (extension == "jpg") {
         if (const std::optional<photo_facts> photo = jpeg_photo_facts(head))
             return photo_name(*photo, extension);
         return std::nullopt;
     }
-    if (extension == "mp3")
-        return song_name(id3_song_facts(head), extension);
-    if (extension == "flac")
-        return song_name(flac_song_facts(head), extension);
-    if (extension == "ogg")
-        return song_name(ogg_song_facts(head), extension);
-    if (extension == "pdf") {
-        const uint64_t tail_length = std::min(file.size, tail_bytes);
-        const std::vector<uint8_t> tail = read_part(volume, file.offset + file.size - tail_length, tail_length);
-        if (const std::optional<std::u16string> title = pdf_title(head, tail))
-            return named(*title, extension);
-    }
+    const uint64_t tail_length = std::min(file.size, tail_bytes);
+    const std::vector<uint8_t> tail = read_part(volume, file.offset + file.size - tail_length, tail_length);
+    if (const std::optional<std::u16string> title = pdf_title(head, tail))
+        return named(*title, extension);
     return std::nullopt;
 }
 

@@ -17,9 +17,8 @@ struct content_name {
     int64_t modified = 0; // what the metadata dates it, seconds since 1970; 0 where it does not
 };
 
-// Reads the file's first and last bytes only, as far as its type keeps its
-// metadata there.
-std::optional<content_name> name_from_content(platform::byte_source& volume, const carved_extent& file,
-                                              std::string_view extension);
+// Reads the file's first and last bytes only, as far as its type (its
+// extension) keeps its metadata there; nothing for other types.
+std::optional<content_name> name_from_content(platform::byte_source& volume, const carved_extent& file);
 
 } // namespace names

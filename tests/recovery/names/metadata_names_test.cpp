@@ -150,7 +150,7 @@ TEST(metadata_names, photos_are_named_by_when_they_were_taken_and_the_camera)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         platform::memory_source volume(c.file);
-        const std::optional<content_name> name = name_from_content(volume, {0, c.file.size(), "jpg"}, "jpg");
+        const std::optional<content_name> name = name_from_content(volume, {0, c.file.size(), "jpg"});
         EXPECT_EQ(name ? std::string(name->name.begin(), name->name.end()) : "", c.name);
         if (name && c.name.starts_with("2019-07-14"))
             EXPECT_EQ(name->modified, 1563118327);
@@ -203,11 +203,11 @@ TEST(metadata_names, songs_are_named_by_artist_and_title)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         platform::memory_source volume(c.file);
-        const std::optional<content_name> name = name_from_content(volume, {0, c.file.size(), c.extension}, c.extension);
+        const std::optional<content_name> name = name_from_content(volume, {0, c.file.size(), c.extension});
         EXPECT_EQ(name ? name->name : u"", c.name);
         for (size_t cut = 0; cut < c.file.size(); ++cut) {
             platform::memory_source part(std::span(c.file).first(cut));
-            name_from_content(part, {0, cut, c.extension}, c.extension);
+            name_from_content(part, {0, cut, c.extension});
         }
     }
 }
@@ -232,7 +232,7 @@ TEST(metadata_names, documents_are_named_by_the_title_of_their_information)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         platform::memory_source volume(c.file);
-        const std::optional<content_name> name = name_from_content(volume, {0, c.file.size(), "pdf"}, "pdf");
+        const std::optional<content_name> name = name_from_content(volume, {0, c.file.size(), "pdf"});
         EXPECT_EQ(name ? name->name : u"", c.name);
     }
 }
