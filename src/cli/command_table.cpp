@@ -5,6 +5,10 @@
 namespace {
 
 const cli_option json = {"json", nullptr, "print JSON instead of a table (keys in zorvane-cli(1))"};
+const cli_option resume = {"resume", "STATE",
+                            "keep where the search stands in the file STATE, every few seconds and when stopped "
+                            "(Ctrl-C); the same command goes on from there, and one that ended lists what it "
+                            "found without reading the disk again"};
 const cli_option quiet = {"quiet", nullptr, "no progress line on standard error", 'q'};
 const cli_option types = {"types", "T,...",
                           "with --deep: carve only these types (jpg,png,...; a wrong name lists them all)"};
@@ -23,7 +27,8 @@ const std::vector<cli_command>& cli_commands()
     static const std::vector<cli_command> commands = {
         {"disks", "", "list the physical disks", {json}, command_disks},
         {"find-partitions", "DISK",
-         "search DISK for lost partitions: NTFS, FAT, exFAT, Linux ones, and those of a surviving GPT", {json, quiet},
+         "search DISK for lost partitions: NTFS, FAT, exFAT, Linux ones, and those of a surviving GPT",
+         {json, resume, quiet},
          command_find_partitions},
         {"repair", "DISK --yes",
          "search DISK, then write the partitions found into a new partition table, saving the sectors it "
@@ -34,7 +39,7 @@ const std::vector<cli_command>& cli_commands()
           {"force", nullptr,
            "write even when parts of DISK could not be read or partitions of its current table would be "
            "dropped"},
-          json, quiet},
+          json, resume, quiet},
          command_repair},
         {"restore", "DISK BACKUP --yes",
          "write the sectors a repair saved back to DISK, saving the sectors they replace first",

@@ -3,6 +3,7 @@
 #include "disk/disk_access.h"
 #include "cli/output.h"
 #include "cli/progress.h"
+#include "cli/stop_on_signal.h"
 #include "cli/table_output.h"
 #include "disk/format_size.h"
 #include "partition/gpt_types.h"
@@ -15,15 +16,36 @@
 
 namespace {
 
-// Runs the search to its end, with its progress on a terminal.
-QList<partition_item_s> search(partition_repair_c& worker, const drive_item_s& drive, const arguments& args)
+// Runs the search to its end, with its progress on a terminal. With
+// --resume, the search keeps where it stands in that file and SIGINT or
+// SIGTERM stops it there. None, with the reason told, when the search
+// could not be run, keep its state, or was stopped.
+std::optional<QList<partition_item_s>> search(partition_repair_c& worker, const drive_item_s& drive,
+                                              const arguments& args)
 {
     worker.set_drive(drive);
-    progress_line line(!args.has("--quiet"));
-    worker.start();
-    while (!worker.wait(200))
-        line.show(QStringLiteral("searching %1").arg(drive.path), uint64_t(worker.progress() * double(drive.size)),
-                  drive.size, QStringLiteral("%1 found").arg(worker.found_count()));
+    const QString state_file = args.value("--resume");
+    if (!state_file.isEmpty())
+        worker.keep_state_in(state_file.toStdString());
+    {
+        progress_line line(!args.has("--quiet"));
+        std::optional<stop_on_signal> stopping;
+        if (!state_file.isEmpty())
+            stopping.emplace(worker.control());
+        worker.start();
+        while (!worker.wait(200))
+            line.show(QStringLiteral("searching %1").arg(drive.path),
+                      uint64_t(worker.progress() * double(drive.size)), drive.size,
+                      QStringLiteral("%1 found").arg(worker.found_count()));
+    }
+    if (!worker.refusal().isEmpty()) {
+        fail(worker.refusal());
+        return std::nullopt;
+    }
+    if (worker.control().stop_code() != 0) {
+        fail(QStringLiteral("stopped; the same command with --resume %1 goes on where it stopped").arg(state_file));
+        return std::nullopt;
+    }
     return worker.found();
 }
 
@@ -164,7 +186,10 @@ int command_find_partitions(const arguments& args)
     if (!drive)
         return status;
     partition_repair_c worker;
-    print_partitions(search(worker, *drive, args), args.has("--json"));
+    const std::optional<QList<partition_item_s>> found = search(worker, *drive, args);
+    if (!found)
+        return exit_failure;
+    print_partitions(*found, args.has("--json"));
     return read_whole_disk(worker, *drive) ? exit_ok : exit_partly;
 }
 
@@ -183,7 +208,10 @@ int command_repair(const arguments& args)
     if (const QString refusal = read_only_image_refusal(*drive); !refusal.isEmpty())
         return fail(refusal);
     partition_repair_c worker;
-    const QList<partition_item_s> found = search(worker, *drive, args);
+    const std::optional<QList<partition_item_s>> searched = search(worker, *drive, args);
+    if (!searched)
+        return exit_failure;
+    const QList<partition_item_s>& found = *searched;
     if (!worker.complete() && !args.has("--force"))
         return fail(QStringLiteral("the search could not read %1 sectors (%2) of %3, so partitions may be "
                                    "missing; sector 0 left as it was; add --force to write the table anyway")

@@ -21,6 +21,11 @@ int partition_repair_c::set_drive(const drive_item_s& drive)
     return 0;
 }
 
+void partition_repair_c::keep_state_in(const std::string& path)
+{
+    checkpoint_.emplace(path, search_state_kind, search_state_version);
+}
+
 void partition_repair_c::run()
 {
     clear_found();

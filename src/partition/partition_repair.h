@@ -6,6 +6,7 @@
 #include "disk/drive_list.h"
 #include "partition/current_table.h"
 #include "partition/partition_item.h"
+#include "partition/search_state.h"
 #include "partition/sector_writes.h"
 #include "partition/table_choice.h"
 #include "platform/job_control.h"
@@ -31,8 +32,9 @@ public:
     // The search itself; run() calls it with the drive set. Returns -1 when
     // the disk cannot be opened, else 0.
     int scan(const drive_item_s& drive);
-    // Why the last search could not read its disk, in the command line's
-    // words (cannot_read_disk); empty when it could. Read once it has ended.
+    // Why the last search could not read its disk (in the command line's
+    // words, cannot_read_disk) or use or keep its state file; empty when it
+    // could. Read once it has ended.
     const QString& refusal() const { return refusal_; }
 
     // What a repair would write, asked before it: the table chosen, and the
@@ -64,6 +66,14 @@ public:
     // What the last repair wrote.
     const sectors_write& last_write() const { return last_write_; }
 
+    // The next searches keep where they stand in the state file at `path`,
+    // every few seconds and when they end, and start from where it says: a
+    // search stopped goes on, one finished lists what it found without
+    // reading again. The file must be of the same disk.
+    void keep_state_in(const std::string& path);
+    // Pauses and stops the search, for whoever stops it from outside.
+    platform::job_control& control() { return job_; }
+
     // Ends a running scan before its next read and waits for the thread to end.
     // Every partition found so far stays in the list.
     void stop();
@@ -87,6 +97,12 @@ protected:
     void run() override;
 
 private:
+    // The state to start from: `fresh`, or the one the state file keeps;
+    // none, with the refusal set, when that file cannot be used.
+    std::optional<search_state> kept_state(const search_state& fresh);
+    // Saves `state` into the state file, if any; false, with the refusal
+    // set, when it could not.
+    bool keep_state(const search_state& state);
     void clear_found();
     void append_found(const partition_item_s& partition);
 
@@ -100,4 +116,5 @@ private:
     std::atomic<uint64_t> unread_{0};
     std::atomic<bool> finished_{false};
     platform::job_control job_;
+    std::optional<platform::job_checkpoint> checkpoint_;
 };

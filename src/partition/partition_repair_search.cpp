@@ -3,6 +3,7 @@
 #include "partition/chunk_reads.h"
 #include "partition/gpt_types.h"
 #include "partition/partition_repair.h"
+#include "partition/search_state.h"
 #include "partition/sector_source.h"
 #include "platform/fs/probe.h"
 #include "platform/gpt_table.h"
@@ -119,7 +120,12 @@ std::vector<partition_item_s> surviving_gpt(chunk_reads& reads, uint32_t per_log
 // that partition: its GUIDs, name and end come from the GPT.
 class gpt_partitions {
 public:
-    explicit gpt_partitions(std::vector<partition_item_s> partitions) : partitions_(std::move(partitions)) {}
+    // The first `listed` were listed by an earlier run of the search.
+    gpt_partitions(std::vector<partition_item_s> partitions, uint64_t listed)
+        : partitions_(std::move(partitions)), next_(std::min<uint64_t>(listed, partitions_.size()))
+    {
+    }
+    uint64_t listed() const { return next_; }
 
     // What to list for a volume found: the GPT partitions it passed first.
     QList<partition_item_s> with(partition_item_s found)
@@ -170,6 +176,43 @@ bool inside_drive(uint64_t sector, uint64_t size)
 
 } // namespace
 
+std::optional<search_state> partition_repair_c::kept_state(const search_state& fresh)
+{
+    if (!checkpoint_)
+        return fresh;
+    std::string error;
+    const std::optional<platform::job_state> kept = checkpoint_->load(error);
+    if (!error.empty()) {
+        refusal_ = QString::fromStdString(error);
+        return std::nullopt;
+    }
+    if (!kept)
+        return fresh;
+    std::optional<search_state> state = read_search_state(*kept);
+    if (!state) {
+        refusal_ = QStringLiteral("%1 is damaged").arg(QString::fromStdString(checkpoint_->path()));
+        return std::nullopt;
+    }
+    if (state->disk_bytes != fresh.disk_bytes || state->sector_size != fresh.sector_size) {
+        refusal_ = QStringLiteral("%1 holds the search of a disk of %2 bytes in sectors of %3, not of this one")
+                       .arg(QString::fromStdString(checkpoint_->path()))
+                       .arg(state->disk_bytes)
+                       .arg(state->sector_size);
+        return std::nullopt;
+    }
+    return state;
+}
+
+bool partition_repair_c::keep_state(const search_state& state)
+{
+    if (!checkpoint_)
+        return true;
+    const std::string error = checkpoint_->save(uint64_t(state.found.size()), search_state_records(state));
+    if (!error.empty())
+        refusal_ = QString::fromStdString(error);
+    return error.empty();
+}
+
 int partition_repair_c::scan(const drive_item_s& drive)
 {
     clear_found();
@@ -186,69 +229,87 @@ int partition_repair_c::scan(const drive_item_s& drive)
     const uint64_t drive_sectors = size / sector_bytes;
     const uint32_t per_logical =
         drive.geometry && drive.geometry->bytes_per_sector > sector_bytes ? drive.geometry->bytes_per_sector / sector_bytes : 1;
-    gpt_partitions gpt(surviving_gpt(reads, per_logical));
-    const auto append = [this, per_logical](const partition_item_s& p) {
-        if (const std::optional<partition_item_s> listed = in_disk_sectors(p, per_logical))
+    search_state fresh;
+    fresh.disk_bytes = size;
+    fresh.sector_size = per_logical * sector_bytes;
+    std::optional<search_state> kept = kept_state(fresh);
+    if (!kept)
+        return -1;
+    search_state& state = *kept;
+    for (const partition_item_s& p : state.found)
+        append_found(p);
+    unread_.store(state.unread);
+    gpt_partitions gpt(surviving_gpt(reads, per_logical), state.gpt_listed);
+    const auto append = [&](const partition_item_s& p) {
+        if (const std::optional<partition_item_s> listed = in_disk_sectors(p, per_logical)) {
+            state.found.append(*listed);
             append_found(*listed);
+        }
     };
     // A partition without an end of its own waits for the next one.
-    std::optional<partition_item_s> open_ended;
     const auto close_open_ended = [&](uint64_t next_start) {
-        if (!open_ended)
+        if (!state.open_ended)
             return;
-        open_ended->end_sector = std::max(next_start, open_ended->start_sector + 1) - 1;
-        append(*open_ended);
-        open_ended.reset();
+        state.open_ended->end_sector = std::max(next_start, state.open_ended->start_sector + 1) - 1;
+        append(*state.open_ended);
+        state.open_ended.reset();
     };
     const auto list = [&](const QList<partition_item_s>& partitions) {
         for (const partition_item_s& p : partitions) {
             close_open_ended(p.start_sector);
             if (p.end_sector == open_end)
-                open_ended = p;
+                state.open_ended = p;
             else
                 append(p);
         }
     };
-    bool stopped = !job_.go_on();
     // Chunks overlap, and a find may send the search back into one: a bad
     // sector is counted once, on the first read that passes it.
-    uint64_t counted_to = 0;
-    uint64_t first = 0;
-    while (!stopped) {
+    bool stopped = !job_.go_on();
+    while (!stopped && !state.finished) {
         chunk_read got;
-        const uint8_t* chunk = reads.chunk(first, got);
+        const uint8_t* chunk = reads.chunk(state.next, got);
         for (uint32_t k : got.unreadable)
-            if (first + k >= counted_to)
-                unread_.fetch_add(1);
-        counted_to = std::max(counted_to, first + got.sectors);
+            if (state.next + k >= state.counted_to)
+                ++state.unread;
+        state.counted_to = std::max(state.counted_to, state.next + got.sectors);
         if (got.sectors < chunk_sectors) {
             // The disk's end; before the drive's size the disk has shrunk,
             // and the rest of it is not read.
-            if (counted_to < drive_sectors)
-                unread_.fetch_add(drive_sectors - counted_to);
+            if (state.counted_to < drive_sectors)
+                state.unread += drive_sectors - state.counted_to;
             break;
         }
-        uint64_t next = first + chunk_advance;
+        unread_.store(state.unread);
+        uint64_t next = state.next + chunk_advance;
         if (const std::optional<boot_sector_hit> hit = find_boot_sector(chunk, chunk_advance)) {
-            if (first * sector_bytes >= size)
+            if (state.next * sector_bytes >= size)
                 break;
-            const followed_hit followed = follow(*hit, first, drive_sectors, reads);
+            const followed_hit followed = follow(*hit, state.next, drive_sectors, reads);
             if (followed.partition)
                 list(gpt.with(*followed.partition));
             next = followed.next;
         }
         if (!inside_drive(next, size))
             break;
+        state.next = next;
+        state.gpt_listed = gpt.listed();
         job_.set_progress(double(next * sector_bytes) / double(size));
-        if (!job_.go_on()) {
-            stopped = true;
-            break;
-        }
-        first = next;
+        if (checkpoint_ && checkpoint_->due() && !keep_state(state))
+            return -1;
+        stopped = !job_.go_on();
     }
 
-    if (!stopped) {
+    unread_.store(state.unread);
+    if (!stopped && !state.finished) {
         list(gpt.before(UINT64_MAX));
+        close_open_ended(drive_sectors);
+        state.finished = true;
+        state.gpt_listed = gpt.listed();
+    }
+    if (!keep_state(state))
+        return -1;
+    if (state.finished) {
         job_.set_progress(1.0);
         finished_.store(true);
     }

@@ -73,6 +73,29 @@ TEST_F(lost_disk, an_image_path_stands_for_a_disk)
     EXPECT_EQ(partitions_of(by_path).size(), 2);
 }
 
+// With --resume the search keeps its state: the same command lists what it
+// found without reading the disk again; a state of another disk is refused.
+TEST_F(lost_disk, find_partitions_resumes_from_its_state_file)
+{
+    const QString state = QString::fromStdString(image) + ".state";
+    const cli_result plain = run_cli({"find-partitions", "0", "--json"}, {image});
+    const cli_result kept = run_cli({"find-partitions", "0", "--json", "--resume", state}, {image});
+    ASSERT_EQ(kept.status, 0) << kept.err.constData();
+    EXPECT_EQ(kept.json(), plain.json());
+
+    const auto disk = test_support::read_file(image);
+    test_support::make_sparse_file(image, disk.size());
+    const cli_result again = run_cli({"find-partitions", "0", "--json", "--resume", state}, {image});
+    ASSERT_EQ(again.status, 0) << again.err.constData();
+    EXPECT_EQ(again.json(), plain.json()) << "the ended search read the disk again";
+
+    test_support::make_sparse_file(image, disk.size() + (16 << 20));
+    const cli_result other = run_cli({"find-partitions", "0", "--resume", state}, {image});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_TRUE(other.err.contains("not of this one")) << other.err.constData();
+    EXPECT_TRUE(other.out.isEmpty());
+}
+
 TEST_F(lost_disk, repair_needs_confirmation_then_writes_a_table_other_tools_read)
 {
     const cli_result refused = run_cli({"repair", "0"}, {image});

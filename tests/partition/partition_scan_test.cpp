@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <regex>
+#include <set>
 
 namespace {
 
@@ -419,3 +420,75 @@ TEST(partition_scan, readers_see_a_consistent_list_while_the_worker_appends)
 }
 
 } // namespace
+
+// A search stopped at every find and started again from its state file
+// finds what one run finds, a container waiting for its end included; one
+// that ended lists the same without reading again, even a disk wiped since.
+// A state file of another disk, or a damaged one, is refused.
+TEST(partition_scan, goes_on_from_its_state_file_where_it_stopped)
+{
+    scratch_dir dir;
+    const std::string image = dir.file("disk.img");
+    const uint64_t disk_sectors = 200000;
+    bytes luks1(sector, 0);
+    for (size_t i = 0; i < 8; ++i)
+        luks1[i] = uint8_t("LUKS\xBA\xBE\x00\x01"[i]);
+    make_image(image, disk_sectors,
+               ntfs_at(2048, 999) + std::vector<placed_sector>{{4096, luks1}} + ntfs_at(8192, 999) +
+                   fat32_at(20000, 1000));
+    test_support::use_disks({image});
+    const drive_item_s drive = image_drive(0, disk_sectors * sector);
+    const QList<partition_item_s> expected = {record("NTFS", 2048, 3047), {QStringLiteral("LUKS"), 0x83, 4096, 8191},
+                                              record("NTFS", 8192, 9191), record("FAT32", 20000, 20999)};
+    partition_repair_c one_run;
+    ASSERT_EQ(one_run.scan(drive), 0);
+    ASSERT_EQ(one_run.found(), expected);
+
+    const std::string state = dir.file("search.state");
+    partition_repair_c worker;
+    worker.keep_state_in(state);
+    // Partitions a run lists again from the state file do not stop it.
+    std::set<uint64_t> seen;
+    QObject::connect(
+        &worker, &partition_repair_c::partition_found, &worker,
+        [&] {
+            if (seen.insert(worker.found().back().start_sector).second)
+                worker.control().stop(1);
+        },
+        Qt::DirectConnection);
+    int runs = 0;
+    for (; !worker.complete() && runs < 10; ++runs) {
+        worker.control().stop(0);
+        ASSERT_EQ(worker.scan(drive), 0) << worker.refusal().toStdString();
+    }
+    EXPECT_GE(runs, 4) << "each find stopped the search";
+    EXPECT_EQ(worker.found(), expected);
+
+    make_image(image, disk_sectors, {});
+    partition_repair_c after_wipe;
+    after_wipe.keep_state_in(state);
+    ASSERT_EQ(after_wipe.scan(drive), 0);
+    EXPECT_EQ(after_wipe.found(), expected) << "an ended search read the disk again";
+    EXPECT_TRUE(after_wipe.complete());
+
+    const std::vector<uint8_t> kept = test_support::read_file(state);
+    struct refused {
+        const char* name;
+        drive_item_s drive;
+        size_t cut; // bytes of the state file left
+        const char* why;
+    } cases[] = {
+        {"another disk", image_drive(0, (disk_sectors - 1) * sector), kept.size(), "not of this one"},
+        {"cut short", drive, kept.size() - 3, "is damaged"},
+    };
+    for (const refused& c : cases) {
+        write_file(state, bytes(kept.begin(), kept.begin() + ptrdiff_t(c.cut)));
+        partition_repair_c refusing;
+        refusing.keep_state_in(state);
+        EXPECT_EQ(refusing.scan(c.drive), -1) << c.name;
+        EXPECT_TRUE(refusing.refusal().contains(QLatin1String(c.why))) << c.name << ": "
+                                                                         << refusing.refusal().toStdString();
+        EXPECT_TRUE(refusing.found().isEmpty()) << c.name;
+    }
+    test_support::use_disks({});
+}
