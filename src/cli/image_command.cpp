@@ -23,6 +23,7 @@ struct start_point {
     std::optional<rescue_blocks> blocks;
     bool fresh = false; // the image is written from scratch
     QString refusal;
+    platform::ddrescue_position position{}; // where the map's rescue stood
 };
 
 start_point where_to_start(const QString& output, const QString& map, uint64_t size, bool force)
@@ -43,7 +44,7 @@ start_point where_to_start(const QString& output, const QString& map, uint64_t s
                     QStringLiteral("the map %1 does not fit %2, which is not an image of %3 bytes")
                         .arg(map, output)
                         .arg(size)};
-        return {std::move(blocks), false, {}};
+        return {std::move(blocks), false, {}, reading.position};
     }
     if (QFileInfo::exists(output) && !force)
         return {std::nullopt, false,
@@ -164,6 +165,7 @@ int command_image(const arguments& args)
         return fail(QString::fromStdString(why));
 
     disk_imaging imaging(*disk.bytes, *image, *start.blocks, map.toStdString());
+    imaging.go_on_from(start.position);
     if (why = imaging.save_map(); !why.empty())
         return fail(QString::fromStdString(why));
     QElapsedTimer clock;

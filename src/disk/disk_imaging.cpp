@@ -39,6 +39,12 @@ std::string disk_imaging::save_map()
     return platform::save_ddrescue_map(map_path_, blocks_.blocks(), position_);
 }
 
+void disk_imaging::go_on_from(const platform::ddrescue_position& where)
+{
+    resumed_ = where;
+    position_ = where;
+}
+
 imaging_figures disk_imaging::figures() const
 {
     return {blocks_.size(), blocks_.bytes_with("+"), blocks_.bytes_with("*/-"), blocks_.areas_with("*/-"),
@@ -52,9 +58,16 @@ imaging_end disk_imaging::run(unsigned retry_passes, platform::job_control& cont
     imaging_end end;
     if (!buffer_)
         error_ = "not enough memory to image the disk";
-    else if (copy(true) && copy(false) && trim() && scrape())
-        while (end.retry_passes < retry_passes && blocks_.next('-', 0) && retry())
+    else if (copy(true) && copy(false) && trim() && scrape()) {
+        // A retry pass its map was stopped in goes on from where it was.
+        const bool resumed = resumed_.status == retrying && resumed_.pass > 0;
+        end.retry_passes = resumed ? resumed_.pass - 1 : 0;
+        uint64_t from = resumed ? resumed_.pos : 0;
+        while (end.retry_passes < retry_passes && blocks_.next('-', 0) && retry(end.retry_passes + 1, from)) {
             ++end.retry_passes;
+            from = 0;
+        }
+    }
     end.stopped = error_.empty() && control.stop_code() != 0;
     if (error_.empty() && !end.stopped)
         position_ = {blocks_.size(), '+', position_.pass};
@@ -130,17 +143,17 @@ bool disk_imaging::trim()
 
 bool disk_imaging::scrape()
 {
-    return read_each_sector('/', scraping, 1);
+    return read_each_sector('/', scraping, 1, 0);
 }
 
-bool disk_imaging::retry()
+bool disk_imaging::retry(unsigned pass, uint64_t from)
 {
-    return read_each_sector('-', retrying, position_.pass + 1);
+    return read_each_sector('-', retrying, pass, from);
 }
 
-bool disk_imaging::read_each_sector(char status, char phase, unsigned pass)
+bool disk_imaging::read_each_sector(char status, char phase, unsigned pass, uint64_t from)
 {
-    uint64_t pos = 0;
+    uint64_t pos = from;
     while (const auto block = blocks_.next(status, pos)) {
         for (pos = block->start; pos < block->end;) {
             position_ = {pos, phase, pass};

@@ -30,7 +30,7 @@ struct imaging_figures {
 struct imaging_end {
     std::string error;        // empty unless an image or map write failed
     bool stopped = false;     // ended by the job control before it was done
-    unsigned retry_passes = 0; // retry passes made over the bad sectors
+    unsigned retry_passes = 0; // retry passes made over the bad sectors, by this run and those before
 };
 
 class disk_imaging {
@@ -41,6 +41,9 @@ public:
     disk_imaging(platform::device_bytes& disk, platform::image_file& image, rescue_blocks& blocks,
                  std::string map_path);
 
+    // Where the map of an earlier run says it stood: a retry pass stopped
+    // midway goes on from there, and counts among the passes to make.
+    void go_on_from(const platform::ddrescue_position& where);
     // Saves the map as it stands; empty, or why it could not.
     std::string save_map();
     // Runs every phase, then up to `retry_passes` retries of the bad
@@ -54,9 +57,11 @@ private:
     bool copy(bool skipping);
     bool trim();
     bool scrape();
-    bool retry();
-    // Reads each sector of the blocks of `status` once: finished, or bad.
-    bool read_each_sector(char status, char phase, unsigned pass);
+    // Retry pass `pass` (from 1) over the bad sectors from `from` on.
+    bool retry(unsigned pass, uint64_t from);
+    // Reads each sector of the blocks of `status` from `from` on once:
+    // finished, or bad.
+    bool read_each_sector(char status, char phase, unsigned pass, uint64_t from);
     // Reads [offset, offset + length) once, without narrowing a failed read;
     // keeps what read in the image, marked finished, and marks the rest
     // `failed`. Where the first failure is, or the end when all of it read.
@@ -75,6 +80,7 @@ private:
     uint64_t sector_;
     platform::aligned_buffer buffer_;
     platform::ddrescue_position position_;
+    platform::ddrescue_position resumed_; // where the map of an earlier run stood
     std::string error_;
     platform::job_control* control_ = nullptr;
     const report* progress_ = nullptr;

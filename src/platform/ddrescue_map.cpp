@@ -57,18 +57,21 @@ bool one_of(std::string_view field, std::string_view statuses)
     return field.size() == 1 && statuses.find(field[0]) != std::string_view::npos;
 }
 
-// Why "pos status [pass]" is not a current-position line; empty when it is.
-std::string current_position_fault(const std::vector<std::string_view>& f)
+// Reads a current-position line "pos status [pass]"; why it is not one, or
+// empty when it is.
+std::string read_current_position(const std::vector<std::string_view>& f, ddrescue_position& position)
 {
-    uint64_t number = 0;
+    uint64_t pass = 1;
     if (f.size() < 2 || f.size() > 3)
         return "expected the current position \"pos status [pass]\"";
-    if (!parse_number(f[0], number))
+    if (!parse_number(f[0], position.pos))
         return "current position is not a number";
     if (!one_of(f[1], "?*/-FG+"))
         return "current status is not one of ? * / - F G +";
-    if (f.size() == 3 && !parse_number(f[2], number))
+    if (f.size() == 3 && (!parse_number(f[2], pass) || pass > UINT32_MAX))
         return "current pass is not a number";
+    position.status = f[1][0];
+    position.pass = unsigned(pass);
     return {};
 }
 
@@ -101,10 +104,11 @@ ddrescue_map_reading parse_ddrescue_map(std::string_view text)
     std::vector<ddrescue_map::area> finished;
     std::vector<ddrescue_block> blocks;
     bool have_position = false;
+    ddrescue_position position;
     uint64_t previous_end = 0;
     unsigned number = 0;
     const auto fault = [&](const std::string& why) {
-        return ddrescue_map_reading{{}, {}, "line " + std::to_string(number) + ": " + why};
+        return ddrescue_map_reading{{}, {}, {}, "line " + std::to_string(number) + ": " + why};
     };
     while (!text.empty()) {
         ++number;
@@ -117,7 +121,7 @@ ddrescue_map_reading parse_ddrescue_map(std::string_view text)
         if (f.empty() || f[0][0] == '#')
             continue;
         if (!have_position) {
-            const std::string why = current_position_fault(f);
+            const std::string why = read_current_position(f, position);
             if (!why.empty())
                 return fault(why);
             have_position = true;
@@ -141,15 +145,15 @@ ddrescue_map_reading parse_ddrescue_map(std::string_view text)
             finished.push_back({pos, pos + size});
     }
     if (!have_position)
-        return {{}, {}, "no current-position line: not a ddrescue mapfile"};
-    return {ddrescue_map(std::move(finished)), std::move(blocks), {}};
+        return {{}, {}, {}, "no current-position line: not a ddrescue mapfile"};
+    return {ddrescue_map(std::move(finished)), std::move(blocks), position, {}};
 }
 
 ddrescue_map_reading read_ddrescue_map(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return {{}, {}, "cannot read the mapfile " + path + ": " + std::strerror(errno)};
+        return {{}, {}, {}, "cannot read the mapfile " + path + ": " + std::strerror(errno)};
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ddrescue_map_reading reading = parse_ddrescue_map(text);
     if (!reading.error.empty())

@@ -41,10 +41,20 @@ struct ddrescue_block {
     bool operator==(const ddrescue_block&) const = default;
 };
 
+// Where a rescue stands: the position it reads at, its phase as ddrescue
+// names it ('?' copying, '*' trimming, '/' scraping, '-' retrying, '+'
+// finished) and its pass.
+struct ddrescue_position {
+    uint64_t pos = 0;
+    char status = '?';
+    unsigned pass = 1;
+};
+
 // A map, or why the text is not one ("line 5: size is not a number").
 struct ddrescue_map_reading {
     ddrescue_map map;
     std::vector<ddrescue_block> blocks; // every block line, in order
+    ddrescue_position position;         // the current-position line (pass 1 where it names none)
     std::string error;                  // empty when read
 };
 

@@ -10,15 +10,6 @@
 
 namespace platform {
 
-// Where a rescue stands: the position it reads at, its phase as ddrescue
-// names it ('?' copying, '*' trimming, '/' scraping, '-' retrying, '+'
-// finished) and its pass.
-struct ddrescue_position {
-    uint64_t pos = 0;
-    char status = '?';
-    unsigned pass = 1;
-};
-
 std::string ddrescue_map_text(const std::vector<ddrescue_block>& blocks, const ddrescue_position& current);
 
 // Replaces the mapfile at `path` in one step: the text goes to a file beside

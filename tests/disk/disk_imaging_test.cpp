@@ -89,6 +89,8 @@ struct imaging_run {
         const auto file = platform::image_file::open(image, disk.size(), false, why);
         EXPECT_TRUE(file) << why;
         disk_imaging imaging(disk, *file, *blocks, map);
+        if (reading.error.empty())
+            imaging.go_on_from(reading.position);
         return imaging.run(passes, control, [](const imaging_figures&) {});
     }
     imaging_end run(failing_bytes& disk, unsigned passes)
@@ -181,5 +183,37 @@ TEST(disk_imaging, a_stopped_run_goes_on_without_reading_what_the_map_finished)
                     << " again, finished before";
         EXPECT_EQ(run.unrescued(), bad) << stop_at;
         EXPECT_EQ(test_support::read_file(run.image), with_zeros(bytes, bad)) << stop_at;
+    }
+}
+
+// Stopped in a retry pass and started again with the same number of
+// passes, the rescue goes on in that pass where it was, and makes no more
+// passes than one run makes: a bad sector is read once more at most.
+TEST(disk_imaging, a_run_stopped_in_a_retry_pass_goes_on_in_that_pass)
+{
+    const std::vector<uint8_t> bytes = disk_bytes();
+    const std::set<uint64_t> bad = {300, 5000};
+    const auto reads_of_bad = [&](const failing_bytes& disk) {
+        size_t n = 0;
+        for (const platform::byte_run& r : disk.reads)
+            n += r.offset <= 300 * sector && 300 * sector < r.offset + r.length;
+        return n;
+    };
+    imaging_run whole;
+    failing_bytes one(bytes, bad);
+    ASSERT_EQ(whole.run(one, 3).retry_passes, 3u);
+    // The last six reads are the three retry passes over the two sectors.
+    const size_t n = one.reads.size();
+    for (size_t stop_at : {n - 4, n - 3, n - 1}) {
+        imaging_run run;
+        failing_bytes first(bytes, bad);
+        platform::job_control control;
+        first.stop_after = stop_at;
+        first.stop_on = &control;
+        ASSERT_TRUE(run.run(first, 3, control).stopped) << stop_at;
+        failing_bytes again(bytes, bad);
+        EXPECT_EQ(run.run(again, 3).retry_passes, 3u) << stop_at;
+        EXPECT_LE(reads_of_bad(first) + reads_of_bad(again), reads_of_bad(one) + 1) << stop_at;
+        EXPECT_EQ(run.unrescued(), bad) << stop_at;
     }
 }

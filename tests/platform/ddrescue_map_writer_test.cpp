@@ -24,10 +24,13 @@ TEST(ddrescue_map_writer, writes_what_our_reader_and_ddrescuelog_read_back)
 {
     test_support::scratch_dir dir;
     const std::string map = dir.file("disk.map");
-    ASSERT_EQ(save_ddrescue_map(map, blocks, {0x20000, '*', 1}), "");
+    ASSERT_EQ(save_ddrescue_map(map, blocks, {0x20000, '-', 3}), "");
     const ddrescue_map_reading reading = read_ddrescue_map(map);
     ASSERT_EQ(reading.error, "");
     EXPECT_EQ(reading.blocks, blocks);
+    EXPECT_EQ(reading.position.pos, 0x20000u);
+    EXPECT_EQ(reading.position.status, '-');
+    EXPECT_EQ(reading.position.pass, 3u);
     EXPECT_FALSE(std::filesystem::exists(map + ".new"));
 
     if (test_support::can_check_with("ddrescuelog")) {
