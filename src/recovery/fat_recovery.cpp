@@ -89,6 +89,7 @@ bool fat_recovery_c::open_subdirectory(open_directory& frame)
     }
     frame.dir.start_cluster = frame.cluster;
     frame.dir.current_cluster = frame.cluster;
+    frame.dir.chain_cleared = frame.in_deleted_dir;
     return f_readdir(&frame.dir, nullptr) == fat_ok;
 }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 using test_support::scratch_dir;
@@ -421,4 +422,103 @@ TEST(fat_seconds, converts_the_date_and_time_fields_as_local_time)
     // 1980-01-01 00:00:00, the earliest a FAT date holds.
     EXPECT_EQ(fat_seconds((0 << 9) | (1 << 5) | 1, 0), 315532800);
     EXPECT_EQ(fat_seconds(0, 0), 0); // a field never set names no date
+}
+
+namespace {
+
+// Files written into deleted folders the way a FAT driver hands out
+// clusters, in order: a folder takes a new cluster when its last one is
+// full, before the data of the file that needs the room or after it. Every
+// chain is cleared, as a deletion leaves it.
+struct deleted_folders {
+    fat_image_builder image{4096, 1, 16};
+    uint32_t next_free = 2;
+    struct folder {
+        std::vector<uint32_t> clusters;
+        unsigned entries = 0;
+    };
+    std::vector<folder> folders;
+    std::map<std::string, std::vector<uint8_t>> written; // "path name" -> content
+
+    // A deleted folder in the root, named "#OLDER" and its letter.
+    size_t add_folder(char letter)
+    {
+        folder f;
+        f.clusters.push_back(next_free++);
+        put_short_entry(image.cluster(f.clusters[0]), ".          ", 0x10, f.clusters[0], 0);
+        put_short_entry(image.cluster(f.clusters[0]) + 32, "..         ", 0x10, 0, 0);
+        f.entries = 2;
+        put_short_entry(image.root_entry(unsigned(folders.size())), std::string("\xE5OLDER") + letter + "    ", 0x10,
+                        f.clusters[0], 0);
+        folders.push_back(f);
+        return folders.size() - 1;
+    }
+    void add_file(size_t index, bool grows_first)
+    {
+        folder& f = folders[index];
+        const bool full = f.entries % 16 == 0;
+        if (full && grows_first)
+            f.clusters.push_back(next_free++);
+        const uint32_t data = next_free++;
+        if (full && !grows_first)
+            f.clusters.push_back(next_free++);
+        const char letter = char('A' + index);
+        char name[12];
+        std::snprintf(name, sizeof name, "\xE5ILE%c%02u TXT", letter, f.entries);
+        const std::vector<uint8_t> content = pattern(300, data);
+        image.write_file({data}, content);
+        put_short_entry(image.cluster(f.clusters.back()) + (f.entries % 16) * 32, name, 0x20, data, 300);
+        written[std::string("/#OLDER") + letter + " #" + (name + 1) + ""] = content;
+        ++f.entries;
+    }
+};
+
+std::string listed_name(std::string key)
+{
+    // "/#OLDERA #ILEA02 TXT" as the listing writes it: "#ILEA02.TXT".
+    key.erase(key.find(' ', key.find(' ') + 1), 1).insert(key.rfind('T') - 2, ".");
+    return key;
+}
+
+} // namespace
+
+// A deleted folder's later clusters are not in the FAT any more: the scan
+// finds each where the folder grew, next to the files written then, and
+// lists every file of it under it, never one of another folder.
+TEST_F(fat_engine, a_deleted_folder_is_read_past_its_first_cluster_where_it_grew)
+{
+    struct layout {
+        const char* name;
+        int folders;
+        bool grows_first;
+        uint32_t gap; // free clusters left before each folder's second cluster
+        size_t listed; // files of the first folder listed
+    } layouts[] = {
+        {"grown before the file that needed the room", 1, true, 0, 30},
+        {"grown after it", 1, false, 0, 30},
+        {"two folders filled by turns", 2, false, 0, 30},
+        {"its next cluster far past its files: the folder ends", 1, true, 40, 14},
+    };
+    for (const layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        deleted_folders d;
+        for (int f = 0; f < l.folders; ++f)
+            d.add_folder(char('A' + f));
+        for (int i = 0; i < 30; ++i)
+            for (int f = 0; f < l.folders; ++f) {
+                if (d.folders[size_t(f)].entries == 16)
+                    d.next_free += l.gap;
+                d.add_file(size_t(f), l.grows_first);
+            }
+        scan(d.image);
+        const std::set<std::string> listed = listed_files();
+        size_t first_folder = 0;
+        for (const auto& [key, content] : d.written) {
+            const bool in_first = key.rfind("/#OLDERA ", 0) == 0;
+            const bool expected = !in_first || first_folder < l.listed;
+            first_folder += in_first;
+            EXPECT_EQ(listed.count(listed_name(key)), expected ? 1u : 0u) << listed_name(key);
+        }
+        EXPECT_EQ(listed.size(), l.listed + size_t(l.folders - 1) * 30);
+    }
 }

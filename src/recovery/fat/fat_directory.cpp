@@ -1,3 +1,4 @@
+#include "recovery/fat/directory_sector.h"
 #include "recovery/fat/entry_names.h"
 #include "recovery/fat/fat_internal.h"
 
@@ -52,6 +53,7 @@ int dir_rewind(fat_dir_s* dir)
     dir->cycle_mark = cluster;
     dir->cycle_steps = 0;
     dir->cycle_span = 1;
+    dir->listed_end = 0;
     if (cluster) {
         dir->current_cluster = cluster;
         dir->current_sector = cluster_to_sector(fs, cluster);
@@ -82,6 +84,72 @@ bool closes_cycle(fat_dir_s* dir, uint32_t next)
     return false;
 }
 
+// Whether a deleted directory can go on in `cluster`: the FAT marks it free
+// and its first sector holds directory entries that do not begin another
+// directory. Its first sector is left in the window.
+int continues_directory(fat_fs_s* fs, uint32_t cluster, bool& continues)
+{
+    continues = false;
+    if (cluster < 2 || cluster >= fs->fat_entries)
+        return fat_ok;
+    const uint32_t entry = next_cluster(fs, cluster);
+    if (entry == cluster_read_failed)
+        return fat_disk_error;
+    continues = entry == 0 && move_window(fs, cluster_to_sector(fs, cluster)) == fat_ok &&
+                holds_directory_entries(fs->window, fs->sector_size) && !is_dot(fs->window);
+    return fat_ok;
+}
+
+// The start cluster of the first entry in the window that names one; 0
+// when none does.
+uint32_t first_listed_cluster(const fat_fs_s* fs)
+{
+    for (unsigned at = 0; at < fs->sector_size && fs->window[at] != 0; at += dir_entry_size) {
+        const uint8_t* e = fs->window + at;
+        if ((e[11] & 0x3F) == fat_attr_long_name)
+            continue;
+        if (const uint32_t cluster = entry_cluster(fs, e))
+            return cluster;
+    }
+    return 0;
+}
+
+// How far past the data its last cluster lists a deleted directory's next
+// cluster is looked for: a few files written before the directory grew.
+constexpr uint32_t growth_window = 16;
+
+// Takes `next` as where the deleted directory goes on, unless another
+// deleted directory went on there.
+bool take_continuation(fat_dir_s* dir, uint32_t next)
+{
+    const auto [at, taken] = dir->fs->continued.try_emplace(next, dir->start_cluster);
+    return taken || at->second == dir->start_cluster;
+}
+
+// Where a deleted directory goes on after its current cluster; 0 where it
+// ends, cluster_read_failed when the FAT cannot be read there. Past the
+// next cluster, a cluster is taken only when the first file it lists lies
+// next to it, as a file written right before or after the directory grew.
+uint32_t cleared_next_cluster(fat_dir_s* dir)
+{
+    fat_fs_s* fs = dir->fs;
+    const uint32_t after = dir->current_cluster + 1;
+    bool continues = false;
+    if (continues_directory(fs, after, continues) != fat_ok)
+        return cluster_read_failed;
+    if (continues && take_continuation(dir, after))
+        return after;
+    const uint32_t from = dir->listed_end;
+    for (uint32_t next = std::max(after + 1, from); from && next < from + growth_window; ++next) {
+        if (continues_directory(fs, next, continues) != fat_ok)
+            return cluster_read_failed;
+        const uint32_t first = continues ? first_listed_cluster(fs) : 0;
+        if ((first == next - 1 || first == next + 1) && take_continuation(dir, next))
+            return next;
+    }
+    return 0;
+}
+
 } // namespace
 
 // The index is 16-bit: a directory ends at entry 65,535 whatever its chain
@@ -99,20 +167,47 @@ int dir_advance(fat_dir_s* dir)
             if (index >= fs->root_entries)
                 return fat_no_entry;
         } else if ((index / per_sector) % fs->sectors_per_cluster == 0) {
-            const uint32_t next = next_cluster(fs, dir->current_cluster);
-            if (next < 2)
-                return fat_internal_error;
+            uint32_t next = 0;
+            if (dir->chain_cleared) {
+                next = cleared_next_cluster(dir);
+                if (next == 0)
+                    return fat_no_entry;
+            } else {
+                next = next_cluster(fs, dir->current_cluster);
+                if (next < 2)
+                    return fat_internal_error;
+            }
             if (next == cluster_read_failed)
                 return fat_disk_error;
             if (next >= fs->fat_entries || closes_cycle(dir, next))
                 return fat_no_entry;
             dir->current_cluster = next;
+            dir->listed_end = 0;
             dir->current_sector = cluster_to_sector(fs, next);
         }
     }
     dir->entry = fs->window + (index % per_sector) * dir_entry_size;
     return fat_ok;
 }
+
+namespace {
+
+// Keeps where the data of the entry's file ends, past the current cluster,
+// for a deleted directory to look for its next cluster there.
+void note_listed_data(fat_dir_s* dir)
+{
+    if (!dir->chain_cleared)
+        return;
+    const fat_fs_s* fs = dir->fs;
+    const uint32_t start = entry_cluster(fs, dir->entry);
+    if (start <= dir->current_cluster || start >= fs->fat_entries)
+        return;
+    const uint64_t cluster_bytes = uint64_t(fs->sector_size) * fs->sectors_per_cluster;
+    const uint64_t clusters = std::max<uint64_t>(1, (platform::le32(dir->entry + 28) + cluster_bytes - 1) / cluster_bytes);
+    dir->listed_end = uint32_t(std::max<uint64_t>(dir->listed_end, std::min<uint64_t>(start + clusters, fs->fat_entries)));
+}
+
+} // namespace
 
 int dir_read_entry(fat_dir_s* dir)
 {
@@ -129,6 +224,7 @@ int dir_read_entry(fat_dir_s* dir)
                 dir->current_sector = 0;
                 return fat_no_entry;
             case entry_names::slot::short_entry:
+                note_listed_data(dir);
                 dir->deleted = names.deleted();
                 dir->long_name_index = names.named() ? dir->index : no_long_name;
                 return fat_ok;

@@ -8,6 +8,7 @@
 #include "platform/bytes/byte_source.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 
 // Sectors of 512, 1024, 2048 or 4096 bytes, as the boot record says.
@@ -79,6 +80,9 @@ struct fat_fs_s {
     // FAT and directory sectors the source could not give since the mount:
     // each is asked for once, however often the walk comes back to it.
     std::set<uint64_t> unreadable;
+    // Clusters deleted directories went on in, each with the first cluster
+    // of the directory that took it: no other one takes it again.
+    std::map<uint32_t, uint32_t> continued;
 };
 
 struct fat_dir_s {
@@ -93,6 +97,14 @@ struct fat_dir_s {
     char16_t* long_name = nullptr;  // during a call: where a long name is assembled
     uint16_t long_name_index = 0xFFFF; // 0xFFFF = the current entry has no long name
     uint16_t deleted = 0;
+    // A deleted directory: the FAT no longer holds its chain. A directory
+    // grows as files are written into it, so its next cluster is the one
+    // right after its current one, or one a little past the data of the
+    // files its current cluster lists, next to the data of the first file
+    // it lists itself; either must be free and hold directory entries that
+    // do not begin another directory.
+    bool chain_cleared = false;
+    uint32_t listed_end = 0; // the cluster after the data of those files
     // A failure met while stepping past the entry just returned; handed out
     // by the next read, so that entry is not lost.
     uint8_t pending_result = 0;

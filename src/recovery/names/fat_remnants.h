@@ -4,6 +4,7 @@
 // directory's own cluster and its parent's.
 #pragma once
 
+#include "recovery/fat/directory_sector.h"
 #include "recovery/fat/entry_names.h"
 #include "recovery/fat/fat_clock.h"
 #include "recovery/fat/fat_internal.h"
@@ -13,11 +14,6 @@
 #include <cstdint>
 
 namespace names {
-
-// Whether the 512 bytes hold directory entries: the first slot is not the
-// end mark, and every slot before the end mark is a short entry, a long-name
-// slot (live or deleted) or a dot entry as directories write them.
-bool holds_fat_entries(const uint8_t* sector);
 
 class fat_remnants {
 public:
