@@ -67,34 +67,48 @@ run_tsan() {
         --no-tests=error -R "$tsan_tests"
 }
 
-# fuzz_targets.txt names each target with its program; every target runs
-# from its committed seeds (and from what it found before in this folder),
-# with the flags of fuzz/corpus/<target>.options where a target needs some.
+# One target from its committed seeds (and from what it found before in
+# this folder), with the flags of fuzz/corpus/<target>.options where it
+# needs some; what it says goes to build-fuzz/<target>.log, and its name to
+# build-fuzz/failed when it fails.
+fuzz_one() { # name program leaks
+    local name=$1 program=$2 leaks=$3
+    local seeds="$root/fuzz/corpus/$name" found="$root/build-fuzz/corpus/$name"
+    local artifacts="$root/build-fuzz/crashes/$name/" options=() corpora=("$found")
+    mkdir -p "$found" "$artifacts"
+    if [ -d "$seeds" ]; then corpora+=("$seeds"); else echo "$name: no seeds in fuzz/corpus/$name"; fi
+    [ -f "$seeds.options" ] && mapfile -t options <"$seeds.options"
+    if ! "$program" -max_total_time="$fuzz_seconds" -timeout=25 -rss_limit_mb=2560 -detect_leaks="$leaks" \
+        -artifact_prefix="$artifacts" -print_final_stats=1 "${options[@]}" "${corpora[@]}" \
+        >"$root/build-fuzz/$name.log" 2>&1; then
+        tail -n 60 "$root/build-fuzz/$name.log"
+        echo "$name FAILED: the input is in $artifacts"
+        echo "$name" >>"$root/build-fuzz/failed"
+    else
+        echo "== $name, ${fuzz_seconds}s: $(grep -E '^stat::number_of_executed_units' "$root/build-fuzz/$name.log")"
+    fi
+}
+
+# fuzz_targets.txt names each target with its program; as many run at once
+# as the machine has processors.
 run_fuzz() {
     configure build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DZORVANE_FUZZ=ON -DZORVANE_TESTS=OFF || return 1
     cmake --build "$root/build-fuzz" -j "$jobs" --target fuzz_all || return 1
-    local leaks failed=() name program
+    local leaks name program running=0
     leaks=$(leak_checks) || return 1
+    rm -f "$root/build-fuzz/failed"
     while read -r name program; do
-        local seeds="$root/fuzz/corpus/$name" found="$root/build-fuzz/corpus/$name"
-        local artifacts="$root/build-fuzz/crashes/$name/" options=() corpora=("$found")
-        mkdir -p "$found" "$artifacts"
-        if [ -d "$seeds" ]; then corpora+=("$seeds"); else echo "$name: no seeds in fuzz/corpus/$name"; fi
-        [ -f "$seeds.options" ] && mapfile -t options <"$seeds.options"
-        echo "== $name, ${fuzz_seconds}s"
-        if ! "$program" -max_total_time="$fuzz_seconds" -timeout=25 -rss_limit_mb=2560 -detect_leaks="$leaks" \
-            -artifact_prefix="$artifacts" -print_final_stats=1 "${options[@]}" "${corpora[@]}" \
-            >"$root/build-fuzz/$name.log" 2>&1; then
-            tail -n 60 "$root/build-fuzz/$name.log"
-            echo "$name FAILED: the input is in $artifacts"
-            failed+=("$name")
-        else
-            grep -E '^stat::number_of_executed_units' "$root/build-fuzz/$name.log" || true
+        if ((running >= jobs)); then
+            wait -n
+            running=$((running - 1))
         fi
+        fuzz_one "$name" "$program" "$leaks" &
+        running=$((running + 1))
     done <"$root/build-fuzz/fuzz_targets.txt"
-    if ((${#failed[@]})); then
-        echo "Fuzz targets that failed: ${failed[*]}"
+    wait
+    if [ -s "$root/build-fuzz/failed" ]; then
+        echo "Fuzz targets that failed: $(tr '\n' ' ' <"$root/build-fuzz/failed")"
         return 1
     fi
 }

@@ -98,6 +98,14 @@ struct imaging_run {
         platform::job_control control;
         return run(disk, passes, control);
     }
+    // A run that `disk` stops at its read number `stop_at`.
+    imaging_end run_stopped(failing_bytes& disk, unsigned passes, size_t stop_at)
+    {
+        platform::job_control control;
+        disk.stop_after = stop_at;
+        disk.stop_on = &control;
+        return run(disk, passes, control);
+    }
 
     // The sectors the saved map does not mark finished.
     std::set<uint64_t> unrescued() const
@@ -164,10 +172,7 @@ TEST(disk_imaging, a_stopped_run_goes_on_without_reading_what_the_map_finished)
     for (size_t stop_at : {2, 7, 40, 200}) {
         imaging_run run;
         failing_bytes first(bytes, bad);
-        platform::job_control control;
-        first.stop_after = stop_at;
-        first.stop_on = &control;
-        EXPECT_TRUE(run.run(first, 1, control).stopped) << stop_at;
+        EXPECT_TRUE(run.run_stopped(first, 1, stop_at).stopped) << stop_at;
 
         const platform::ddrescue_map_reading saved = platform::read_ddrescue_map(run.map);
         ASSERT_EQ(saved.error, "");
@@ -207,10 +212,7 @@ TEST(disk_imaging, a_run_stopped_in_a_retry_pass_goes_on_in_that_pass)
     for (size_t stop_at : {n - 4, n - 3, n - 1}) {
         imaging_run run;
         failing_bytes first(bytes, bad);
-        platform::job_control control;
-        first.stop_after = stop_at;
-        first.stop_on = &control;
-        ASSERT_TRUE(run.run(first, 3, control).stopped) << stop_at;
+        ASSERT_TRUE(run.run_stopped(first, 3, stop_at).stopped) << stop_at;
         failing_bytes again(bytes, bad);
         EXPECT_EQ(run.run(again, 3).retry_passes, 3u) << stop_at;
         EXPECT_LE(reads_of_bad(first) + reads_of_bad(again), reads_of_bad(one) + 1) << stop_at;
