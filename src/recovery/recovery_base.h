@@ -38,13 +38,13 @@ struct entry_notes {
     std::optional<int> recoverable;
     // A carved file: the name it was found as ("%08llu.EXT"), and where it
     // came from when what was left of the file system told.
-    std::optional<QString> found_as;
-    std::optional<carved_origin> origin;
+    std::optional<QString> found_as{};
+    std::optional<carved_origin> origin{};
     // Files carved with the same bytes, listed under this one only.
-    std::vector<int64_t> copies;
+    std::vector<int64_t> copies{};
     // It begins where the volume's file system holds a live file; unset
     // where the volume has no file system that tells.
-    std::optional<bool> live;
+    std::optional<bool> live{};
 };
 
 // The page (or the command line) sets the flags and reads the progress and
