@@ -428,11 +428,13 @@ namespace {
 
 // Files written into deleted folders the way a FAT driver hands out
 // clusters, in order: a folder takes a new cluster when its last one is
-// full, before the data of the file that needs the room or after it. Every
-// chain is cleared, as a deletion leaves it.
+// full, before the data of the file that needs the room or after it, `gap`
+// clusters on (where a tool writes other files first). Every chain is
+// cleared, as a deletion leaves it.
 struct deleted_folders {
     fat_image_builder image{4096, 1, 16};
     uint32_t next_free = 2;
+    uint32_t gap = 0;
     struct folder {
         std::vector<uint32_t> clusters;
         unsigned entries = 0;
@@ -457,11 +459,15 @@ struct deleted_folders {
     {
         folder& f = folders[index];
         const bool full = f.entries % 16 == 0;
-        if (full && grows_first)
+        const auto grow = [&] {
+            next_free += gap;
             f.clusters.push_back(next_free++);
+        };
+        if (full && grows_first)
+            grow();
         const uint32_t data = next_free++;
         if (full && !grows_first)
-            f.clusters.push_back(next_free++);
+            grow();
         const char letter = char('A' + index);
         char name[12];
         std::snprintf(name, sizeof name, "\xE5ILE%c%02u TXT", letter, f.entries);
@@ -483,8 +489,9 @@ std::string listed_name(std::string key)
 } // namespace
 
 // A deleted folder's later clusters are not in the FAT any more: the scan
-// finds each where the folder grew, next to the files written then, and
-// lists every file of it under it, never one of another folder.
+// finds each where the folder grew, next to the files written then, or far
+// on where its next file's data follows the data of those before; it lists
+// every file of it under it, never one of another folder.
 TEST_F(fat_engine, a_deleted_folder_is_read_past_its_first_cluster_where_it_grew)
 {
     struct layout {
@@ -497,19 +504,18 @@ TEST_F(fat_engine, a_deleted_folder_is_read_past_its_first_cluster_where_it_grew
         {"grown before the file that needed the room", 1, true, 0, 30},
         {"grown after it", 1, false, 0, 30},
         {"two folders filled by turns", 2, false, 0, 30},
-        {"its next cluster far past its files: the folder ends", 1, true, 40, 14},
+        {"grown far on, its next file's data right after the last one's", 1, false, 1000, 30},
+        {"grown far on past a file of its own: the folder ends", 1, true, 40, 14},
     };
     for (const layout& l : layouts) {
         SCOPED_TRACE(l.name);
         deleted_folders d;
+        d.gap = l.gap;
         for (int f = 0; f < l.folders; ++f)
             d.add_folder(char('A' + f));
         for (int i = 0; i < 30; ++i)
-            for (int f = 0; f < l.folders; ++f) {
-                if (d.folders[size_t(f)].entries == 16)
-                    d.next_free += l.gap;
+            for (int f = 0; f < l.folders; ++f)
                 d.add_file(size_t(f), l.grows_first);
-            }
         scan(d.image);
         const std::set<std::string> listed = listed_files();
         size_t first_folder = 0;

@@ -115,8 +115,10 @@ uint32_t first_listed_cluster(const fat_fs_s* fs)
 }
 
 // How far past the data its last cluster lists a deleted directory's next
-// cluster is looked for: a few files written before the directory grew.
+// cluster is looked for: near it, where a few files were written before the
+// directory grew; and far, where a tool wrote all of a folder's files first.
 constexpr uint32_t growth_window = 16;
+constexpr uint32_t far_window = 4096;
 
 // Takes `next` as where the deleted directory goes on, unless another
 // deleted directory went on there.
@@ -126,10 +128,12 @@ bool take_continuation(fat_dir_s* dir, uint32_t next)
     return taken || at->second == dir->start_cluster;
 }
 
-// Where a deleted directory goes on after its current cluster; 0 where it
-// ends, cluster_read_failed when the FAT cannot be read there. Past the
-// next cluster, a cluster is taken only when the first file it lists lies
-// next to it, as a file written right before or after the directory grew.
+// Where a deleted directory goes on after its current cluster, which it
+// filled; 0 where it ends, cluster_read_failed when the FAT cannot be read
+// there. Past the next cluster, a cluster is taken only when the first file
+// it lists lies next to it, as a file written right before or after the
+// directory grew, or, farther on, when that file's data follows right after
+// the data of the files listed before.
 uint32_t cleared_next_cluster(fat_dir_s* dir)
 {
     fat_fs_s* fs = dir->fs;
@@ -140,11 +144,17 @@ uint32_t cleared_next_cluster(fat_dir_s* dir)
     if (continues && take_continuation(dir, after))
         return after;
     const uint32_t from = dir->listed_end;
-    for (uint32_t next = std::max(after + 1, from); from && next < from + growth_window; ++next) {
+    for (uint32_t next = std::max(after + 1, from); from && next - from < far_window; ++next) {
+        if (next - from >= growth_window) {
+            if (fs->far_tests_left == 0)
+                return 0;
+            --fs->far_tests_left;
+        }
         if (continues_directory(fs, next, continues) != fat_ok)
             return cluster_read_failed;
         const uint32_t first = continues ? first_listed_cluster(fs) : 0;
-        if ((first == next - 1 || first == next + 1) && take_continuation(dir, next))
+        const bool near = next - from < growth_window && (first == next - 1 || first == next + 1);
+        if ((near || (continues && first == from)) && take_continuation(dir, next))
             return next;
     }
     return 0;

@@ -69,6 +69,7 @@ int f_mount(fat_fs_s* fs, platform::byte_source& source, uint64_t offset)
     fs->fat_window_sector = fat_no_sector;
     fs->unreadable.clear();
     fs->continued.clear();
+    fs->far_tests_left = 1 << 20;
     uint8_t boot[boot_sector_bytes];
     if (!source.read(offset, boot, sizeof boot))
         return fat_disk_error;

@@ -83,6 +83,10 @@ struct fat_fs_s {
     // Clusters deleted directories went on in, each with the first cluster
     // of the directory that took it: no other one takes it again.
     std::map<uint32_t, uint32_t> continued;
+    // Clusters the far look for where a deleted directory went on may still
+    // test since the mount: a volume of many deleted directories whose next
+    // clusters are gone costs no more than this.
+    uint32_t far_tests_left = 0;
 };
 
 struct fat_dir_s {

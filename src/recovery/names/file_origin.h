@@ -24,7 +24,7 @@ struct file_origin {
 struct carved_extent {
     uint64_t offset = 0;
     uint64_t size = 0;
-    std::string extension;
+    std::string extension{};
 };
 
 // Whether `position` lies inside one of `carved`, sorted by offset: entries
