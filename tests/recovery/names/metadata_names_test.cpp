@@ -152,8 +152,9 @@ TEST(metadata_names, photos_are_named_by_when_they_were_taken_and_the_camera)
         platform::memory_source volume(c.file);
         const std::optional<content_name> name = name_from_content(volume, {0, c.file.size(), "jpg"});
         EXPECT_EQ(name ? std::string(name->name.begin(), name->name.end()) : "", c.name);
-        if (name && c.name.starts_with("2019-07-14"))
+        if (name && c.name.starts_with("2019-07-14")) {
             EXPECT_EQ(name->modified, 1563118327);
+        }
     }
     // A directory pointing anywhere, cut anywhere: no name, never a crash.
     const bytes whole = jpeg(false, "Canon EOS 80D", "2019:07:14 15:32:07", "");
