@@ -175,6 +175,61 @@ TEST(fat_scan, a_file_whose_start_cluster_was_reused_is_listed_as_overwritten)
     EXPECT_EQ(overwritten, (std::map<std::string, bool>{{"#LD.TXT", true}, {"#EPT.TXT", false}}));
 }
 
+// Whole folders of real files deleted on a FAT32 of 512-byte clusters, one
+// written by mtools at once (all files first, the folder's clusters after
+// them), one file by file (the folder growing between them): every file
+// comes back under its folder, with its name and byte for byte, although
+// the FAT no longer says where either folder went on.
+TEST(fat_scan, deleted_folders_come_back_whole_however_they_were_written)
+{
+    if (const std::string tool = test_support::missing_program({"mkfs.fat", "mcopy", "mdeltree"}); !tool.empty())
+        return test_support::skip_missing(tool);
+    scratch_dir dir;
+    const std::string image = dir.file("fat.img"), files = dir.file("files");
+    std::filesystem::create_directory(files);
+    std::map<std::string, std::vector<uint8_t>> originals;
+    for (const auto& doc : std::filesystem::directory_iterator("/usr/share/doc")) {
+        const std::filesystem::path copyright = doc.path() / "copyright";
+        if (originals.size() == 120 || !std::filesystem::is_regular_file(copyright))
+            continue;
+        const std::string name = doc.path().filename().string() + ".txt";
+        std::filesystem::copy_file(copyright, files + "/" + name);
+        originals[name] = test_support::read_file(copyright.string());
+    }
+    ASSERT_GE(originals.size(), 40u) << "too few packages' files";
+    const std::string m = "MTOOLS_SKIP_CHECK=1 ", i = " -i '" + image + "' ";
+    std::string one_by_one;
+    for (const auto& [name, content] : originals)
+        one_by_one += " && " + m + "mcopy" + i + "'" + files + "/" + name + "' ::/BYONE/";
+    ASSERT_EQ(test_support::run("mkfs.fat -C -F 32 -s 1 '" + image + "' 65536 >/dev/null && " + m + "mcopy -s" + i +
+                                "'" + files + "' ::/ATONCE && " + m + "mmd" + i + "::/BYONE" + one_by_one + " && " +
+                                m + "mdeltree" + i + "::/ATONCE ::/BYONE"),
+              0);
+
+    const cli_result scanned = run_cli({"scan", "1", "--json"}, {image});
+    ASSERT_EQ(scanned.status, 0) << scanned.err.constData();
+    const std::filesystem::path out = dir.file("out");
+    const cli_result recovered = run_cli({"recover", "1", "--all", "--to", QString::fromStdString(out.string())}, {image});
+    ASSERT_EQ(recovered.status, 0) << recovered.err.constData();
+    // A name that fits 8.3 has no long name: the deletion took its first
+    // letter, as the listing shows with '#'.
+    std::multiset<std::vector<uint8_t>> contents;
+    for (const auto& [name, content] : originals)
+        contents.insert(content);
+    for (const char* folder : {"#TONCE", "#YONE"}) {
+        std::multiset<std::vector<uint8_t>> found;
+        for (const auto& file : std::filesystem::directory_iterator(out / folder)) {
+            const std::string name = file.path().filename().string();
+            const std::vector<uint8_t> content = test_support::read_file(file.path().string());
+            found.insert(content);
+            if (name[0] != '#')
+                EXPECT_TRUE(content == originals[name]) << folder << "/" << name << " is not that file";
+        }
+        EXPECT_EQ(found.size(), originals.size()) << folder;
+        EXPECT_TRUE(found == contents) << folder << ": a file is missing or not byte for byte";
+    }
+}
+
 TEST_F(recovery_disk, recovered_files_match_what_the_sleuth_kit_reads)
 {
     for (const auto& [volume, sector] : {std::pair{"1", 2048}, std::pair{"2", 133120}}) {
