@@ -270,6 +270,12 @@ void raw_recovery_c::judge_found(const names::remnant_index& found)
     origins_.assign(records, std::move(origins), copy_of_);
 }
 
+result_tree raw_recovery_c::results(const carved_listing& listing) const
+{
+    static const std::vector<uint8_t> none;
+    return result_tree::of_carved(records, groups, origins_, listing.layout, listing.hide_live ? live_ : none);
+}
+
 entry_notes raw_recovery_c::notes_of(int64_t id)
 {
     entry_notes notes;

@@ -51,11 +51,9 @@ public:
     // One file reported by the library.
     void on_found(const char* extension, int64_t offset, int64_t size);
 
-    // "/" and a folder per extension, or the folders of the files' origins.
-    result_tree results(carved_layout layout) const override
-    {
-        return result_tree::of_carved(records, groups, origins_, layout);
-    }
+    // "/" and a folder per extension, or the folders of the files' origins;
+    // without the live files, when so listed.
+    result_tree results(const carved_listing& listing) const override;
     entry_notes notes_of(int64_t id) override;
     bool carves() const override { return true; }
     // The device path and the records, into a scan-result file; 0 or -1.
