@@ -484,6 +484,8 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
     EXPECT_FALSE(page->btn_pause->isVisibleTo(page.get()));
     EXPECT_FALSE(page->btn_stop->isVisibleTo(page.get()));
     EXPECT_FALSE(page->btn_filter->isVisibleTo(page.get()));
+    EXPECT_FALSE(folder({"Pictures"}).isValid()); // still known as live
+    click_hide_box();
     click_folder(folder({"Pictures"})); // the saved names came back
     const int picture = row_named("picture.png");
     ASSERT_GE(picture, 0);
