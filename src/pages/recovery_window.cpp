@@ -40,7 +40,7 @@ int shared_height(const QWidget& page)
 }
 
 // What the box over the table takes from it while it shows.
-constexpr int hide_box_height = 24;
+constexpr int live_box_height = 24;
 
 } // namespace
 
@@ -161,7 +161,7 @@ int recovery_window_c::scan_volume(const volume_item_s& target, bool deep)
     clear_rows();
     preview_ready = false;
     btn_filter->hide();
-    show_hide_box(false);
+    show_live_box(false);
     scan_start start = scan.start(target, deep);
     // Without a file system to read, only the deep scan can find anything.
     if (start.outcome == scan_start::no_engine &&
@@ -202,7 +202,7 @@ void recovery_window_c::clear_results()
     preview_ready = false;
     progress_bar.set_value(0);
     timer.stop();
-    show_hide_box(false);
+    show_live_box(false);
 }
 
 void recovery_window_c::reset_page()
@@ -301,7 +301,7 @@ void recovery_window_c::on_scan_end(scan_end end)
         found_nothing = !end.found;
         if (scan.engine().carves()) {
             btn_filter->show();
-            show_hide_box(true);
+            show_live_box(true);
         }
     }
     // A loaded result comes complete, and the timer is not running for it.
@@ -338,8 +338,6 @@ void recovery_window_c::on_hide_live(bool hide)
 {
     const std::vector<chosen_file> ticked = ticks_.chosen(scan.tree());
     scan.hide_live(hide);
-    if (scan.busy())
-        return;
     show_tree();
     for (const chosen_file& file : ticked)
         ticks_.set_file(file.item.id, true);
@@ -349,7 +347,7 @@ void recovery_window_c::on_hide_live(bool hide)
     update();
 }
 
-void recovery_window_c::show_hide_box(bool shown)
+void recovery_window_c::show_live_box(bool shown)
 {
     chk_hide_live->setVisible(shown);
     place_table();
@@ -499,7 +497,7 @@ void recovery_window_c::on_pause_clicked()
     clear_rows();
     preview_ready = false;
     btn_filter->hide();
-    show_hide_box(false);
+    show_live_box(false);
     restart_scan();
 }
 
@@ -556,7 +554,7 @@ void recovery_window_c::resizeEvent(QResizeEvent* event)
 void recovery_window_c::place_table()
 {
     const int w = width(), a = shared_height(*this);
-    const int top = int(a * 0.4 + 79 + 7), box = chk_hide_live->isHidden() ? 0 : hide_box_height;
+    const int top = int(a * 0.4 + 79 + 7), box = chk_hide_live->isHidden() ? 0 : live_box_height;
     chk_hide_live->setGeometry(212, top, w - 222, box);
     table->setGeometry(212, top + box, w - 222, int(a * 0.6) - box);
 }

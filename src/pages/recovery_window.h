@@ -95,7 +95,7 @@ private:
     void setup_table();
     void setup_buttons();
     // Shows or hides the box over the table, which gives it room.
-    void show_hide_box(bool shown);
+    void show_live_box(bool shown);
     void place_table();
     void connect_signals();
     void tell_load_error(const QString& file, const load_error& error);

@@ -264,8 +264,8 @@ void raw_recovery_c::judge_found(const names::remnant_index& found)
     take_judgement(std::move(origins), std::move(copy_of), live_marks(records, volume));
 }
 
-void raw_recovery_c::take_judgement(std::vector<std::optional<carved_origin>> origins, std::vector<int64_t> copy_of,
-                                    std::vector<uint8_t> live)
+void raw_recovery_c::take_judgement(std::vector<std::optional<carved_origin>> origins,
+                                    std::vector<int64_t> copy_of, std::vector<uint8_t> live)
 {
     copy_of_ = std::move(copy_of);
     copies_.clear();
@@ -280,7 +280,8 @@ void raw_recovery_c::take_judgement(std::vector<std::optional<carved_origin>> or
 result_tree raw_recovery_c::results(const carved_listing& listing) const
 {
     static const std::vector<uint8_t> none;
-    return result_tree::of_carved(records, groups, origins_, listing.layout, listing.hide_live ? live_ : none);
+    return result_tree::of_carved(records, groups, origins_, listing.layout,
+                                  listing.hide_live ? live_ : none);
 }
 
 entry_notes raw_recovery_c::notes_of(int64_t id)

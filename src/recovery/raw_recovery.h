@@ -79,7 +79,6 @@ private:
     void take_judgement(std::vector<std::optional<carved_origin>> origins, std::vector<int64_t> copy_of,
                         std::vector<uint8_t> live);
 
-
 private:
     volume_item_s volume;
     libcarve::carve_control_s control;

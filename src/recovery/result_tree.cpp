@@ -52,8 +52,8 @@ result_tree result_tree::of_carved(const std::vector<raw_file_s>& records, const
     tree.renamed_ = true;
     const std::vector<carved_origins::folder>& listed = origins.folders();
     const bool top_listed = !listed.empty() && listed.front().path == QLatin1String("/");
-    tree.add({QStringLiteral("/"), -1, -1}, top_listed ? content(tree.shown(listed.front().files, hidden))
-                                                       : content(std::monostate{}));
+    tree.add({QStringLiteral("/"), -1, -1},
+             top_listed ? content(tree.shown(listed.front().files, hidden)) : content(std::monostate{}));
     // The folders along the last path made, "/" first: each folder's
     // parent is one of them, made before it.
     std::vector<std::pair<QString, int>> along = {{QString(), 0}};

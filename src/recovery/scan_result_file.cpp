@@ -216,7 +216,8 @@ bool take_copies(QByteArrayView bytes, qsizetype& at, size_t count, std::vector<
     int64_t last = -1;
     for (uint64_t n = 0; n < copies; ++n, at += 16) {
         const int64_t copy = get_int64(bytes.data() + at), first = get_int64(bytes.data() + at + 8);
-        if (copy <= last || uint64_t(copy) >= count || first < 0 || first >= copy || (*copy_of)[size_t(first)] >= 0)
+        if (copy <= last || uint64_t(copy) >= count || first < 0 || first >= copy ||
+            (*copy_of)[size_t(first)] >= 0)
             return false;
         (*copy_of)[size_t(copy)] = first;
         last = copy;
@@ -232,7 +233,8 @@ bool decode_tail(QByteArrayView bytes, int version, scan_results_s* results)
         return bytes.isEmpty();
     const size_t count = results->records.size();
     qsizetype at = 0;
-    if (version == 3 && !(take_live(bytes, at, count, &results->live) && take_copies(bytes, at, count, &results->copy_of)))
+    if (version == 3 &&
+        !(take_live(bytes, at, count, &results->live) && take_copies(bytes, at, count, &results->copy_of)))
         return false;
     return decode_origins(bytes.sliced(at), count, &results->origins);
 }

@@ -69,15 +69,15 @@ protected:
         disks = made_recovery_disks();
         ASSERT_TRUE(disks) << "the disks could not be made";
         // Each text is its own key, so that the boxes and buttons tell which one they show.
-        for (const char* key : {"deep_scan_query", "deep_scan_offer", "recovery_check_warning",
-                                "recovery_same_volume_warning", "recovery_select", "btn_start",
-                                "btn_pause", "btn_resume", "btn_stop", "raw_progress",
-                                "recovery_total_files", "recovery_open_folder", "recovery_discard_results",
-                                "recovery_found_nothing", "recovery_hide_live"})
+        for (const char* key :
+             {"deep_scan_query", "deep_scan_offer", "recovery_check_warning", "recovery_same_volume_warning",
+              "recovery_select", "btn_start", "btn_pause", "btn_resume", "btn_stop", "raw_progress",
+              "recovery_total_files", "recovery_open_folder", "recovery_discard_results",
+              "recovery_found_nothing", "recovery_hide_live"})
             lang_text(key) = QString::fromLatin1(key);
-        for (const char* key : {"recovery_failed_files", "recovery_load_unreadable", "recovery_load_not_result",
-                                "recovery_saved", "preview_file_kind", "recovery_volume_unreadable",
-                                "recovery_live_hidden"})
+        for (const char* key :
+             {"recovery_failed_files", "recovery_load_unreadable", "recovery_load_not_result",
+              "recovery_saved", "preview_file_kind", "recovery_volume_unreadable", "recovery_live_hidden"})
             lang_text(key) = QString::fromLatin1(key) + " %1";
         for (const char* key : {"recovery_written_files", "recovery_load_volume_absent"})
             lang_text(key) = QString::fromLatin1(key) + " %1 %2";

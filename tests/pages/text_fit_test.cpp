@@ -93,7 +93,8 @@ protected:
                     << key << " \"" << lang_text(key).toStdString() << "\" on " << button->width() << " pixels";
         }
         for (const QCheckBox* box : page.findChildren<QCheckBox*>())
-            EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(box->text()) + check_box_padding, box->width())
+            EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(box->text()) + check_box_padding,
+                      box->width())
                 << box->objectName().toStdString() << " \"" << box->text().toStdString() << '"';
         for (const QLabel* label : page.findChildren<QLabel*>()) {
             if (!label->wordWrap()) {

@@ -68,10 +68,11 @@ std::optional<file_origin> cluster_names::origin_of(const carved_extent& file) c
 {
     if (!layout_.starts_cluster(file.offset))
         return std::nullopt;
-    const remnant* match = matching_entry(files_, layout_.cluster_at(file.offset), file.size, layout_.cluster_size,
-                                          found_, [this](const remnant& a, const remnant& b) {
-                                              return directory_at(a.position) == directory_at(b.position);
-                                          });
+    const remnant* match =
+        matching_entry(files_, layout_.cluster_at(file.offset), file.size, layout_.cluster_size, found_,
+                       [this](const remnant& a, const remnant& b) {
+                           return directory_at(a.position) == directory_at(b.position);
+                       });
     if (!match)
         return std::nullopt;
     const std::optional<uint64_t> folder = directory_at(match->position);

@@ -10,7 +10,9 @@ const remnant* matching_entry(const entries_by_cluster& entries, uint64_t cluste
                               uint64_t cluster_size, const remnant_index& found,
                               const std::function<bool(const remnant&, const remnant&)>& same_folder)
 {
-    const auto clusters = [cluster_size](uint64_t bytes) { return (bytes + cluster_size - 1) / cluster_size; };
+    const auto clusters = [cluster_size](uint64_t bytes) {
+        return (bytes + cluster_size - 1) / cluster_size;
+    };
     const remnant* match = nullptr;
     const auto [from, to] = entries.equal_range(cluster);
     for (auto it = from; it != to; ++it) {

@@ -100,8 +100,9 @@ std::optional<file_origin> ntfs_names::origin_of(const carved_extent& file) cons
 {
     if (file.offset % cluster_size_ != 0)
         return std::nullopt;
-    const remnant* match = matching_entry(files_, file.offset / cluster_size_, file.size, cluster_size_, found_,
-                                          [](const remnant& a, const remnant& b) { return a.parent == b.parent; });
+    const remnant* match =
+        matching_entry(files_, file.offset / cluster_size_, file.size, cluster_size_, found_,
+                       [](const remnant& a, const remnant& b) { return a.parent == b.parent; });
     if (!match)
         return std::nullopt;
     return entry_origin(*match, folder_path(match->parent), remnant_source::ntfs, found_);

@@ -49,9 +49,9 @@ TEST(entry_match, sizes_agree_and_no_other_entry_disagrees)
         names::entries_by_cluster by_cluster;
         for (const names::remnant& r : found.entries())
             by_cluster.emplace(r.first, &r);
-        const names::remnant* match =
-            names::matching_entry(by_cluster, 7, carved_size, cluster_size, found,
-                                  [](const names::remnant& a, const names::remnant& b) { return a.parent == b.parent; });
+        const names::remnant* match = names::matching_entry(
+            by_cluster, 7, carved_size, cluster_size, found,
+            [](const names::remnant& a, const names::remnant& b) { return a.parent == b.parent; });
         if (!c.named) {
             EXPECT_EQ(match, nullptr);
             continue;
