@@ -150,6 +150,12 @@ def text_seeds():
     records = b"".join(struct.pack("<qqq8s", i, 4096 * i, 1000 + i, ext)
                        for i, ext in enumerate([b"jpg", b"png", b"docx"]))
     seed("fuzz_scan_results", "three_files", device.ljust(256, b"\0") + records)
+    # The third version: live marks, a copy of the first file, an origin.
+    judged = (device.ljust(240, b"\0") + b"ZORVSAV\x03" + struct.pack("<q", 3) + records +
+              struct.pack("<q", 3) + b"\x01\x00\x00" + struct.pack("<qqq", 1, 2, 0) +
+              struct.pack("<qqqq", 1, 1577934246, 0, 0) + struct.pack("<H", 3) + b"fat" +
+              struct.pack("<H", 10) + b"/DCIM/a.pn")
+    seed("fuzz_scan_results", "judged_files", judged)
 
 
 file_system_seeds()

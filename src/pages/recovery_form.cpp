@@ -2,6 +2,7 @@
 
 #include "pages/page_style.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
@@ -13,6 +14,12 @@ const char* const narrow_button_style =
     "QPushButton{ border-image: url(:/images/partition_search/btn_start_1.png); }\n"
     "QPushButton:hover{ border-image: url(:/images/partition_search/btn_start_2.png);}\n"
     "QPushButton:pressed{  border-image: url(:/images/partition_search/btn_start_3.png);}";
+
+// Ticked and unticked as the file table's rows are.
+const char* const check_box_style =
+    "QCheckBox::indicator{ width: 14px; height: 14px; }\n"
+    "QCheckBox::indicator:unchecked{ image: url(:/images/partition_search/check1.png); }\n"
+    "QCheckBox::indicator:checked{ image: url(:/images/partition_search/check2.png); }";
 
 QPushButton* make_button(QWidget* form, const char* name, const QRect& geometry,
                          bool narrow, const char* text)
@@ -44,6 +51,11 @@ void RecoveryForm::setupUi(QWidget* form)
     tv_dirtree->setObjectName("tv_dirtree");
     tv_dirtree->setGeometry(10, 100, 171, 251);
     tv_dirtree->setStyleSheet("QTreeView  {\n    border-style: none;\n    border: 1px solid #8bb8fe;\n }\n");
+
+    chk_hide_live = new QCheckBox(form);
+    chk_hide_live->setObjectName("chk_hide_live");
+    chk_hide_live->setStyleSheet(check_box_style);
+    chk_hide_live->hide();
 
     lbl_anime = new QLabel(form);
     lbl_anime->setObjectName("lbl_anime");

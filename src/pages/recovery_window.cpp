@@ -15,6 +15,7 @@
 #include "shell/file_dialogs.h"
 #include "shell/warning_box.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -37,6 +38,9 @@ int shared_height(const QWidget& page)
 {
     return page.height() - 143;
 }
+
+// What the box over the table takes from it while it shows.
+constexpr int live_box_height = 24;
 
 } // namespace
 
@@ -100,6 +104,12 @@ void recovery_window_c::setup_buttons()
     btn_pause->setText(lang_text("btn_pause"));
     btn_filter->setText(lang_text("btn_save_result"));
     btn_recovery->setText(lang_text("btn_recovery"));
+    // On a volume in use most carved files are its live ones, found again:
+    // they are left out until asked for.
+    chk_hide_live->setText(lang_text("recovery_hide_live"));
+    chk_hide_live->setFont(QFont(QStringLiteral("Verdana"), 10));
+    chk_hide_live->setChecked(true);
+    scan.hide_live(true);
 }
 
 void recovery_window_c::connect_signals()
@@ -116,6 +126,7 @@ void recovery_window_c::connect_signals()
     connect(btn_pause, &QPushButton::clicked, this, &recovery_window_c::on_pause_clicked);
     connect(btn_stop, &QPushButton::clicked, this, &recovery_window_c::on_stop_clicked);
     connect(btn_filter, &QPushButton::clicked, this, &recovery_window_c::on_save_result_clicked);
+    connect(chk_hide_live, &QCheckBox::toggled, this, &recovery_window_c::on_hide_live);
     if (owner_)
         connect(btn_back, &QPushButton::clicked, this, [this] { owner_->on_click_recovery_back(); });
     connect(&timer, &QTimer::timeout, this, &recovery_window_c::on_timer);
@@ -150,6 +161,7 @@ int recovery_window_c::scan_volume(const volume_item_s& target, bool deep)
     clear_rows();
     preview_ready = false;
     btn_filter->hide();
+    show_live_box(false);
     scan_start start = scan.start(target, deep);
     // Without a file system to read, only the deep scan can find anything.
     if (start.outcome == scan_start::no_engine &&
@@ -190,6 +202,7 @@ void recovery_window_c::clear_results()
     preview_ready = false;
     progress_bar.set_value(0);
     timer.stop();
+    show_live_box(false);
 }
 
 void recovery_window_c::reset_page()
@@ -286,8 +299,10 @@ void recovery_window_c::on_scan_end(scan_end end)
     if (end.stop_code != stop_abandon) {
         show_tree();
         found_nothing = !end.found;
-        if (scan.engine().carves())
+        if (scan.engine().carves()) {
             btn_filter->show();
+            show_live_box(true);
+        }
     }
     // A loaded result comes complete, and the timer is not running for it.
     progress_bar.set_value(scan.engine().progress());
@@ -315,6 +330,27 @@ void recovery_window_c::show_tree()
     add_folders(*model, scan.tree());
     set_tree_model(model);
     tv_dirtree->expandToDepth(0);
+}
+
+// The tree is made again over the files now shown, which keep their ticks;
+// the table waits for a folder to be chosen in it.
+void recovery_window_c::on_hide_live(bool hide)
+{
+    const std::vector<chosen_file> ticked = ticks_.chosen(scan.tree());
+    scan.hide_live(hide);
+    show_tree();
+    for (const chosen_file& file : ticked)
+        ticks_.set_file(file.item.id, true);
+    tree_model->refresh_ticks();
+    clear_rows();
+    remove_preview_copy();
+    update();
+}
+
+void recovery_window_c::show_live_box(bool shown)
+{
+    chk_hide_live->setVisible(shown);
+    place_table();
 }
 
 void recovery_window_c::on_tree_clicked(const QModelIndex& index)
@@ -461,6 +497,7 @@ void recovery_window_c::on_pause_clicked()
     clear_rows();
     preview_ready = false;
     btn_filter->hide();
+    show_live_box(false);
     restart_scan();
 }
 
@@ -504,14 +541,22 @@ void recovery_window_c::on_sort_column(int column)
 void recovery_window_c::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int w = width(), h = height(), a = shared_height(*this);
+    const int w = width(), h = height();
     btn_back->move(200, h - 49);
     btn_recovery->move(w - 300, h - 49);
     btn_pause->move(350, 29);
     btn_stop->move(470, 29);
     btn_filter->move(w - 160, 29);
-    table->setGeometry(212, int(a * 0.4 + 79 + 7), w - 222, int(a * 0.6));
+    place_table();
     tv_dirtree->setGeometry(10, 79, 193, h - 137);
+}
+
+void recovery_window_c::place_table()
+{
+    const int w = width(), a = shared_height(*this);
+    const int top = int(a * 0.4 + 79 + 7), box = chk_hide_live->isHidden() ? 0 : live_box_height;
+    chk_hide_live->setGeometry(212, top, w - 222, box);
+    table->setGeometry(212, top + box, w - 222, int(a * 0.6) - box);
 }
 
 void recovery_window_c::paintEvent(QPaintEvent*)
@@ -566,5 +611,10 @@ QString recovery_window_c::found_text() const
     const int64_t found = scan.engine().files_found();
     // Not isolated: a count alone keeps its place, and Qt drew an isolated one
     // over the Arabic label before it.
-    return found > 0 ? lang_text("recovery_total_files") + u' ' + QString::number(found) : QString();
+    if (found <= 0)
+        return QString();
+    QString text = lang_text("recovery_total_files") + u' ' + QString::number(found);
+    if (const size_t hidden = scan.tree().hidden())
+        text += u' ' + lang_text("recovery_live_hidden").arg(hidden);
+    return text;
 }

@@ -63,7 +63,8 @@ public:
     MyHeaderView* table_header() const { return header; }
     bool export_running() const;
     // The status line (entries read, or bytes scanned) and the count of
-    // files found, empty while there is none.
+    // files found, with those hidden as still on the volume; empty while
+    // there is none.
     QString status_text() const;
     QString found_text() const;
     // Said in the preview area when a scan ended without finding a file.
@@ -83,6 +84,7 @@ private slots:
     void on_stop_clicked();
     void on_pause_clicked();
     void on_save_result_clicked();
+    void on_hide_live(bool hide);
     void on_check_all(bool value);
     void on_sort_column(int column);
     void on_exported(const QString& path, int written, int failed, const QStringList& damaged);
@@ -92,6 +94,9 @@ private:
     void setup_tree();
     void setup_table();
     void setup_buttons();
+    // Shows or hides the box over the table, which gives it room.
+    void show_live_box(bool shown);
+    void place_table();
     void connect_signals();
     void tell_load_error(const QString& file, const load_error& error);
     void reset_tree();

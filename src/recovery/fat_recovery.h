@@ -26,7 +26,7 @@ public:
     int file_path(int64_t id, std::wstring* out) const override;
 
     const recovered_entries& entries() const { return entries_; }
-    result_tree results(carved_layout) const override { return result_tree::of_entries(entries_); }
+    result_tree results(const carved_listing&) const override { return result_tree::of_entries(entries_); }
     // Whether the entry `id` is a deleted file whose start cluster a live file
     // holds now.
     bool overwritten(int64_t id) const;

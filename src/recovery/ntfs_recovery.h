@@ -30,7 +30,7 @@ public:
     entry_notes notes_of(int64_t id) override;
 
     const recovered_entries& entries() const { return entries_; }
-    result_tree results(carved_layout) const override { return result_tree::of_entries(entries_); }
+    result_tree results(const carved_listing&) const override { return result_tree::of_entries(entries_); }
 
     // "/dev/hd%c%d": disk letter from 'a', then the partition number.
     static QByteArray device_name(const volume_item_s& volume);

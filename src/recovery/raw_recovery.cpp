@@ -256,18 +256,32 @@ void raw_recovery_c::judge_found(const names::remnant_index& found)
     const platform::opened_bytes bytes =
         platform::open_bytes(device_path.toLocal8Bit().constData(), platform::device::generic_read);
     std::vector<std::optional<carved_origin>> origins;
-    copy_of_.clear();
+    std::vector<int64_t> copy_of;
     if (bytes.bytes) {
         origins = origins_of(records, found, *bytes.bytes);
-        copy_of_ = find_copies(*bytes.bytes, records);
+        copy_of = find_copies(*bytes.bytes, records);
     }
+    take_judgement(std::move(origins), std::move(copy_of), live_marks(records, volume));
+}
+
+void raw_recovery_c::take_judgement(std::vector<std::optional<carved_origin>> origins,
+                                    std::vector<int64_t> copy_of, std::vector<uint8_t> live)
+{
+    copy_of_ = std::move(copy_of);
     copies_.clear();
     for (size_t i = 0; i < copy_of_.size(); ++i)
         if (copy_of_[i] >= 0)
             copies_[copy_of_[i]].push_back(int64_t(i));
-    live_ = live_marks(records, volume);
+    live_ = std::move(live);
     groups = group_by_extension(records, copy_of_);
     origins_.assign(records, std::move(origins), copy_of_);
+}
+
+result_tree raw_recovery_c::results(const carved_listing& listing) const
+{
+    static const std::vector<uint8_t> none;
+    return result_tree::of_carved(records, groups, origins_, listing.layout,
+                                  listing.hide_live ? live_ : none);
 }
 
 entry_notes raw_recovery_c::notes_of(int64_t id)
@@ -308,7 +322,7 @@ int raw_recovery_c::recover_file(int64_t id, QString path)
 
 int raw_recovery_c::save_results(const QByteArray& name) const
 {
-    return write_scan_result_file(name, {device_path, records, origins_.by_record()});
+    return write_scan_result_file(name, {device_path, records, origins_.by_record(), copy_of_, live_});
 }
 
 QString raw_recovery_c::read_results(const QByteArray& name)
@@ -317,11 +331,7 @@ QString raw_recovery_c::read_results(const QByteArray& name)
     if (read_scan_result_file(name, &loaded) != 0)
         return QString();
     records = std::move(loaded.records);
-    copy_of_.clear();
-    copies_.clear();
-    live_.clear();
-    groups = group_by_extension(records, copy_of_);
-    origins_.assign(records, std::move(loaded.origins), copy_of_);
+    take_judgement(std::move(loaded.origins), std::move(loaded.copy_of), std::move(loaded.live));
     found_count.store(int64_t(records.size()), std::memory_order_relaxed);
     device_path = loaded.device_path;
     return device_path;

@@ -51,16 +51,15 @@ public:
     // One file reported by the library.
     void on_found(const char* extension, int64_t offset, int64_t size);
 
-    // "/" and a folder per extension, or the folders of the files' origins.
-    result_tree results(carved_layout layout) const override
-    {
-        return result_tree::of_carved(records, groups, origins_, layout);
-    }
+    // "/" and a folder per extension, or the folders of the files' origins;
+    // without the live files, when so listed.
+    result_tree results(const carved_listing& listing) const override;
     entry_notes notes_of(int64_t id) override;
     bool carves() const override { return true; }
-    // The device path and the records, into a scan-result file; 0 or -1.
+    // The device path, the records and what was judged of them, into a
+    // scan-result file; 0 or -1.
     int save_results(const QByteArray& name) const override;
-    // Replaces the records and groups by a scan-result file's.
+    // Replaces the records, groups and judgement by a scan-result file's.
     QString read_results(const QByteArray& name) override;
 
     const std::vector<raw_file_s>& found_records() const { return records; }
@@ -75,7 +74,10 @@ private:
     // What the scan found, judged once it ended: the records' origins, their
     // copies, which are live files, and the groups without the copies.
     void judge_found(const names::remnant_index& found);
-
+    // Takes what was judged of the records, by record: origins, copies and
+    // live marks, each of them empty where nothing told.
+    void take_judgement(std::vector<std::optional<carved_origin>> origins, std::vector<int64_t> copy_of,
+                        std::vector<uint8_t> live);
 
 private:
     volume_item_s volume;

@@ -25,7 +25,7 @@ int64_t recovery_base_c::unreadable_sectors() const
     return 0;
 }
 
-result_tree recovery_base_c::results(carved_layout) const
+result_tree recovery_base_c::results(const carved_listing&) const
 {
     return {};
 }

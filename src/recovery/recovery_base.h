@@ -82,7 +82,7 @@ public:
 
     // The folder tree of the results in hand; empty when they make none.
     // Called with the engine idle; the tree points into the results.
-    virtual result_tree results(carved_layout layout) const;
+    virtual result_tree results(const carved_listing& listing) const;
     virtual entry_notes notes_of(int64_t id);
     // True for the engine that finds files by their content: it reads no
     // entries, and its results go to a scan-result file and come back.

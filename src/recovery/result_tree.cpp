@@ -30,7 +30,8 @@ result_tree result_tree::of_entries(const recovered_entries& entries)
 }
 
 result_tree result_tree::of_carved(const std::vector<raw_file_s>& records, const carved_groups& groups,
-                                   const carved_origins& origins, carved_layout layout)
+                                   const carved_origins& origins, carved_layout layout,
+                                   const std::vector<uint8_t>& hidden)
 {
     result_tree tree;
     if (groups.empty())
@@ -40,19 +41,26 @@ result_tree result_tree::of_carved(const std::vector<raw_file_s>& records, const
     if (layout == carved_layout::by_type || origins.empty()) {
         tree.add({QStringLiteral("/"), -1, -1}, std::monostate{});
         for (const auto& [extension, indexes] : groups) {
+            std::vector<int64_t> files = tree.shown(indexes, hidden);
+            if (files.empty())
+                continue;
             const QString name = QString::fromLatin1(extension.data(), qsizetype(extension.size()));
-            tree.add({name, 0, -1}, &indexes);
+            tree.add({name, 0, -1}, std::move(files));
         }
         return tree;
     }
     tree.renamed_ = true;
     const std::vector<carved_origins::folder>& listed = origins.folders();
     const bool top_listed = !listed.empty() && listed.front().path == QLatin1String("/");
-    tree.add({QStringLiteral("/"), -1, -1}, top_listed ? content(&listed.front().files) : std::monostate{});
+    tree.add({QStringLiteral("/"), -1, -1},
+             top_listed ? content(tree.shown(listed.front().files, hidden)) : content(std::monostate{}));
     // The folders along the last path made, "/" first: each folder's
     // parent is one of them, made before it.
     std::vector<std::pair<QString, int>> along = {{QString(), 0}};
     for (size_t i = top_listed ? 1 : 0; i < listed.size(); ++i) {
+        std::vector<int64_t> files = tree.shown(listed[i].files, hidden);
+        if (files.empty())
+            continue;
         const QStringList parts = listed[i].path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         size_t kept = 1;
         while (kept < along.size() && kept - 1 < size_t(parts.size()) && along[kept].first == parts[qsizetype(kept - 1)])
@@ -62,10 +70,23 @@ result_tree result_tree::of_carved(const std::vector<raw_file_s>& records, const
             const bool last = part + 1 == parts.size();
             along.emplace_back(parts[part], int(tree.folders_.size()));
             tree.add({parts[part], along[along.size() - 2].second, -1},
-                     last ? content(&listed[i].files) : std::monostate{});
+                     last ? content(std::move(files)) : content(std::monostate{}));
         }
     }
     return tree;
+}
+
+std::vector<int64_t> result_tree::shown(const std::vector<int64_t>& files, const std::vector<uint8_t>& hidden)
+{
+    std::vector<int64_t> kept;
+    kept.reserve(files.size());
+    for (const int64_t index : files) {
+        if (index >= 0 && uint64_t(index) < hidden.size() && hidden[size_t(index)])
+            ++hidden_;
+        else
+            kept.push_back(index);
+    }
+    return kept;
 }
 
 void result_tree::add(result_folder folder, content what)
@@ -116,9 +137,9 @@ std::vector<recovery_item_s> result_tree::rows(size_t index) const
         bool renamed;
         std::vector<recovery_item_s> operator()(std::monostate) const { return {}; }
         std::vector<recovery_item_s> operator()(const recovered_entry* folder) const { return file_rows(*folder); }
-        std::vector<recovery_item_s> operator()(const std::vector<int64_t>* group) const
+        std::vector<recovery_item_s> operator()(const std::vector<int64_t>& group) const
         {
-            return file_rows(*records, *group, *origins, renamed);
+            return file_rows(*records, group, *origins, renamed);
         }
     };
     return std::visit(lister{records_, origins_, renamed_}, contents_[index]);

@@ -19,6 +19,13 @@
 // without one in a folder by kind; or all in folders by kind, by number.
 enum class carved_layout { by_origin, by_type };
 
+// How carved files are listed, and whether those still on the volume are
+// left out.
+struct carved_listing {
+    carved_layout layout = carved_layout::by_origin;
+    bool hide_live = false;
+};
+
 struct result_folder {
     QString name;    // "/" for the top, else the folder's own name
     int parent = -1; // index of the parent folder; -1 for "/"
@@ -34,9 +41,12 @@ public:
     // any folder below it holds a file to show.
     static result_tree of_entries(const recovered_entries& entries);
     // "/" and one folder per group, in the container's order; or by origin,
-    // where there are origins. Empty without groups.
+    // where there are origins. A record marked in `hidden` (by index, when
+    // given) is left out, and so is a folder left without files below it;
+    // "/" stays. Empty without groups.
     static result_tree of_carved(const std::vector<raw_file_s>& records, const carved_groups& groups,
-                                 const carved_origins& origins, carved_layout layout);
+                                 const carved_origins& origins, carved_layout layout,
+                                 const std::vector<uint8_t>& hidden = {});
 
     bool empty() const { return folders_.empty(); }
     const std::vector<result_folder>& folders() const { return folders_; }
@@ -45,18 +55,24 @@ public:
     // The file rows of folder `index` in the engine's order; none for "/" of
     // carved results or an index outside the tree.
     std::vector<recovery_item_s> rows(size_t index) const;
+    // The carved files left out as hidden.
+    size_t hidden() const { return hidden_; }
 
 private:
-    // What lists a folder's files; the engine's results outlive the tree.
-    using content = std::variant<std::monostate, const recovered_entry*, const std::vector<int64_t>*>;
+    // What lists a folder's files: an entry of the engine's results, which
+    // outlive the tree, or the indexes of the records it shows.
+    using content = std::variant<std::monostate, const recovered_entry*, std::vector<int64_t>>;
 
     void add(result_folder folder, content what);
+    // The records of `files` that are not marked in `hidden`; the others are counted.
+    std::vector<int64_t> shown(const std::vector<int64_t>& files, const std::vector<uint8_t>& hidden);
 
     std::vector<result_folder> folders_;
     std::vector<content> contents_;
     const std::vector<raw_file_s>* records_ = nullptr;
     const carved_origins* origins_ = nullptr;
     bool renamed_ = false; // carved files listed by origin
+    size_t hidden_ = 0;
 };
 
 // The paths of a tree's folders, each made once from its parent's while they

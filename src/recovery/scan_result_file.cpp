@@ -14,10 +14,11 @@
 namespace {
 
 constexpr size_t max_path_bytes = scan_header_size - 1; // room for the terminator
-// Where the second version marks itself, and keeps its count of records.
+// Where the later versions mark themselves, and keep their count of records.
 constexpr size_t version_at = 240;
 constexpr size_t count_at = 248;
-constexpr char version_mark[8] = {'Z', 'O', 'R', 'V', 'S', 'A', 'V', 2};
+constexpr char version_mark[7] = {'Z', 'O', 'R', 'V', 'S', 'A', 'V'};
+constexpr int latest_version = 3;
 // An origin's index and three times.
 constexpr size_t origin_fixed_bytes = 32;
 
@@ -56,29 +57,33 @@ QString header_path(QByteArrayView header)
     return QString::fromLocal8Bit(end < 0 ? header : header.first(end));
 }
 
-// What a header tells: the device path, and the number of records that
-// follow it; origins follow those in the second version.
+// What a header tells: the device path, the number of records that follow
+// it, and the version, which tells what follows those.
 struct decoded_header {
     QString device_path;
     uint64_t records = 0;
-    bool origins = false;
+    int version = 1;
 };
 
-bool second_version(QByteArrayView header)
+// The version a header's mark names; 1 where it has none.
+int marked_version(QByteArrayView header)
 {
-    return std::memcmp(header.data() + version_at, version_mark, sizeof version_mark) == 0 &&
-           header.first(qsizetype(version_at)).contains('\0');
+    const int version = header[qsizetype(version_at + sizeof version_mark)];
+    const bool marked = std::memcmp(header.data() + version_at, version_mark, sizeof version_mark) == 0 &&
+                        version >= 2 && version <= latest_version &&
+                        header.first(qsizetype(version_at)).contains('\0');
+    return marked ? version : 1;
 }
 
 // The header, if whole records follow it, at least one: as many as the
-// length holds in the first version, as many as it counts in the second.
+// length holds in the first version, as many as it counts in the others.
 bool decode_header(QByteArrayView header, uint64_t file_length, decoded_header* out)
 {
     if (file_length < scan_header_size + scan_record_size)
         return false;
     const uint64_t room = (file_length - scan_header_size) / scan_record_size;
-    if (second_version(header)) {
-        out->origins = true;
+    out->version = marked_version(header);
+    if (out->version > 1) {
         out->records = get_int64(header.data() + count_at);
         if (out->records == 0 || out->records > room)
             return false;
@@ -87,7 +92,7 @@ bool decode_header(QByteArrayView header, uint64_t file_length, decoded_header* 
             return false;
         out->records = room;
     }
-    out->device_path = header_path(header.first(qsizetype(out->origins ? version_at : scan_header_size)));
+    out->device_path = header_path(header.first(qsizetype(out->version > 1 ? version_at : scan_header_size)));
     return !out->device_path.isEmpty();
 }
 
@@ -156,9 +161,91 @@ bool decode_origins(QByteArrayView bytes, size_t count, std::vector<std::optiona
     return true;
 }
 
-bool any_origin(const std::vector<std::optional<carved_origin>>& origins)
+size_t copies_in(const std::vector<int64_t>& copy_of)
 {
-    return std::any_of(origins.begin(), origins.end(), [](const auto& o) { return o.has_value(); });
+    return size_t(std::count_if(copy_of.begin(), copy_of.end(), [](int64_t first) { return first >= 0; }));
+}
+
+void encode_marks(const scan_results_s& results, QByteArray& bytes)
+{
+    char number[8];
+    put_int64(number, int64_t(results.live.size()));
+    bytes.append(number, sizeof number);
+    for (const uint8_t live : results.live)
+        bytes.append(live ? '\1' : '\0');
+    put_int64(number, int64_t(copies_in(results.copy_of)));
+    bytes.append(number, sizeof number);
+    for (size_t i = 0; i < results.copy_of.size(); ++i) {
+        if (results.copy_of[i] < 0)
+            continue;
+        char pair[16];
+        put_int64(pair, int64_t(i));
+        put_int64(pair + 8, results.copy_of[i]);
+        bytes.append(pair, sizeof pair);
+    }
+}
+
+// The live marks at `at`, which moves past them: none, or a 0 or 1 for each of `count` records.
+bool take_live(QByteArrayView bytes, qsizetype& at, size_t count, std::vector<uint8_t>* live)
+{
+    if (bytes.size() - at < 8)
+        return false;
+    const uint64_t marks = uint64_t(get_int64(bytes.data() + at));
+    at += 8;
+    if ((marks != 0 && marks != count) || uint64_t(bytes.size() - at) < marks)
+        return false;
+    const QByteArrayView taken = bytes.sliced(at, qsizetype(marks));
+    if (std::any_of(taken.begin(), taken.end(), [](char m) { return m != 0 && m != 1; }))
+        return false;
+    live->assign(taken.begin(), taken.end());
+    at += qsizetype(marks);
+    return true;
+}
+
+// The copies at `at`, which moves past them, by increasing index, each of
+// an earlier file that is no copy itself; none when there are none.
+bool take_copies(QByteArrayView bytes, qsizetype& at, size_t count, std::vector<int64_t>* copy_of)
+{
+    if (bytes.size() - at < 8)
+        return false;
+    const uint64_t copies = uint64_t(get_int64(bytes.data() + at));
+    at += 8;
+    if (copies > count || uint64_t(bytes.size() - at) < copies * 16)
+        return false;
+    copy_of->assign(copies > 0 ? count : 0, -1);
+    int64_t last = -1;
+    for (uint64_t n = 0; n < copies; ++n, at += 16) {
+        const int64_t copy = get_int64(bytes.data() + at), first = get_int64(bytes.data() + at + 8);
+        if (copy <= last || uint64_t(copy) >= count || first < 0 || first >= copy ||
+            (*copy_of)[size_t(first)] >= 0)
+            return false;
+        (*copy_of)[size_t(copy)] = first;
+        last = copy;
+    }
+    return true;
+}
+
+// What follows the records in `version`: in the third the live marks and
+// the copies, then in both later ones the origins.
+bool decode_tail(QByteArrayView bytes, int version, scan_results_s* results)
+{
+    if (version == 1)
+        return bytes.isEmpty();
+    const size_t count = results->records.size();
+    qsizetype at = 0;
+    if (version == 3 &&
+        !(take_live(bytes, at, count, &results->live) && take_copies(bytes, at, count, &results->copy_of)))
+        return false;
+    return decode_origins(bytes.sliced(at), count, &results->origins);
+}
+
+// The oldest version that keeps all the results hold.
+int version_for(const scan_results_s& results)
+{
+    if (!results.live.empty() || copies_in(results.copy_of) > 0)
+        return 3;
+    const auto& origins = results.origins;
+    return std::any_of(origins.begin(), origins.end(), [](const auto& o) { return o.has_value(); }) ? 2 : 1;
 }
 
 // Appends the whole records of `bytes`, each of which must carry its position
@@ -195,12 +282,14 @@ bool write_bytes(const QString& path, const QByteArray& bytes)
 QByteArray encode_scan_results(const scan_results_s& results)
 {
     const std::vector<raw_file_s>& records = results.records;
-    const bool origins = any_origin(results.origins);
+    const int version = version_for(results);
     QByteArray bytes(qsizetype(scan_header_size + scan_record_size * records.size()), '\0');
-    const QByteArray path = results.device_path.toLocal8Bit().left(qsizetype(origins ? version_at - 1 : max_path_bytes));
+    const QByteArray path =
+        results.device_path.toLocal8Bit().left(qsizetype(version > 1 ? version_at - 1 : max_path_bytes));
     std::memcpy(bytes.data(), path.constData(), size_t(path.size()));
-    if (origins) {
+    if (version > 1) {
         std::memcpy(bytes.data() + version_at, version_mark, sizeof version_mark);
+        bytes[qsizetype(version_at + sizeof version_mark)] = char(version);
         put_int64(bytes.data() + count_at, int64_t(records.size()));
     }
     char* at = bytes.data() + scan_header_size;
@@ -208,7 +297,9 @@ QByteArray encode_scan_results(const scan_results_s& results)
         encode_record(record, at);
         at += scan_record_size;
     }
-    if (origins)
+    if (version == 3)
+        encode_marks(results, bytes);
+    if (version > 1)
         encode_origins(results.origins, bytes);
     return bytes;
 }
@@ -224,7 +315,7 @@ int decode_scan_results(QByteArrayView bytes, scan_results_s* out)
     results.device_path = header.device_path;
     const qsizetype records_end = qsizetype(scan_header_size + header.records * scan_record_size);
     if (!decode_records(bytes.first(records_end).sliced(qsizetype(scan_header_size)), &results.records) ||
-        (header.origins && !decode_origins(bytes.sliced(records_end), results.records.size(), &results.origins)))
+        !decode_tail(bytes.sliced(records_end), header.version, &results))
         return -1;
     *out = std::move(results);
     return 0;
@@ -272,13 +363,10 @@ int read_scan_result_file(const QByteArray& name, scan_results_s* out)
             return -1;
         left -= uint64_t(length);
     }
-    if (header.origins) {
-        const qint64 length = qint64(uint64_t(st.st_size) - scan_header_size - header.records * scan_record_size);
-        QByteArray origins(length, Qt::Uninitialized);
-        if (!read_exactly(file, origins.data(), length) ||
-            !decode_origins(origins, results.records.size(), &results.origins))
-            return -1;
-    }
+    const qint64 length = qint64(uint64_t(st.st_size) - scan_header_size - header.records * scan_record_size);
+    QByteArray tail(length, Qt::Uninitialized);
+    if (!read_exactly(file, tail.data(), length) || !decode_tail(tail, header.version, &results))
+        return -1;
     char more;
     if (file.read(&more, 1) != 0)
         return -1;

@@ -124,11 +124,18 @@ scan_end scan_session::finish()
         // A stopped scan shows how far it came.
         if (end.stop_code != stop_by_user)
             engine_->set_progress(1.0);
-        tree_ = engine_->results(layout_);
+        tree_ = engine_->results(listing_);
         end.found = !tree_.empty();
     }
     busy_ = false;
     return end;
+}
+
+void scan_session::hide_live(bool hide)
+{
+    listing_.hide_live = hide;
+    if (!busy_ && !tree_.empty())
+        tree_ = engine_->results(listing_);
 }
 
 void scan_session::clear(bool exporting)
@@ -184,7 +191,7 @@ bool scan_session::load(const QString& file, const QList<volume_item_s>& volumes
     take_engine(*row, std::move(engine));
     engine_->set_volume(volume_);
     engine_->set_progress(1.0);
-    tree_ = engine_->results(layout_);
+    tree_ = engine_->results(listing_);
     return true;
 }
 

@@ -55,7 +55,10 @@ public:
     // The next scan carves; for the offer of a deep scan after nothing was found.
     void choose_deep() { deep_ = true; }
     // How the trees of carved results made from now on list their files.
-    void list_carved(carved_layout layout) { layout_ = layout; }
+    void list_carved(carved_layout layout) { listing_.layout = layout; }
+    // Whether carved files still on the volume are left out: of the trees
+    // made from now on, and of the tree in hand, made again.
+    void hide_live(bool hide);
     // The Stop button: the scan ends at its next check and its results stay.
     void stop();
     // The page is left: the scan ends at its next check, results discarded.
@@ -109,7 +112,7 @@ private:
     volume_item_s volume_;
     bool deep_ = false;
     deep_scope scope_;
-    carved_layout layout_ = carved_layout::by_origin;
+    carved_listing listing_;
     bool busy_ = false;
     // The stop code given to the running scan. An engine's run() starts by
     // resetting its flags, so a code given in that first instant could be

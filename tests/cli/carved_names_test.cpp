@@ -165,7 +165,7 @@ TEST(carved_names, files_of_a_lost_fat_come_back_under_their_names_and_folders)
 
 // On a volume whose file system is whole: a file still there is live, a
 // deleted one is not, and a second copy of the same bytes is listed only
-// under the first.
+// under the first; so again once saved and loaded.
 TEST(carved_names, live_files_and_copies_are_told)
 {
     for (const char* tool : {"mkfs.fat", "mcopy", "mdel"})
@@ -182,7 +182,9 @@ TEST(carved_names, live_files_and_copies_are_told)
                                 "mcopy -i '" + image + "' '" + logs[1] + "' '::/Copy of the deleted log.gz' && " +
                                 mtools + "mdel -i '" + image + "' '::/Deleted log.gz'"),
               0);
-    const cli_result scan = run_cli({"scan", QString::fromStdString(image), "--deep", "--json", "-q"}, {});
+    const QString sav = QString::fromStdString(dir.file("stick.sav"));
+    const cli_result scan =
+        run_cli({"scan", QString::fromStdString(image), "--deep", "--json", "-q", "--save", sav}, {});
     ASSERT_EQ(scan.status, 0) << scan.err.toStdString();
     std::map<QString, QJsonObject> rows; // by original path
     for (const QJsonValue folder : scan.json()["folders"].toArray())
@@ -196,6 +198,11 @@ TEST(carved_names, live_files_and_copies_are_told)
     EXPECT_FALSE(deleted["live"].toBool(true));
     ASSERT_EQ(deleted["copies"].toArray().size(), 1);
     EXPECT_NE(deleted["copies"][0].toInteger(), deleted["id"].toInteger());
+
+    // Saved, they come back told alike.
+    const cli_result loaded = run_cli({"load", sav, "--json"}, {image});
+    ASSERT_EQ(loaded.status, 0) << loaded.err.toStdString();
+    EXPECT_EQ(loaded.json()["folders"], scan.json()["folders"]);
 }
 
 // An NTFS volume whose files sit in folders two deep, one deleted; then

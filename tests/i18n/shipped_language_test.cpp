@@ -29,7 +29,8 @@ const std::set<std::string> program_keys = {
     "deep_scan_offer", "recovery_volume_unreadable", "recovery_written_files", "recovery_open_folder",
     "recovery_load_unreadable", "recovery_load_not_result", "recovery_load_volume_absent",
     "recovery_discard_results", "recovery_saved",
-    "recovery_save_failed", "recovery_found_nothing", "preview_file_kind", "preview_data_file",
+    "recovery_save_failed", "recovery_found_nothing", "recovery_hide_live", "recovery_live_hidden",
+    "preview_file_kind", "preview_data_file",
 };
 
 struct shipped_language {

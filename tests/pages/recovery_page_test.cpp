@@ -14,6 +14,7 @@
 #include "shell/warning_box.h"
 #include "test_support.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -68,14 +69,15 @@ protected:
         disks = made_recovery_disks();
         ASSERT_TRUE(disks) << "the disks could not be made";
         // Each text is its own key, so that the boxes and buttons tell which one they show.
-        for (const char* key : {"deep_scan_query", "deep_scan_offer", "recovery_check_warning",
-                                "recovery_same_volume_warning", "recovery_select", "btn_start",
-                                "btn_pause", "btn_resume", "btn_stop", "raw_progress",
-                                "recovery_total_files", "recovery_open_folder", "recovery_discard_results",
-                                "recovery_found_nothing"})
+        for (const char* key :
+             {"deep_scan_query", "deep_scan_offer", "recovery_check_warning", "recovery_same_volume_warning",
+              "recovery_select", "btn_start", "btn_pause", "btn_resume", "btn_stop", "raw_progress",
+              "recovery_total_files", "recovery_open_folder", "recovery_discard_results",
+              "recovery_found_nothing", "recovery_hide_live"})
             lang_text(key) = QString::fromLatin1(key);
-        for (const char* key : {"recovery_failed_files", "recovery_load_unreadable", "recovery_load_not_result",
-                                "recovery_saved", "preview_file_kind", "recovery_volume_unreadable"})
+        for (const char* key :
+             {"recovery_failed_files", "recovery_load_unreadable", "recovery_load_not_result",
+              "recovery_saved", "preview_file_kind", "recovery_volume_unreadable", "recovery_live_hidden"})
             lang_text(key) = QString::fromLatin1(key) + " %1";
         for (const char* key : {"recovery_written_files", "recovery_load_volume_absent"})
             lang_text(key) = QString::fromLatin1(key) + " %1 %2";
@@ -182,6 +184,14 @@ protected:
 
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
+    // A click on the box that hides live files, where it draws its tick.
+    void click_hide_box()
+    {
+        QCheckBox* box = page->chk_hide_live;
+        ASSERT_TRUE(box->isVisibleTo(page.get()));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(7, box->height() / 2));
+    }
+
     Qt::CheckState tick_of(const QModelIndex& folder_index)
     {
         return folder_index.data(Qt::CheckStateRole).value<Qt::CheckState>();
@@ -252,6 +262,7 @@ TEST_F(recovery_page, fat_volume_from_scan_to_recovered_bytes)
     EXPECT_EQ(page->session().engine_name(), "fat");
     // The deleted files, those of the deleted folder tree among them; no folder.
     EXPECT_EQ(page->found_text(), "recovery_total_files 5");
+    EXPECT_FALSE(page->chk_hide_live->isVisibleTo(page.get())); // a deep scan's alone
 
     // Folders that lead to deleted files, the deleted ones included. A deleted
     // folder's long name comes back whole; a short name loses its first
@@ -446,7 +457,10 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
     ASSERT_TRUE(wait_for([this] { return !page->session().busy(); }));
     EXPECT_EQ(asked.size(), 1);
     EXPECT_TRUE(page->btn_filter->isVisibleTo(page.get()));
-    // The carved picture is listed where the volume's directory puts it.
+    // The carved picture is the volume's live one: hidden until asked for,
+    // then listed where the volume's directory puts it.
+    EXPECT_FALSE(folder({"Pictures"}).isValid());
+    click_hide_box();
     ASSERT_TRUE(folder({"Pictures"}).isValid()) << child_names(tree().index(0, 0)).join(',').toStdString();
     click_folder(tree().index(0, 0));
     EXPECT_TRUE(page->table_rows().empty());
@@ -470,6 +484,8 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
     EXPECT_FALSE(page->btn_pause->isVisibleTo(page.get()));
     EXPECT_FALSE(page->btn_stop->isVisibleTo(page.get()));
     EXPECT_FALSE(page->btn_filter->isVisibleTo(page.get()));
+    EXPECT_FALSE(folder({"Pictures"}).isValid()); // still known as live
+    click_hide_box();
     click_folder(folder({"Pictures"})); // the saved names came back
     const int picture = row_named("picture.png");
     ASSERT_GE(picture, 0);
@@ -477,6 +493,42 @@ TEST_F(recovery_page, nothing_found_deep_scan_saved_and_loaded)
     EXPECT_EQ(page->preview_shown().image.size(), QSize(96, 64));
     recover_checked();
     EXPECT_EQ(recovered("Pictures/picture.png"), disks->picture);
+}
+
+// A deep scan of a volume in use: its live files are hidden until asked
+// for, from the tree, the table, the count and the recovery alike; the
+// ticks stay on the files shown either way.
+TEST_F(recovery_page, live_files_hidden_until_asked_for)
+{
+    scan(disks->fat, true);
+    QCheckBox* box = page->chk_hide_live;
+    ASSERT_TRUE(box->isVisibleTo(page.get()));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(box->text(), "recovery_hide_live");
+    EXPECT_EQ(page->file_table()->geometry().top(), box->geometry().bottom() + 1); // the table gives it room
+    const QString found = "recovery_total_files " + QString::number(page->current_engine().files_found());
+    EXPECT_EQ(page->found_text(), found + " recovery_live_hidden 1"); // the bitmap in /Documents/Reports
+    EXPECT_FALSE(folder({"Documents"}).isValid()) << child_names(tree().index(0, 0)).join(',').toStdString();
+    ASSERT_TRUE(folder({"Photos"}).isValid());
+    click_folder_tick(tree().index(0, 0));
+    recover_checked();
+    EXPECT_FALSE(QDir(out + "/Documents").exists());
+    EXPECT_TRUE(QDir(out + "/Photos").exists());
+
+    click_hide_box();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(page->found_text(), found);
+    EXPECT_TRUE(page->table_rows().empty()); // until a folder is chosen again
+    EXPECT_EQ(tick_of(tree().index(0, 0)), Qt::PartiallyChecked);
+    click_folder(folder({"Documents", "Reports"}));
+    const int chart = row_named("chart.bmp");
+    ASSERT_GE(chart, 0);
+    EXPECT_FALSE(page->table_rows()[size_t(chart)].checked);
+
+    click_hide_box();
+    EXPECT_EQ(page->found_text(), found + " recovery_live_hidden 1");
+    EXPECT_FALSE(folder({"Documents"}).isValid());
+    EXPECT_EQ(tick_of(tree().index(0, 0)), Qt::Checked);
 }
 
 // A volume without a file system: the deep scan is offered, and its status

@@ -15,6 +15,7 @@
 #include "shell/warning_box.h"
 #include "test_support.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QListView>
@@ -243,7 +244,11 @@ TEST_F(recovery_program, deep_scan_saved_then_loaded_after_a_restart)
     chosen[file_dialog_request::open_file] = saved;
     press(home()->btn_resume);
     ASSERT_EQ(window->shown_page(), recovery());
-    // The stick's FAT still names the picture the deep scan found.
+    // The stick's FAT still names the picture the deep scan found, a live
+    // file: hidden until asked for, as before the restart.
+    EXPECT_FALSE(folder({"Pictures"}).isValid());
+    QCheckBox* hide_live = recovery()->chk_hide_live;
+    QTest::mouseClick(hide_live, Qt::LeftButton, {}, QPoint(7, hide_live->height() / 2));
     click_folder({"Pictures"});
     click_row("picture.png", 0);
     EXPECT_EQ(recover_checked("Pictures/picture.png"), disks->picture);

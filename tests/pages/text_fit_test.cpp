@@ -11,6 +11,7 @@
 #include "pages/volume_window.h"
 #include "recording_owner.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -43,6 +44,8 @@ const std::map<QString, std::vector<std::string>> button_keys = {
 
 // Room the button images' rounded ends take from the text.
 constexpr int button_padding = 8;
+// Room a check box's tick image and the gap after it take.
+constexpr int check_box_padding = 24;
 
 class text_fit : public testing::TestWithParam<const char*> {
 protected:
@@ -75,7 +78,8 @@ protected:
         page.grab();
     }
 
-    // Every text button shows each of its texts whole; every label its text.
+    // Every text button shows each of its texts whole; every label and
+    // check box its text.
     void expect_widgets_fit(const QWidget& page)
     {
         for (const QPushButton* button : page.findChildren<QPushButton*>()) {
@@ -88,6 +92,10 @@ protected:
                 EXPECT_LE(metrics.horizontalAdvance(lang_text(key)) + button_padding, button->width())
                     << key << " \"" << lang_text(key).toStdString() << "\" on " << button->width() << " pixels";
         }
+        for (const QCheckBox* box : page.findChildren<QCheckBox*>())
+            EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(box->text()) + check_box_padding,
+                      box->width())
+                << box->objectName().toStdString() << " \"" << box->text().toStdString() << '"';
         for (const QLabel* label : page.findChildren<QLabel*>()) {
             if (!label->wordWrap()) {
                 EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())

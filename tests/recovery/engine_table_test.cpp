@@ -36,7 +36,7 @@ TEST(engine_table, each_row_makes_an_idle_engine_of_its_own)
         ASSERT_TRUE(engine);
         EXPECT_FALSE(engine->isRunning());
         EXPECT_EQ(engine->carves(), row.name == "raw");
-        EXPECT_TRUE(engine->results(carved_layout::by_origin).empty());
+        EXPECT_TRUE(engine->results({}).empty());
     }
     EXPECT_EQ(names, QStringList({"fat", "exfat", "ntfs", "raw"}));
 }

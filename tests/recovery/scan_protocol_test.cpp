@@ -111,7 +111,7 @@ public:
         stop_ = paused_ = 0;
     }
     int recover_file(int64_t, QString) override { return -1; }
-    result_tree results(carved_layout) const override
+    result_tree results(const carved_listing&) const override
     {
         scans_.add("results");
         return result_tree::of_carved(records_, groups_, {}, carved_layout::by_type);

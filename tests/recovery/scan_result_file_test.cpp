@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,46 @@ QByteArray damaged(QByteArray bytes, const damage& c)
     return bytes;
 }
 
+bool same_results(const scan_results_s& a, const scan_results_s& b)
+{
+    return a.device_path == b.device_path && same_records(a.records, b.records) && a.origins == b.origins &&
+           a.copy_of == b.copy_of && a.live == b.live;
+}
+
+// The origins or copies' first files a file keeps, by record.
+std::map<size_t, carved_origin> given(const std::vector<std::optional<carved_origin>>& by_record)
+{
+    std::map<size_t, carved_origin> kept;
+    for (size_t i = 0; i < by_record.size(); ++i)
+        if (by_record[i])
+            kept.emplace(i, *by_record[i]);
+    return kept;
+}
+
+std::map<size_t, int64_t> given(const std::vector<int64_t>& copy_of)
+{
+    std::map<size_t, int64_t> kept;
+    for (size_t i = 0; i < copy_of.size(); ++i)
+        if (copy_of[i] >= 0)
+            kept.emplace(i, copy_of[i]);
+    return kept;
+}
+
+// `bytes` decoded from memory, and read from a file in `dir` alike; nothing
+// when refused.
+std::optional<scan_results_s> decoded(const QByteArray& bytes, const scratch_dir& dir)
+{
+    const std::string path = dir.file("case.sav");
+    put_file(path, bytes);
+    scan_results_s from_memory, from_file;
+    const int status = decode_scan_results(bytes, &from_memory);
+    EXPECT_EQ(read_scan_result_file(QByteArray::fromStdString(path), &from_file), status);
+    if (status != 0)
+        return std::nullopt;
+    EXPECT_TRUE(same_results(from_memory, from_file));
+    return from_memory;
+}
+
 // `count` records of `size` bytes of one type, 4 KiB apart.
 std::vector<raw_file_s> records_4k_apart(int count, int64_t size, const char* extension)
 {
@@ -162,11 +204,11 @@ TEST(scan_result_file, damaged_files_are_refused_and_change_nothing)
 {
     const std::vector<raw_file_s> two = records_4k_apart(2, 10, "gif");
     const QString other = QStringLiteral("\\\\?\\Volume{other}");
-    const QByteArray valid = encode_scan_results({other, two, {}});
+    const QByteArray valid = encode_scan_results({other, two, {}, {}, {}});
     std::vector<raw_file_s> many(5000);
     for (size_t i = 0; i < many.size(); ++i)
         many[i].index = int64_t(i);
-    const QByteArray long_file = encode_scan_results({other, many, {}});
+    const QByteArray long_file = encode_scan_results({other, many, {}, {}, {}});
     const auto record_field = [](QByteArray& b, int record, int field, int64_t value) {
         qToLittleEndian(value, b.data() + 256 + 32 * record + 8 * field);
     };
@@ -238,10 +280,10 @@ TEST(scan_result_file, origins_are_kept_in_the_second_version)
     const std::vector<raw_file_s> three = records_4k_apart(3, 100, "png");
     carved_origin named{QStringLiteral("/?/100CANON"), QStringLiteral("Strand \u00e9t\u00e9.png"), QStringLiteral("fat"),
                         1577934246, 1577934000, 1577836800};
-    const scan_results_s results{QStringLiteral("/dev/sdz1"), three, {std::nullopt, named, std::nullopt}};
+    const scan_results_s results{QStringLiteral("/dev/sdz1"), three, {std::nullopt, named, std::nullopt}, {}, {}};
     const QByteArray valid = encode_scan_results(results);
     EXPECT_EQ(valid.mid(240, 8), QByteArray("ZORVSAV\x02", 8));
-    EXPECT_EQ(encode_scan_results({results.device_path, three, {}}).size(), 256 + 3 * 32); // the first version
+    EXPECT_EQ(encode_scan_results({results.device_path, three, {}, {}, {}}).size(), 256 + 3 * 32); // the first version
 
     const auto field = [](QByteArray& b, qsizetype at, int64_t value) { qToLittleEndian(value, b.data() + at); };
     const qsizetype origins_at = 256 + 3 * 32;
@@ -258,18 +300,76 @@ TEST(scan_result_file, origins_are_kept_in_the_second_version)
     scratch_dir dir;
     for (const damage& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray bytes = damaged(valid, c);
-        const std::string path = dir.file("case.sav");
-        put_file(path, bytes);
-        scan_results_s decoded, read;
-        const int from_memory = decode_scan_results(bytes, &decoded);
-        EXPECT_EQ(read_scan_result_file(QByteArray::fromStdString(path), &read), from_memory);
-        EXPECT_EQ(from_memory == 0, c.accepted);
-        if (from_memory != 0)
-            continue;
-        EXPECT_EQ(decoded.device_path, results.device_path);
-        EXPECT_TRUE(same_records(decoded.records, three));
-        EXPECT_EQ(decoded.origins, results.origins);
-        EXPECT_EQ(read.origins, results.origins);
+        const std::optional<scan_results_s> taken = decoded(damaged(valid, c), dir);
+        EXPECT_EQ(taken.has_value(), c.accepted);
+        if (taken) {
+            EXPECT_TRUE(same_results(*taken, results));
+        }
+    }
+}
+
+// Each file is written in the oldest version that keeps what it holds: the
+// third for copies and live marks, which come back as they were; a third
+// that does not hold together is refused whole.
+TEST(scan_result_file, copies_and_live_marks_are_kept_in_the_third_version)
+{
+    const std::vector<raw_file_s> four = records_4k_apart(4, 100, "jpg");
+    carved_origin named{QStringLiteral("/DCIM"), QStringLiteral("a.jpg"), QStringLiteral("fat"), 1, 2, 3};
+    const std::vector<std::optional<carved_origin>> origins = {std::nullopt, named, std::nullopt, std::nullopt};
+    const std::vector<int64_t> copy_of = {-1, -1, 0, 1};
+    const std::vector<uint8_t> live = {1, 0, 0, 1};
+    const struct {
+        const char* what;
+        scan_results_s results;
+        int version;
+    } versions[] = {
+        {"records alone", {device, four, {}, {}, {}}, 1},
+        {"no copy, nothing told", {device, four, {}, {-1, -1, -1, -1}, {}}, 1},
+        {"origins", {device, four, origins, {}, {}}, 2},
+        {"live marks", {device, four, {}, {}, live}, 3},
+        {"none live, but told", {device, four, {}, {}, {0, 0, 0, 0}}, 3},
+        {"copies", {device, four, {}, copy_of, {}}, 3},
+        {"all", {device, four, origins, copy_of, live}, 3},
+    };
+    scratch_dir dir;
+    for (const auto& v : versions) {
+        SCOPED_TRACE(v.what);
+        const QByteArray bytes = encode_scan_results(v.results);
+        EXPECT_EQ(bytes.mid(240, 7) == "ZORVSAV" ? int(bytes[247]) : 1, v.version);
+        const std::optional<scan_results_s> taken = decoded(bytes, dir);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->live, v.results.live);
+        EXPECT_EQ(given(taken->origins), given(v.results.origins));
+        EXPECT_EQ(given(taken->copy_of), given(v.results.copy_of));
+    }
+
+    const QByteArray valid = encode_scan_results({device, four, origins, copy_of, live});
+    const qsizetype marks_at = 256 + 4 * 32, copies_at = marks_at + 8 + 4;
+    const auto field = [](QByteArray& b, qsizetype at, int64_t value) { qToLittleEndian(value, b.data() + at); };
+    const damage cases[] = {
+        {"intact", [](QByteArray&) {}, true},
+        {"fewer live marks than records", [&](QByteArray& b) { field(b, marks_at, 3); }, false},
+        {"a live mark neither 0 nor 1", [&](QByteArray& b) { b[marks_at + 8 + 1] = 2; }, false},
+        {"more copies than records", [&](QByteArray& b) { field(b, copies_at, 5); }, false},
+        {"a copy of a later file", [&](QByteArray& b) { field(b, copies_at + 8 + 8, 3); }, false},
+        {"a copy of itself", [&](QByteArray& b) { field(b, copies_at + 8 + 8, 2); }, false},
+        {"a copy of a copy", [&](QByteArray& b) { field(b, copies_at + 8 + 16 + 8, 2); }, false},
+        {"a copy of no file", [&](QByteArray& b) { field(b, copies_at + 8 + 8, -1); }, false},
+        {"copies out of order",
+         [&](QByteArray& b) {
+             field(b, copies_at + 8, 3);
+             field(b, copies_at + 8 + 16, 2);
+         },
+         false},
+        {"cut in the copies", [&](QByteArray& b) { b.truncate(copies_at + 8 + 20); }, false},
+        {"a version to come", [](QByteArray& b) { b[247] = 4; }, false},
+    };
+    for (const damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<scan_results_s> taken = decoded(damaged(valid, c), dir);
+        EXPECT_EQ(taken.has_value(), c.accepted);
+        if (taken) {
+            EXPECT_TRUE(same_results(*taken, {device, four, origins, copy_of, live}));
+        }
     }
 }

@@ -23,7 +23,7 @@ void write_result_file(const std::string& file, const QString& device)
 {
     std::vector<raw_file_s> one(1);
     std::memcpy(one[0].extension, "jpg", 3);
-    const QByteArray bytes = encode_scan_results({device, one, {}});
+    const QByteArray bytes = encode_scan_results({device, one, {}, {}, {}});
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
 }
 

@@ -1,5 +1,6 @@
 #include "recovery/names/cluster_names.h"
 
+#include "recovery/names/entry_match.h"
 #include "recovery/names/origin_path.h"
 
 #include <algorithm>
@@ -67,31 +68,15 @@ std::optional<file_origin> cluster_names::origin_of(const carved_extent& file) c
 {
     if (!layout_.starts_cluster(file.offset))
         return std::nullopt;
-    const uint64_t cluster = layout_.cluster_at(file.offset);
-    const remnant* match = nullptr;
-    const auto [from, to] = files_.equal_range(cluster);
-    for (auto it = from; it != to; ++it) {
-        const remnant* r = it->second;
-        const bool agrees = clusters_of(r->size) == clusters_of(file.size) || (r->size > 0 && r->size <= file.size);
-        if (!agrees)
-            continue;
-        // Two entries that disagree on the name name nothing for sure.
-        if (match && (found_.name(*match) != found_.name(*r) ||
-                      directory_at(match->position) != directory_at(r->position)))
-            return std::nullopt;
-        match = match ? match : r;
-    }
+    const remnant* match =
+        matching_entry(files_, layout_.cluster_at(file.offset), file.size, layout_.cluster_size, found_,
+                       [this](const remnant& a, const remnant& b) {
+                           return directory_at(a.position) == directory_at(b.position);
+                       });
     if (!match)
         return std::nullopt;
     const std::optional<uint64_t> folder = directory_at(match->position);
-    file_origin origin;
-    origin.path = folder ? folder_path(*folder) : std::u16string(u"/?");
-    append_name(origin.path, found_.name(*match));
-    origin.source = source_;
-    origin.modified = match->modified;
-    origin.created = match->created;
-    origin.accessed = match->accessed;
-    return origin;
+    return entry_origin(*match, folder ? folder_path(*folder) : std::u16string(u"/?"), source_, found_);
 }
 
 } // namespace names

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "recovery/names/cluster_layout.h"
+#include "recovery/names/entry_match.h"
 #include "recovery/names/file_origin.h"
 #include "recovery/names/remnant_index.h"
 
@@ -50,7 +51,7 @@ private:
     const remnant_index& found_;
     remnant_source source_;
     cluster_layout layout_;
-    std::unordered_multimap<uint64_t, const remnant*> files_;       // by first cluster
+    entries_by_cluster files_;                                      // by first cluster
     std::unordered_multimap<uint64_t, const remnant*> directories_; // by first cluster
 };
 

@@ -1,6 +1,7 @@
 #include "recovery/names/ntfs_names.h"
 
 #include "platform/fs/ntfs_boot_sector.h"
+#include "recovery/names/entry_match.h"
 #include "recovery/names/origin_path.h"
 
 #include <algorithm>
@@ -99,28 +100,12 @@ std::optional<file_origin> ntfs_names::origin_of(const carved_extent& file) cons
 {
     if (file.offset % cluster_size_ != 0)
         return std::nullopt;
-    const auto clusters = [this](uint64_t size) { return (size + cluster_size_ - 1) / cluster_size_; };
-    const remnant* match = nullptr;
-    const auto [from, to] = files_.equal_range(file.offset / cluster_size_);
-    for (auto it = from; it != to; ++it) {
-        const remnant* r = it->second;
-        if (clusters(r->size) != clusters(file.size) && !(r->size > 0 && r->size <= file.size))
-            continue;
-        // Two records that disagree on the name or the folder name nothing for sure.
-        if (match && (found_.name(*match) != found_.name(*r) || match->parent != r->parent))
-            return std::nullopt;
-        match = match ? match : r;
-    }
+    const remnant* match =
+        matching_entry(files_, file.offset / cluster_size_, file.size, cluster_size_, found_,
+                       [](const remnant& a, const remnant& b) { return a.parent == b.parent; });
     if (!match)
         return std::nullopt;
-    file_origin origin;
-    origin.path = folder_path(match->parent);
-    append_name(origin.path, found_.name(*match));
-    origin.source = remnant_source::ntfs;
-    origin.modified = match->modified;
-    origin.created = match->created;
-    origin.accessed = match->accessed;
-    return origin;
+    return entry_origin(*match, folder_path(match->parent), remnant_source::ntfs, found_);
 }
 
 } // namespace names

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/bytes/byte_source.h"
+#include "recovery/names/entry_match.h"
 #include "recovery/names/file_origin.h"
 #include "recovery/names/remnant_index.h"
 
@@ -35,7 +36,7 @@ private:
 
     const remnant_index& found_;
     uint64_t cluster_size_;
-    std::unordered_multimap<uint64_t, const remnant*> files_;       // by first cluster
+    entries_by_cluster files_;                                      // by first cluster
     std::unordered_multimap<uint64_t, const remnant*> directories_; // by record number
 };
 
