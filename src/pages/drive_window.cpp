@@ -1,14 +1,33 @@
 #include "pages/drive_window.h"
 
-#include "i18n/language_table.h"
+#include "i18n/lang_fill.h"
 #include "pages/drive_delegate.h"
 #include "pages/drive_model.h"
 #include "pages/model_swap.h"
 #include "pages/page_style.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+
+namespace {
+
+// Why a disk is not in the list, in the user's language.
+QString left_out_line(const left_out_drive& drive)
+{
+    switch (drive.kind) {
+    case left_out_drive::changed:
+        return lang_fill("drive_left_out_changed", drive.path, drive.detail);
+    case left_out_drive::no_geometry:
+        return lang_fill("drive_left_out_geometry", drive.path);
+    case left_out_drive::cannot_open:
+        break;
+    }
+    return lang_fill("drive_left_out_open", drive.path, drive.detail);
+}
+
+} // namespace
 
 drive_window_c::drive_window_c(page_owner* owner) : QWidget(nullptr), owner_(owner)
 {
@@ -26,6 +45,8 @@ drive_window_c::drive_window_c(page_owner* owner) : QWidget(nullptr), owner_(own
     connect(btn_refresh, &QPushButton::clicked, this, [this] { owner_->on_click_drive_refresh(); });
     connect(btn_back, &QPushButton::clicked, this, [this] { owner_->on_click_drive_back(); });
     connect(btn_scan, &QPushButton::clicked, this, [this] { owner_->on_click_drive_scan(); });
+
+    note_ = make_note_label(this, QFont(QStringLiteral("Arial"), 9));
 }
 
 void drive_window_c::set_drive_list(QList<drive_item_s>& list)
@@ -52,6 +73,11 @@ void drive_window_c::show_list(QList<drive_item_s>& list)
 {
     model_ = new drive_model_c(list, this);
     swap_model(*lv_drives, model_);
+    QStringList notes;
+    for (const left_out_drive& drive : drives_left_out())
+        notes << left_out_line(drive);
+    note_->setText(notes.join(QLatin1Char('\n')));
+    note_->setVisible(!notes.isEmpty());
 }
 
 void drive_window_c::resizeEvent(QResizeEvent*)
@@ -62,6 +88,7 @@ void drive_window_c::resizeEvent(QResizeEvent*)
     btn_refresh->move(w / 2 - 50, h - 54);
     btn_scan->move(w - 275, h - 54);
     lv_drives->setGeometry(25, 45, w - 50, h - 140);
+    note_->setGeometry(25, h - 93, w - 50, 38);
 }
 
 void drive_window_c::paintEvent(QPaintEvent*)

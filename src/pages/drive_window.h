@@ -9,6 +9,7 @@
 #include <QList>
 #include <QWidget>
 
+class QLabel;
 class drive_model_c;
 
 class drive_window_c : public QWidget, public Ui::DriveForm {
@@ -37,4 +38,6 @@ private:
 
     page_owner* owner_;
     drive_model_c* model_ = nullptr;
+    // The disks left out of the list, and why.
+    QLabel* note_ = nullptr;
 };

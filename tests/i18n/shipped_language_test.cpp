@@ -30,6 +30,7 @@ const std::set<std::string> program_keys = {
     "recovery_load_unreadable", "recovery_load_not_result", "recovery_load_volume_absent",
     "recovery_discard_results", "recovery_saved",
     "recovery_save_failed", "recovery_found_nothing", "preview_file_kind", "preview_data_file",
+    "drive_left_out_open", "drive_left_out_changed", "drive_left_out_geometry",
 };
 
 struct shipped_language {

@@ -146,6 +146,35 @@ TEST(drive_page, refresh_shows_the_rebuilt_list_without_current_row)
     EXPECT_TRUE(page.current_drive().path.isEmpty());
 }
 
+// Below the list, one line per disk left out, worded from the language file.
+TEST(drive_page, names_each_disk_left_out_and_why)
+{
+    const auto saved_texts = lang_texts;
+    lang_text("drive_left_out_open") = "Left out %1: %2";
+    test_support::scratch_dir dir;
+    test_support::make_sparse_file(dir.file("a.img"), 8 << 20);
+    const std::string absent = dir.file("absent.img");
+    recording_owner owner;
+    drive_window_c page(&owner);
+    const auto note = [&page] {
+        const auto* label = page.findChild<QLabel*>(QStringLiteral("lbl_note"));
+        return label && !label->isHidden() ? label->text() : QString();
+    };
+
+    test_support::use_disks({absent, dir.file("a.img")});
+    page.refresh_drives();
+    EXPECT_EQ(page.lv_drives->model()->rowCount(), 2);
+    EXPECT_EQ(note(), lang_fill("drive_left_out_open", "\\\\.\\PhysicalDrive0",
+                                "cannot open " + QString::fromStdString(absent) +
+                                    " for reading: No such file or directory"));
+
+    test_support::use_disks({dir.file("a.img")});
+    page.refresh_drives();
+    EXPECT_EQ(note(), "");
+    test_support::use_disks({});
+    lang_texts = saved_texts;
+}
+
 TEST(volume_page, scan_without_current_row_tells_the_user_and_gives_nothing)
 {
     box_recorder boxes;
