@@ -42,7 +42,8 @@ std::string disk_imaging::save_map()
 imaging_figures disk_imaging::figures() const
 {
     return {blocks_.size(), blocks_.bytes_with("+"), blocks_.bytes_with("*/-"), blocks_.areas_with("*/-"),
-            std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - last_good_read_).count()};
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - last_good_read_).count(),
+            position_.pos};
 }
 
 imaging_end disk_imaging::run(unsigned retry_passes, platform::job_control& control, const report& progress)
