@@ -9,6 +9,8 @@
 #include "pages/volume_window.h"
 #include "disk/disk_access.h"
 #include "i18n/lang_fill.h"
+#include "platform/device_table.h"
+#include "shell/file_dialogs.h"
 #include "shell/help_page.h"
 #include "shell/warning_box.h"
 #include "test_support.h"
@@ -171,6 +173,48 @@ TEST(drive_page, names_each_disk_left_out_and_why)
     test_support::use_disks({dir.file("a.img")});
     page.refresh_drives();
     EXPECT_EQ(note(), "");
+    test_support::use_disks({});
+    lang_texts = saved_texts;
+}
+
+// "Open image...": the chosen file becomes a disk after the others and the
+// main window lists both lists again; a file that does not open says why.
+TEST(drive_page, open_image_adds_the_chosen_image_or_says_why_not)
+{
+    test_support::scratch_dir dir;
+    test_support::make_sparse_file(dir.file("there.img"), 8 << 20);
+    test_support::make_sparse_file(dir.file("chosen.vhd"), 8 << 20);
+    test_support::use_disks({dir.file("there.img")});
+    const auto saved_texts = lang_texts;
+    lang_text("drive_image_unopenable") = "Cannot open %1: %2";
+    box_recorder boxes;
+    recording_owner owner;
+    drive_window_c page(&owner);
+    page.resize(794, 496);
+    page.show();
+    page.refresh_drives();
+    QStringList offered;
+    for (const std::string& answer : {dir.file("absent.img"), dir.file("chosen.vhd")}) {
+        set_file_dialog_answerer([&](const file_dialog_request& request) {
+            offered << request.filter;
+            return QString::fromStdString(answer);
+        });
+        QTest::mouseClick(page.btn_open_image, Qt::LeftButton);
+    }
+    set_file_dialog_answerer({});
+    ASSERT_EQ(offered.size(), 2);
+    for (const char* kind : {"*.img", "*.001", "*.E01", "*.vhd", "*.vhdx", "*.qcow2", "*.vmdk", "(*)"})
+        EXPECT_TRUE(offered[0].contains(QLatin1String(kind))) << kind;
+
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith("Cannot open " + isolated(QString::fromStdString(dir.file("absent.img")))))
+        << boxes.texts[0].toStdString();
+    EXPECT_EQ(owner.calls, QStringList{"disk_image_added"});
+    const std::vector<platform::disk_entry> disks = platform::current_backend()->disks();
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(disks[1].backing, dir.file("chosen.vhd"));
+    page.refresh_drives();
+    EXPECT_EQ(page.lv_drives->model()->rowCount(), 3);
     test_support::use_disks({});
     lang_texts = saved_texts;
 }
