@@ -58,6 +58,13 @@ struct box_recorder {
     ~box_recorder() { set_warning_answerer({}); }
 };
 
+// What a page says under its list; empty while it says nothing.
+QString shown_note(const QWidget& page)
+{
+    const auto* label = page.findChild<QLabel*>(QStringLiteral("lbl_note"));
+    return label && !label->isHidden() ? label->text() : QString();
+}
+
 QPoint centre_of_row(QListView& view, int row)
 {
     return view.visualRect(view.model()->index(row, 0)).center();
@@ -158,10 +165,7 @@ TEST(drive_page, names_each_disk_left_out_and_why)
     const std::string absent = dir.file("absent.img");
     recording_owner owner;
     drive_window_c page(&owner);
-    const auto note = [&page] {
-        const auto* label = page.findChild<QLabel*>(QStringLiteral("lbl_note"));
-        return label && !label->isHidden() ? label->text() : QString();
-    };
+    const auto note = [&page] { return shown_note(page); };
 
     test_support::use_disks({absent, dir.file("a.img")});
     page.refresh_drives();
@@ -274,10 +278,7 @@ TEST(volume_page, says_when_it_lists_nothing_and_which_disks_it_cannot_read)
     const std::string missing = dir.file("missing.img");
     recording_owner owner;
     volume_window_c page(&owner);
-    const auto note = [&page] {
-        const auto* label = page.findChild<QLabel*>(QStringLiteral("lbl_note"));
-        return label && !label->isHidden() ? label->text() : QString();
-    };
+    const auto note = [&page] { return shown_note(page); };
 
     test_support::use_disks({blank, missing});
     page.refresh_volumes();
