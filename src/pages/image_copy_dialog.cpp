@@ -129,6 +129,7 @@ bool image_copy_dialog_c::start()
     copy_ = disk_copy::checked(drive_.path, output_, map_, false, refusal);
     if (!copy_) {
         warning_text_box(this, refusal_text(refusal));
+        show_buttons();
         return false;
     }
     if (const std::optional<room_shortage> short_of_room = copy_->short_of_room();
@@ -137,11 +138,13 @@ bool image_copy_dialog_c::start()
                                                     format_size(short_of_room->needed)),
                                           warning_buttons::yes_no) != QMessageBox::Yes) {
         copy_.reset();
+        show_buttons();
         return false;
     }
     if (const std::string why = copy_->begin(); !why.empty()) {
         warning_text_box(this, lang_fill("copy_write_failed", QString::fromStdString(why)));
         copy_.reset();
+        show_buttons();
         return false;
     }
     const imaging_figures first = copy_->imaging().figures();
