@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's screenshot tour: the program's window, under Xvfb, walked
 # through home, the volume page, a FAT scan with a picture previewed, the
-# partition search on the disk without a partition table, and a deep scan,
+# drive page, the partition search on the disk without a partition table, its
+# copy into an image, and a deep scan,
 # over the demo disks. Writes one 8-bit palette PNG per stop into
 # FOLDER/LANGUAGE/ (English when no language is named).
 #

@@ -16,8 +16,8 @@ const drive_item_s* find_disk(const QString& argument, QString& error)
         if (item.geometry && item.path.compare(path, Qt::CaseInsensitive) == 0)
             return &item;
     // A disk left out of the list says why.
-    for (const QString& why : drives_left_out())
-        if (why.startsWith(path + u':')) {
+    for (const left_out_drive& drive : drives_left_out())
+        if (const QString why = left_out_text(drive); why.startsWith(path + u':')) {
             error = why;
             return nullptr;
         }

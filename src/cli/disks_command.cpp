@@ -39,7 +39,7 @@ int command_disks(const arguments& args)
         print_line(QStringLiteral("no disks"));
     else
         print_table(rows);
-    for (const QString& why : drives_left_out())
-        fail(QStringLiteral("left out %1").arg(why));
+    for (const left_out_drive& drive : drives_left_out())
+        fail(QStringLiteral("left out %1").arg(left_out_text(drive)));
     return drives.size() <= 1 && !drives_left_out().isEmpty() ? exit_failure : exit_ok;
 }

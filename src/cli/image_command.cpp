@@ -1,73 +1,49 @@
 #include "cli/commands.h"
 #include "cli/disk_argument.h"
-#include "cli/image_target.h"
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/stop_on_signal.h"
-#include "disk/disk_imaging.h"
+#include "disk/disk_copy.h"
 #include "disk/format_size.h"
-#include "platform/device.h"
-#include "platform/open_bytes.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonObject>
-
-#include <sys/stat.h>
 
 namespace {
 
-// What the copy goes on from: the blocks of a map that fits the disk and
-// the image, or a disk not yet tried; or why neither.
-struct start_point {
-    std::optional<rescue_blocks> blocks;
-    bool fresh = false; // the image is written from scratch
-    QString refusal;
-    platform::ddrescue_position position{}; // where the map's rescue stood
-};
-
-start_point where_to_start(const QString& output, const QString& map, uint64_t size, bool force)
+// A refusal in the command's words.
+QString refusal_text(const imaging_refusal& r)
 {
-    if (QFileInfo::exists(map)) {
-        const platform::ddrescue_map_reading reading = platform::read_ddrescue_map(map.toStdString());
-        if (!reading.error.empty())
-            return {std::nullopt, false, QString::fromStdString(reading.error)};
-        std::optional<rescue_blocks> blocks = rescue_blocks::of_map(reading.blocks, size);
-        if (!blocks)
-            return {std::nullopt, false,
-                    QStringLiteral("the map %1 is not one of a disk of %2 bytes; name another with --map")
-                        .arg(map)
-                        .arg(size)};
-        const QFileInfo image(output);
-        if (!image.isFile() || uint64_t(image.size()) != size)
-            return {std::nullopt, false,
-                    QStringLiteral("the map %1 does not fit %2, which is not an image of %3 bytes")
-                        .arg(map, output)
-                        .arg(size)};
-        return {std::move(blocks), false, {}, reading.position};
+    switch (r.kind) {
+    case imaging_refusal::none:
+    case imaging_refusal::cannot_open_disk:
+    case imaging_refusal::map_unreadable:
+        break;
+    case imaging_refusal::is_the_disk:
+        return QStringLiteral("%1 is %2, the disk being imaged").arg(r.file, r.other);
+    case imaging_refusal::lies_on_the_disk:
+        return QStringLiteral("%1 lies on %2, the disk being imaged").arg(r.file, r.other);
+    case imaging_refusal::map_of_another_disk:
+        return QStringLiteral("the map %1 is not one of a disk of %2 bytes; name another with --map")
+            .arg(r.file)
+            .arg(r.size);
+    case imaging_refusal::map_without_image:
+        return QStringLiteral("the map %1 does not fit %2, which is not an image of %3 bytes")
+            .arg(r.file, r.other)
+            .arg(r.size);
+    case imaging_refusal::output_without_map:
+        return QStringLiteral("%1 exists and has no map %2 to go on from; add --force to write over it")
+            .arg(r.file, r.other);
     }
-    if (QFileInfo::exists(output) && !force)
-        return {std::nullopt, false,
-                QStringLiteral("%1 exists and has no map %2 to go on from; add --force to write over it")
-                    .arg(output, map)};
-    return {rescue_blocks(size), true, {}};
+    return r.detail;
 }
 
-// Bytes already in the image file, which a copy going on needs no room for.
-uint64_t bytes_held(const QString& file)
+void say_when_short_of_room(const QString& output, const std::optional<room_shortage>& shortage)
 {
-    struct stat st {};
-    return stat(QFile::encodeName(file).constData(), &st) == 0 ? uint64_t(st.st_blocks) * 512 : 0;
-}
-
-void say_when_short_of_room(const QString& output, uint64_t size, bool fresh)
-{
-    const uint64_t needed = fresh ? size : size - std::min(size, bytes_held(output));
-    const std::optional<uint64_t> room = free_bytes_at(output);
-    if (room && *room < needed)
+    if (shortage)
         warn(QStringLiteral("only %1 free where %2 goes; the image may need up to %3 more (less where the "
                             "disk reads zeros)")
-                 .arg(format_size(*room), output, format_size(needed)));
+                 .arg(format_size(shortage->room), output, format_size(shortage->needed)));
 }
 
 // The progress line's counts: what is rescued, the bad areas, the rate
@@ -144,30 +120,17 @@ int command_image(const arguments& args)
         return fail(error);
     const QString& output = args.positional[1];
     const QString map = args.value("--map").isEmpty() ? output + QStringLiteral(".map") : args.value("--map");
-    const std::string backing = platform::device::backing_path(drive->path.toStdString());
-    for (const QString& file : {output, map})
-        if (const QString refusal = on_imaged_disk(file, backing); !refusal.isEmpty())
-            return fail(refusal + QStringLiteral("; nothing written"));
-
-    platform::opened_bytes disk = platform::open_bytes(drive->path.toStdString(), platform::device::generic_read,
-                                                       platform::device::no_buffering);
-    if (!disk.bytes)
-        return fail(QString::fromStdString(disk.why));
-    const uint64_t size = disk.bytes->size();
-    start_point start = where_to_start(output, map, size, args.has("--force"));
-    if (!start.blocks)
-        return fail(start.refusal + QStringLiteral("; nothing written"));
-    say_when_short_of_room(output, size, start.fresh);
-    std::string why;
-    const std::unique_ptr<platform::image_file> image =
-        platform::image_file::open(output.toStdString(), size, start.fresh, why);
-    if (!image)
+    imaging_refusal refusal;
+    const std::unique_ptr<disk_copy> copy = disk_copy::checked(drive->path, output, map, args.has("--force"), refusal);
+    if (!copy)
+        return fail(refusal.kind == imaging_refusal::cannot_open_disk
+                        ? refusal.detail
+                        : refusal_text(refusal) + QStringLiteral("; nothing written"));
+    say_when_short_of_room(output, copy->short_of_room());
+    if (const std::string why = copy->begin(); !why.empty())
         return fail(QString::fromStdString(why));
 
-    disk_imaging imaging(*disk.bytes, *image, *start.blocks, map.toStdString());
-    imaging.go_on_from(start.position);
-    if (why = imaging.save_map(); !why.empty())
-        return fail(QString::fromStdString(why));
+    disk_imaging& imaging = copy->imaging();
     QElapsedTimer clock;
     clock.start();
     platform::job_control control;
@@ -177,6 +140,6 @@ int command_image(const arguments& args)
         stop_on_signal stopping(control);
         end = imaging.run(passes, control, [&](const imaging_figures& f) { progress.show(f); });
     }
-    return report(end, imaging.figures(), disk.bytes->sector_size(), double(clock.elapsed()) / 1000.0,
+    return report(end, imaging.figures(), copy->sector_size(), double(clock.elapsed()) / 1000.0,
                   args.has("--json"), output, map);
 }

@@ -1,13 +1,12 @@
 // The progress line of a long command on standard error.
 #pragma once
 
+#include "disk/duration_text.h"
+
 #include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
-
-// "1:05", "2:03:05".
-QString duration_text(uint64_t seconds);
 
 // "  42.0%  12.50M/s  1:05 left": the share of `total` done, the bytes done
 // per second so far and the time left at that rate ("--:--" before there

@@ -48,7 +48,8 @@ void disk_imaging::go_on_from(const platform::ddrescue_position& where)
 imaging_figures disk_imaging::figures() const
 {
     return {blocks_.size(), blocks_.bytes_with("+"), blocks_.bytes_with("*/-"), blocks_.areas_with("*/-"),
-            std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - last_good_read_).count()};
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - last_good_read_).count(),
+            position_.pos};
 }
 
 imaging_end disk_imaging::run(unsigned retry_passes, platform::job_control& control, const report& progress)

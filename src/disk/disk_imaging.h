@@ -25,6 +25,7 @@ struct imaging_figures {
     uint64_t bad_bytes = 0;  // bytes whose reads failed so far
     size_t bad_areas = 0;
     int64_t since_good_read_ms = 0;
+    uint64_t reading_at = 0; // where the copy reads now
 };
 
 struct imaging_end {

@@ -10,17 +10,41 @@ namespace {
 
 constexpr size_t most_disks = 10;
 
-QStringList& left_out_list()
+QList<left_out_drive>& left_out_list()
 {
-    static QStringList list;
+    static QList<left_out_drive> list;
     return list;
+}
+
+// The open error names the disk itself where it can: "<path>: why", or
+// "<path> is now ..." for a disk replaced since it was listed.
+left_out_drive not_opened(const QString& path, const QString& said)
+{
+    if (said.startsWith(path + QStringLiteral(": ")))
+        return {left_out_drive::cannot_open, path, said.mid(path.size() + 2)};
+    if (said.startsWith(path + u' '))
+        return {left_out_drive::changed, path, said.mid(path.size() + 1)};
+    return {left_out_drive::cannot_open, path, said};
 }
 
 } // namespace
 
-const QStringList& drives_left_out()
+const QList<left_out_drive>& drives_left_out()
 {
     return left_out_list();
+}
+
+QString left_out_text(const left_out_drive& drive)
+{
+    switch (drive.kind) {
+    case left_out_drive::changed:
+        return drive.path + u' ' + drive.detail;
+    case left_out_drive::no_geometry:
+        return drive.path + QStringLiteral(": its geometry cannot be read");
+    case left_out_drive::cannot_open:
+        break;
+    }
+    return drive.path + QStringLiteral(": ") + drive.detail;
 }
 
 QList<drive_item_s>& drive_list()
@@ -47,7 +71,7 @@ int enumerate_drives()
     QList<drive_item_s>& list = drive_list();
     list.clear();
     list.append(drive_item_s{});
-    QStringList& left_out = left_out_list();
+    QList<left_out_drive>& left_out = left_out_list();
     left_out.clear();
 
     // A disk that cannot be queried is left out; the disks after it keep
@@ -60,9 +84,7 @@ int enumerate_drives()
         if (!h) {
             const std::string why = platform::device::last_open_error();
             platform::debug_log("drive list: %s left out: %s\n", qPrintable(path), why.c_str());
-            // The error names the disk itself where it can.
-            const QString said = QString::fromStdString(why);
-            left_out.append(said.startsWith(path) ? said : path + QStringLiteral(": ") + said);
+            left_out.append(not_opened(path, QString::fromStdString(why)));
             continue;
         }
         auto geometry = std::make_shared<platform::disk_geometry>();
@@ -70,7 +92,7 @@ int enumerate_drives()
         platform::device::close(h);
         if (!queried) {
             platform::debug_log("drive list: %s left out: its geometry cannot be read\n", qPrintable(path));
-            left_out.append(path + QStringLiteral(": its geometry cannot be read"));
+            left_out.append({left_out_drive::no_geometry, path});
             continue;
         }
         drive_item_s item;

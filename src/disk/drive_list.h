@@ -28,9 +28,22 @@ QString described_path(const drive_item_s& drive);
 // give the disk; not its row, since a disk that cannot be queried has none.
 int disk_number(const drive_item_s& drive);
 
+// A disk enumerate_drives() left out, and why.
+struct left_out_drive {
+    enum kind_t {
+        cannot_open,     // detail: why the open failed ("cannot open disk.vmdk as a VMDK image: ...")
+        changed,         // detail: what its name stands for now ("is now /dev/sdc")
+        no_geometry,     // its geometry cannot be read; no detail
+    } kind = cannot_open;
+    QString path; // "\\.\PhysicalDriveN"
+    QString detail{};
+};
+
 // Rebuilds the drive list: header entry, then disks 0..9 in order, leaving out
 // each that cannot be opened or queried. Returns 0.
 int enumerate_drives();
-// Why each disk the last enumerate_drives() left out was left out:
+// The disks the last enumerate_drives() left out.
+const QList<left_out_drive>& drives_left_out();
+// Why a disk was left out, in English:
 // "\\.\PhysicalDrive0: cannot open disk.vmdk as a VMDK image: ...".
-const QStringList& drives_left_out();
+QString left_out_text(const left_out_drive& drive);

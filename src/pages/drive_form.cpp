@@ -25,4 +25,8 @@ void Ui::DriveForm::setupUi(QWidget* form)
     btn_refresh = make_text_button(form, "btn_refresh", "Refresh", QRect(250, 370, 75, 23), QColor(253, 253, 253));
 
     btn_scan = make_text_button(form, "btn_scan", "Scan", QRect(420, 370, 75, 23), white);
+
+    btn_open_image = make_text_button(form, "btn_open_image", "Open image...", QRect(40, 335, 180, 30), white);
+
+    btn_copy_image = make_text_button(form, "btn_copy_image", "Copy to image...", QRect(230, 335, 180, 30), white);
 }

@@ -1,4 +1,5 @@
-// The drive page's form: the disk list and three buttons.
+// The drive page's form: the disk list, its two image buttons and three
+// buttons along the bottom.
 #pragma once
 
 class QListView;
@@ -13,6 +14,8 @@ public:
     QPushButton* btn_back = nullptr;
     QPushButton* btn_refresh = nullptr;
     QPushButton* btn_scan = nullptr;
+    QPushButton* btn_open_image = nullptr;
+    QPushButton* btn_copy_image = nullptr;
 
     void setupUi(QWidget* form);
 };

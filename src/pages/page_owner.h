@@ -9,6 +9,8 @@ public:
     virtual void on_click_drive_refresh() = 0;
     virtual void on_click_drive_back() = 0;
     virtual void on_click_drive_scan() = 0;
+    // The drive page added a disk image: both lists show it.
+    virtual void on_disk_image_added() = 0;
     virtual void on_click_partition_back() = 0;
     virtual void on_click_volume_scan() = 0;
     virtual void on_click_volume_back() = 0;

@@ -1,5 +1,6 @@
 #include "platform/device_table.h"
 
+#include "platform/added_images_backend.h"
 #include "platform/image_backend.h"
 #include "platform/linux_backend.h"
 
@@ -33,6 +34,16 @@ void choose_backend(const std::optional<std::string>& disk_images)
         set_backend(image_backend::from_list(*disk_images));
     else
         set_backend(std::make_unique<linux_backend>());
+}
+
+std::string add_disk_image(const std::string& entry)
+{
+    const image_backend image(std::vector<std::string>{entry});
+    const opened_bytes opened = image.open(image.disks().front(), device::generic_read, device::normal);
+    if (!opened.bytes)
+        return opened.why;
+    set_backend(std::make_unique<added_images_backend>(current_backend(), std::vector<std::string>{entry}));
+    return {};
 }
 
 void relist_disks()

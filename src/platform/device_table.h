@@ -17,6 +17,12 @@ void set_backend(std::unique_ptr<device_backend> backend);
 // list when there is one, the machine's block devices otherwise.
 void choose_backend(const std::optional<std::string>& disk_images);
 
+// Adds the disk image `entry` ("disk.E01", "disk.img@4096", as
+// ZORVANE_DISKS takes it) after the disks of the installed backend, for the
+// rest of the run, when its bytes open; why they do not otherwise, and
+// nothing is added.
+std::string add_disk_image(const std::string& entry);
+
 // Lists the disks afresh where the backend's disks can change (a Refresh in
 // the program); until then every disk number stands for the disk listed under
 // it, so whatever is numbered after the disks is rebuilt after this.

@@ -45,7 +45,12 @@ TEST_F(drives, the_header_entry_comes_first_and_a_missing_disk_is_left_out_alone
     const std::string why = "\\\\.\\PhysicalDrive2: cannot open " + dir.file("absent.img") +
                             " for reading: No such file or directory";
     EXPECT_EQ(std::string(said.begin(), said.end()), "drive list: \\\\.\\PhysicalDrive2 left out: " + why + "\n");
-    EXPECT_EQ(drives_left_out(), QStringList{QString::fromStdString(why)});
+    ASSERT_EQ(drives_left_out().size(), 1);
+    const left_out_drive& left_out = drives_left_out().front();
+    EXPECT_EQ(left_out.kind, left_out_drive::cannot_open);
+    EXPECT_EQ(left_out.path, "\\\\.\\PhysicalDrive2");
+    EXPECT_EQ(left_out.detail.toStdString(), why.substr(left_out.path.size() + 2));
+    EXPECT_EQ(left_out_text(left_out).toStdString(), why);
 
     test_support::use_disks({});
     enumerate_drives();

@@ -31,6 +31,13 @@ const std::set<std::string> program_keys = {
     "recovery_discard_results", "recovery_saved",
     "recovery_save_failed", "recovery_found_nothing", "recovery_hide_live", "recovery_live_hidden",
     "preview_file_kind", "preview_data_file",
+    "drive_left_out_open", "drive_left_out_changed", "drive_left_out_geometry",
+    "btn_open_image", "btn_copy_image", "drive_open_image_title", "drive_image_unopenable", "copy_save_title",
+    "copy_title", "copy_cell_rescued", "copy_cell_not_tried", "copy_cell_bad", "copy_cell_reading",
+    "copy_rescued", "copy_bad_areas", "copy_rate", "copy_last_good_read", "copy_time_left", "copy_running",
+    "copy_done", "copy_stopped", "copy_write_failed", "copy_open_image", "btn_close", "copy_refused_is_disk",
+    "copy_refused_on_disk", "copy_refused_map_unreadable", "copy_refused_map_other_disk",
+    "copy_refused_map_without_image", "copy_refused_output_exists", "copy_short_of_room",
 };
 
 struct shipped_language {

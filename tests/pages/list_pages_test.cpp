@@ -9,6 +9,8 @@
 #include "pages/volume_window.h"
 #include "disk/disk_access.h"
 #include "i18n/lang_fill.h"
+#include "platform/device_table.h"
+#include "shell/file_dialogs.h"
 #include "shell/help_page.h"
 #include "shell/warning_box.h"
 #include "test_support.h"
@@ -55,6 +57,13 @@ struct box_recorder {
     }
     ~box_recorder() { set_warning_answerer({}); }
 };
+
+// What a page says under its list; empty while it says nothing.
+QString shown_note(const QWidget& page)
+{
+    const auto* label = page.findChild<QLabel*>(QStringLiteral("lbl_note"));
+    return label && !label->isHidden() ? label->text() : QString();
+}
 
 QPoint centre_of_row(QListView& view, int row)
 {
@@ -146,6 +155,74 @@ TEST(drive_page, refresh_shows_the_rebuilt_list_without_current_row)
     EXPECT_TRUE(page.current_drive().path.isEmpty());
 }
 
+// Below the list, one line per disk left out, worded from the language file.
+TEST(drive_page, names_each_disk_left_out_and_why)
+{
+    const auto saved_texts = lang_texts;
+    lang_text("drive_left_out_open") = "Left out %1: %2";
+    test_support::scratch_dir dir;
+    test_support::make_sparse_file(dir.file("a.img"), 8 << 20);
+    const std::string absent = dir.file("absent.img");
+    recording_owner owner;
+    drive_window_c page(&owner);
+    const auto note = [&page] { return shown_note(page); };
+
+    test_support::use_disks({absent, dir.file("a.img")});
+    page.refresh_drives();
+    EXPECT_EQ(page.lv_drives->model()->rowCount(), 2);
+    EXPECT_EQ(note(), lang_fill("drive_left_out_open", "\\\\.\\PhysicalDrive0",
+                                "cannot open " + QString::fromStdString(absent) +
+                                    " for reading: No such file or directory"));
+
+    test_support::use_disks({dir.file("a.img")});
+    page.refresh_drives();
+    EXPECT_EQ(note(), "");
+    test_support::use_disks({});
+    lang_texts = saved_texts;
+}
+
+// "Open image...": the chosen file becomes a disk after the others and the
+// main window lists both lists again; a file that does not open says why.
+TEST(drive_page, open_image_adds_the_chosen_image_or_says_why_not)
+{
+    test_support::scratch_dir dir;
+    test_support::make_sparse_file(dir.file("there.img"), 8 << 20);
+    test_support::make_sparse_file(dir.file("chosen.vhd"), 8 << 20);
+    test_support::use_disks({dir.file("there.img")});
+    const auto saved_texts = lang_texts;
+    lang_text("drive_image_unopenable") = "Cannot open %1: %2";
+    box_recorder boxes;
+    recording_owner owner;
+    drive_window_c page(&owner);
+    page.resize(794, 496);
+    page.show();
+    page.refresh_drives();
+    QStringList offered;
+    for (const std::string& answer : {dir.file("absent.img"), dir.file("chosen.vhd")}) {
+        set_file_dialog_answerer([&](const file_dialog_request& request) {
+            offered << request.filter;
+            return QString::fromStdString(answer);
+        });
+        QTest::mouseClick(page.btn_open_image, Qt::LeftButton);
+    }
+    set_file_dialog_answerer({});
+    ASSERT_EQ(offered.size(), 2);
+    for (const char* kind : {"*.img", "*.001", "*.E01", "*.vhd", "*.vhdx", "*.qcow2", "*.vmdk", "(*)"})
+        EXPECT_TRUE(offered[0].contains(QLatin1String(kind))) << kind;
+
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith("Cannot open " + isolated(QString::fromStdString(dir.file("absent.img")))))
+        << boxes.texts[0].toStdString();
+    EXPECT_EQ(owner.calls, QStringList{"disk_image_added"});
+    const std::vector<platform::disk_entry> disks = platform::current_backend()->disks();
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(disks[1].backing, dir.file("chosen.vhd"));
+    page.refresh_drives();
+    EXPECT_EQ(page.lv_drives->model()->rowCount(), 3);
+    test_support::use_disks({});
+    lang_texts = saved_texts;
+}
+
 TEST(volume_page, scan_without_current_row_tells_the_user_and_gives_nothing)
 {
     box_recorder boxes;
@@ -201,10 +278,7 @@ TEST(volume_page, says_when_it_lists_nothing_and_which_disks_it_cannot_read)
     const std::string missing = dir.file("missing.img");
     recording_owner owner;
     volume_window_c page(&owner);
-    const auto note = [&page] {
-        const auto* label = page.findChild<QLabel*>(QStringLiteral("lbl_note"));
-        return label && !label->isHidden() ? label->text() : QString();
-    };
+    const auto note = [&page] { return shown_note(page); };
 
     test_support::use_disks({blank, missing});
     page.refresh_volumes();

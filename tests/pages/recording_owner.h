@@ -18,6 +18,7 @@ public:
     void on_click_drive_scan() override { calls << "drive_scan"; }
     void on_click_drive_refresh() override { calls << "drive_refresh"; }
     void on_click_drive_back() override { calls << "drive_back"; }
+    void on_disk_image_added() override { calls << "disk_image_added"; }
     void on_click_partition_back() override { calls << "partition_back"; }
     void on_click_recovery_back() override { calls << "recovery_back"; }
     bool deep_scan_mode() const override { return deep; }

@@ -5,6 +5,7 @@
 #include "i18n/language_table.h"
 #include "pages/drive_window.h"
 #include "pages/home_window.h"
+#include "pages/image_copy_dialog.h"
 #include "pages/page_style.h"
 #include "pages/partition_window.h"
 #include "pages/recovery_window.h"
@@ -40,6 +41,11 @@ const std::map<QString, std::vector<std::string>> button_keys = {
     {"btn_pause", {"btn_pause", "btn_resume", "btn_start"}},
     {"btn_recovery", {"btn_recovery"}},
     {"btn_filter", {"btn_save_result"}},
+    {"btn_open_image", {"btn_open_image"}},
+    {"btn_copy_image", {"btn_copy_image"}},
+    {"btn_resume", {"btn_resume"}},
+    {"btn_open_copy", {"copy_open_image"}},
+    {"btn_close", {"btn_close"}},
 };
 
 // Room the button images' rounded ends take from the text.
@@ -146,6 +152,15 @@ TEST_P(text_fit, on_the_home_drive_and_volume_pages)
     }
     expect_widgets_fit(volume);
     expect_nothing_cut();
+}
+
+TEST_P(text_fit, in_the_copy_to_image_dialog)
+{
+    const drive_item_s drive{QStringLiteral("\\\\.\\PhysicalDrive0"), 1023ull << 30,
+                             std::make_shared<platform::disk_geometry>(), {}, {}};
+    image_copy_dialog_c dialog(drive, QStringLiteral("/home/user/disk.img"));
+    dialog.show();
+    expect_widgets_fit(dialog);
 }
 
 TEST_P(text_fit, on_the_partition_and_recovery_pages)

@@ -9,6 +9,7 @@
 #include "i18n/language_table.h"
 #include "pages/drive_window.h"
 #include "pages/home_window.h"
+#include "pages/image_copy_dialog.h"
 #include "pages/partition_window.h"
 #include "pages/recovery_views.h"
 #include "pages/recovery_window.h"
@@ -18,6 +19,7 @@
 #include "shell/init_worker.h"
 #include "shell/qt_translations.h"
 #include "shell/app/main_window.h"
+#include "shell/file_dialogs.h"
 #include "shell/warning_box.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
 
@@ -63,7 +66,7 @@ public:
     bool run()
     {
         return save("home") && scan_deleted_files() && save("fat-scan") && search_partitions() &&
-               save("partitions") && ask_repair() && deep_scan() && save("deep-scan");
+               save("partitions") && ask_repair() && copy_to_image() && deep_scan() && save("deep-scan");
     }
 
 private:
@@ -175,12 +178,44 @@ private:
         return pictured || fail("no repair question was asked");
     }
 
+    // The disk without a partition table copied into an image in the
+    // scratch folder, pictured at the copy's end and closed.
+    bool copy_to_image()
+    {
+        click(page<partition_window_c>(page_index::partition)->btn_back,
+              page<partition_window_c>(page_index::partition)->btn_back->rect().center());
+        auto* drives = page<drive_window_c>(page_index::drive);
+        click_row(drives->lv_drives, drives->lv_drives->model()->index(1, 0));
+        set_file_dialog_answerer(
+            [](const file_dialog_request&) { return QDir(QDir::tempPath()).filePath(QStringLiteral("copy.img")); });
+        // The dialog runs modal: a timer looks for it once it shows.
+        bool pictured = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<image_copy_dialog_c*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            look.stop();
+            dialog->resize(720, 420);
+            wait_until([&] { return !dialog->running(); });
+            pictured = dialog->grab().save(folder_ + QStringLiteral("/copy-to-image.png"));
+            dialog->reject();
+        });
+        look.start(50);
+        click(drives->btn_copy_image, drives->btn_copy_image->rect().center());
+        set_file_dialog_answerer({});
+        return pictured || fail("the copy to an image was not shown");
+    }
+
     // The disk without a partition table searched to its end.
     bool search_partitions()
     {
         click(&window_, partitions_button);
         auto* drives = page<drive_window_c>(page_index::drive);
         click_row(drives->lv_drives, drives->lv_drives->model()->index(1, 0));
+        settle();
+        if (!save("drives"))
+            return false;
         click(drives->btn_scan, drives->btn_scan->rect().center());
         auto* partitions = page<partition_window_c>(page_index::partition);
         if (window_.shown_page() != partitions)

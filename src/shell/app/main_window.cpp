@@ -164,6 +164,11 @@ void main_window_c::on_click_drive_refresh()
     list_disks_again();
 }
 
+void main_window_c::on_disk_image_added()
+{
+    list_disks_again();
+}
+
 // Both lists, and the FAT driver's disk table the volume page's refresh
 // reopens, then number the disks alike.
 void main_window_c::list_disks_again()

@@ -39,6 +39,7 @@ public:
     void on_click_volume_scan() override;
     void on_click_drive_scan() override;
     void on_click_drive_refresh() override;
+    void on_disk_image_added() override;
     void on_click_drive_back() override;
     void on_click_partition_back() override;
     bool deep_scan_mode() const override { return raw_scan_mode; }

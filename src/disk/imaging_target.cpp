@@ -1,9 +1,10 @@
-#include "cli/image_target.h"
+#include "disk/imaging_target.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -45,19 +46,26 @@ bool built_on(const std::filesystem::path& node, const std::filesystem::path& di
     return false;
 }
 
+// Bytes already in the image file, which a copy going on needs no room for.
+uint64_t bytes_held(const QString& file)
+{
+    struct stat st {};
+    return stat(QFile::encodeName(file).constData(), &st) == 0 ? uint64_t(st.st_blocks) * 512 : 0;
+}
+
 } // namespace
 
-QString on_imaged_disk(const QString& file, const std::string& backing)
+std::optional<imaging_refusal> on_imaged_disk(const QString& file, const std::string& backing)
 {
     struct stat disk {}, place {};
     if (backing.empty() || stat(backing.c_str(), &disk) != 0 || stat(existing_place(file).constData(), &place) != 0)
-        return {};
+        return std::nullopt;
     if (S_ISBLK(disk.st_mode) &&
         (place.st_dev == disk.st_rdev || built_on(sysfs_node(place.st_dev), sysfs_node(disk.st_rdev))))
-        return QStringLiteral("%1 lies on %2, the disk being imaged").arg(file, QString::fromStdString(backing));
+        return imaging_refusal{imaging_refusal::lies_on_the_disk, file, QString::fromStdString(backing)};
     if (S_ISREG(disk.st_mode) && place.st_dev == disk.st_dev && place.st_ino == disk.st_ino)
-        return QStringLiteral("%1 is %2, the disk being imaged").arg(file, QString::fromStdString(backing));
-    return {};
+        return imaging_refusal{imaging_refusal::is_the_disk, file, QString::fromStdString(backing)};
+    return std::nullopt;
 }
 
 std::optional<uint64_t> free_bytes_at(const QString& file)
@@ -66,4 +74,13 @@ std::optional<uint64_t> free_bytes_at(const QString& file)
     if (statvfs(existing_place(file).constData(), &fs) != 0)
         return std::nullopt;
     return uint64_t(fs.f_bavail) * fs.f_frsize;
+}
+
+std::optional<room_shortage> short_of_room(const QString& output, uint64_t size, bool fresh)
+{
+    const uint64_t needed = fresh ? size : size - std::min(size, bytes_held(output));
+    const std::optional<uint64_t> room = free_bytes_at(output);
+    if (!room || *room >= needed)
+        return std::nullopt;
+    return room_shortage{*room, needed};
 }
