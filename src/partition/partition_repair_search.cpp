@@ -198,6 +198,30 @@ std::optional<partition_item_s> in_disk_sectors(partition_item_s p, uint32_t per
     return p;
 }
 
+// A hole of the disk reads as zeros and holds no boot sector: the walk steps
+// over the chunks that lie wholly in one, as if it had tested them. The disk
+// is asked where its data lies again once the walk passes what it told.
+class hole_steps {
+public:
+    explicit hole_steps(chunk_reads& reads) : reads_(reads) {}
+
+    // The first chunk of the walk from `next` on that may hold data.
+    uint64_t past(uint64_t next)
+    {
+        if (next < data_end_ || next > last_addressable_sector)
+            return next;
+        const chunk_reads::data_sectors data = reads_.data_from(next);
+        data_end_ = data.end;
+        if (data.first < next + chunk_sectors)
+            return next;
+        return next + ((data.first - next - chunk_sectors) / chunk_advance + 1) * chunk_advance;
+    }
+
+private:
+    chunk_reads& reads_;
+    uint64_t data_end_ = 0;
+};
+
 // The search ends at the drive's size.
 bool inside_drive(uint64_t sector, uint64_t size)
 {
@@ -302,6 +326,7 @@ int partition_repair_c::scan(const drive_item_s& drive)
     };
     // Chunks overlap, and a find may send the search back into one: a bad
     // sector is counted once, on the first read that passes it.
+    hole_steps holes(reads);
     bool stopped = !job_.go_on();
     while (!stopped && !state.finished) {
         chunk_read got;
@@ -327,6 +352,7 @@ int partition_repair_c::scan(const drive_item_s& drive)
                 list(gpt.with(*followed.partition));
             next = followed.next;
         }
+        next = holes.past(next);
         if (!inside_drive(next, size))
             break;
         state.next = next;

@@ -230,6 +230,13 @@ TEST(partition_scan, finds_an_xfs_whose_primary_superblock_is_lost)
     const uint64_t disk_sectors = ntfs + 8192 + 2048;
     const QList<partition_item_s> expected = {{QStringLiteral("XFS"), 0x83, start, start + xfs_sectors - 1},
                                               record("NTFS", ntfs, ntfs + 8191)};
+    // The GPT's entry made and deleted again, the volume left in place.
+    const std::string made = dir.file("made.img");
+    make_image(made, disk_sectors, ntfs_at(ntfs, 8191));
+    ASSERT_EQ(test_support::run("sgdisk -n 1:" + std::to_string(start) + ":+" + std::to_string(volume_sectors) +
+                                " -t 1:8300 -d 1 '" + made + "' >/dev/null 2>&1 && dd if='" + volume + "' of='" +
+                                made + "' bs=512 seek=" + std::to_string(start) + " conv=sparse,notrunc status=none"),
+              0);
     struct damage {
         const char* name;
         std::vector<uint64_t> wiped; // 64 KiB from each of these sectors
@@ -237,13 +244,7 @@ TEST(partition_scan, finds_an_xfs_whose_primary_superblock_is_lost)
     for (const damage& d : {damage{"primary lost", {start}},
                             damage{"primary and the second group's copy lost", {start, start + group_sectors}}}) {
         const std::string image = dir.file("disk.img");
-        make_image(image, disk_sectors, ntfs_at(ntfs, 8191));
-        ASSERT_EQ(test_support::run("sgdisk -n 1:" + std::to_string(start) + ":+" +
-                                    std::to_string(volume_sectors) + " -t 1:8300 '" + image +
-                                    "' >/dev/null 2>&1 && dd if='" + volume + "' of='" + image + "' bs=512 seek=" +
-                                    std::to_string(start) + " conv=sparse,notrunc status=none && sgdisk -d 1 '" +
-                                    image + "' >/dev/null 2>&1"),
-                  0);
+        ASSERT_EQ(test_support::run("cp --sparse=always '" + made + "' '" + image + "'"), 0);
         for (uint64_t wiped : d.wiped)
             test_support::write_bytes(image, wiped * sector, bytes(64 << 10, 0));
         test_support::use_disks({image});
@@ -427,12 +428,14 @@ TEST(partition_scan, fails_without_progress_when_the_disk_cannot_be_opened)
     EXPECT_EQ(worker.progress(), 0.0);
 }
 
-// The drive list's record of a 64 GiB sparse disk: the scan has far to go
-// after its first find, so a stop on that find lands long before the end.
+// The drive list's record of a 64 GiB disk: the scan has far to go after
+// its first find, so a stop on that find lands long before the end. It is
+// the one part of a split image, whose parts do not tell their holes, so
+// the search reads all of it.
 TEST(partition_scan, stop_ends_the_run_and_keeps_what_was_found)
 {
     scratch_dir dir;
-    const std::string big = dir.file("big.img");
+    const std::string big = dir.file("big.001");
     test_support::make_sparse_file(big, uint64_t(64) << 30);
     for (const placed_sector& p : fat32_at(2048, 1000) + fat32_at(100000, 1000))
         test_support::write_bytes(big, p.number * sector, p.content);
