@@ -16,10 +16,8 @@ bytes luks_header(const std::string& json, uint16_t version = 2, uint64_t header
 {
     bytes b(16384, 0);
     std::memcpy(b.data(), "LUKS\xBA\xBE", 6);
-    b[6] = uint8_t(version >> 8);
-    b[7] = uint8_t(version);
-    for (int i = 0; i < 8; ++i)
-        b[8 + i] = uint8_t(header_bytes >> (8 * (7 - i)));
+    put_be(b, 6, version, 2);
+    put_be(b, 8, header_bytes, 8);
     std::memcpy(b.data() + 4096, json.data(), std::min(json.size(), b.size() - 4096));
     return b;
 }

@@ -1,5 +1,6 @@
 #include "partition/chunk_reads.h"
 #include "partition/partition_repair.h"
+#include "platform/bytes/big_endian.h"
 
 #include "disk_fixtures.h"
 #include "damaged_image.h"
@@ -214,16 +215,10 @@ TEST(partition_scan, finds_an_xfs_whose_primary_superblock_is_lost)
     test_support::make_sparse_file(volume, volume_sectors * sector);
     ASSERT_EQ(test_support::run("mkfs.xfs -q '" + volume + "' >/dev/null 2>&1"), 0);
     const bytes sb = test_support::read_bytes(volume, 0, sector);
-    const auto be = [&sb](size_t at, int width) {
-        uint64_t v = 0;
-        for (int i = 0; i < width; ++i)
-            v = v << 8 | sb[at + i];
-        return v;
-    };
-    const uint64_t block_bytes = be(4, 4);
-    const uint64_t xfs_sectors = be(8, 8) * block_bytes / sector;
-    const uint64_t group_sectors = be(84, 4) * block_bytes / sector;
-    ASSERT_GE(be(88, 4), 3u) << "the fixture needs three allocation groups";
+    const uint64_t block_bytes = platform::be32(&sb[4]);
+    const uint64_t xfs_sectors = platform::be64(&sb[8]) * block_bytes / sector;
+    const uint64_t group_sectors = platform::be32(&sb[84]) * block_bytes / sector;
+    ASSERT_GE(platform::be32(&sb[88]), 3u) << "the fixture needs three allocation groups";
 
     const uint64_t start = 2048;
     const uint64_t ntfs = start + volume_sectors + 2048;

@@ -8,12 +8,6 @@
 
 namespace {
 
-void put_be(bytes& b, size_t at, uint64_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        b[at + i] = uint8_t(value >> (8 * (width - 1 - i)));
-}
-
 struct group_layout {
     uint32_t block_bytes = 4096;
     uint64_t blocks = 1000;
