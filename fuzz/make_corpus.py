@@ -107,6 +107,14 @@ def partition_table_seeds():
     seed("partition_table_fuzz", "gpt", b"\0" + gpt)
 
 
+def luks2_seeds():
+    # A header's binary part and JSON area; luksFormat makes the segment dynamic, the copy a fixed one.
+    header = image("luks.img", 20 << 20, "printf secret | cryptsetup luksFormat --type luks2 --pbkdf pbkdf2"
+                   " --pbkdf-force-iterations 1000 -q --offset 16384 {} --key-file=-")[:max_seed]
+    seed("luks2_segments_fuzz", "dynamic", header)
+    seed("luks2_segments_fuzz", "fixed", header.replace(b'"size":"dynamic"', b'"size":"8388608"'))
+
+
 def linux_listing_seeds():
     # One section per file of the fake machine, in the target's order, each ended by a zero byte.
     fat = fat_volume("loop.img", 1440 * 1024, "mkfs.fat -n CAMERA")[:512]
@@ -160,6 +168,7 @@ def text_seeds():
 
 file_system_seeds()
 partition_table_seeds()
+luks2_seeds()
 linux_listing_seeds()
 carver_seeds()
 text_seeds()

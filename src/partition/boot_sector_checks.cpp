@@ -40,8 +40,9 @@ std::optional<boot_sector_hit> linux_mark(size_t index, const uint8_t* sector)
         h.mark_offset = offset;
         return h;
     };
-    // Backup superblocks name their group and btrfs mirrors their own place:
-    // only a primary tells where its volume starts.
+    // ext's backup superblocks name their group and btrfs mirrors their own
+    // place: only a primary tells where its volume starts. XFS's copies do
+    // too, through the AGF after them, which the search reads.
     if (platform::le16(sector + 56) == 0xEF53 && platform::le32(sector + 24) <= 6 && platform::le16(sector + 90) == 0)
         return hit("ext", 2); // the superblock at byte 1024
     if (std::memcmp(sector, "XFSB", 4) == 0)

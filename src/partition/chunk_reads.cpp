@@ -175,3 +175,10 @@ const uint8_t* chunk_reads::sector(uint64_t number)
 {
     return read_whole_sectors(*own_, number, sector_.get(), 1) == 1u ? sector_.get() : nullptr;
 }
+
+chunk_reads::data_sectors chunk_reads::data_from(uint64_t first)
+{
+    const platform::byte_run data = own_->data_from(first * sector_bytes);
+    const uint64_t end = data.offset + data.length;
+    return {data.offset / sector_bytes, end / sector_bytes + (end % sector_bytes != 0)};
+}

@@ -43,6 +43,14 @@ public:
     const uint8_t* chunk(uint64_t first, chunk_read& got);
     // Any one sector, valid until the next call; null when it cannot be read.
     const uint8_t* sector(uint64_t number);
+    // The sectors from `first` on where the disk may hold data, its holes
+    // (zeros never written) left out: the first of them and the one after
+    // the stretch; an empty stretch at the end when none follows.
+    struct data_sectors {
+        uint64_t first = 0;
+        uint64_t end = 0;
+    };
+    data_sectors data_from(uint64_t first);
     // The disk's own length in bytes, which may pass the drive's size in
     // whole cylinders.
     uint64_t disk_bytes() const { return own_ ? own_->size() : 0; }

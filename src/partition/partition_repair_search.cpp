@@ -2,9 +2,11 @@
 #include "partition/boot_sector_checks.h"
 #include "partition/chunk_reads.h"
 #include "partition/gpt_types.h"
+#include "partition/luks2_segments.h"
 #include "partition/partition_repair.h"
 #include "partition/search_state.h"
 #include "partition/sector_source.h"
+#include "partition/xfs_group.h"
 #include "platform/fs/probe.h"
 #include "platform/gpt_table.h"
 #include "platform/open_bytes.h"
@@ -49,35 +51,63 @@ struct followed_hit {
     uint64_t next = 0;
 };
 
+// Where the volume of an XFS superblock at `position` starts: every
+// allocation group begins with a copy, so one found with the primary lost
+// stands for the volume its group lies in. None when its AGF disagrees, or
+// when that start lies within what the search has found before it.
+std::optional<uint64_t> xfs_volume_start(uint64_t position, uint64_t drive_sectors, uint64_t not_before,
+                                         chunk_reads& reads)
+{
+    sector_source group(reads, position, drive_sectors - position);
+    const std::optional<uint64_t> offset = xfs_group_offset(group);
+    if (!offset || position < not_before || *offset / sector_bytes > position - not_before)
+        return std::nullopt;
+    return position - *offset / sector_bytes;
+}
+
 // A Linux mark at `position` stands for a volume only when the probe, reading
 // from where the mark says the volume starts, finds that family there; its
-// superblock gives the extent.
+// superblock gives the extent. A copy of an XFS superblock names no start
+// before `not_before`.
 followed_hit follow_linux_mark(const boot_sector_hit& hit, uint64_t position, uint64_t drive_sectors,
-                               chunk_reads& reads)
+                               uint64_t not_before, chunk_reads& reads)
 {
     if (position < hit.mark_offset || position - hit.mark_offset >= drive_sectors)
         return {std::nullopt, position + 1};
-    const uint64_t start = position - hit.mark_offset;
+    uint64_t start = position - hit.mark_offset;
     sector_source volume(reads, start, drive_sectors - start);
     platform::detail::fs_info info;
     if (!platform::detail::probe_file_system(volume, info) ||
         info.file_system.rfind(hit.file_system, 0) != 0 || info.total_bytes < sector_bytes)
         return {std::nullopt, position + 1};
     const QString file_system = QString::fromStdString(info.file_system);
+    if (file_system == QLatin1String("XFS")) {
+        const std::optional<uint64_t> xfs_start = xfs_volume_start(position, drive_sectors, not_before, reads);
+        if (!xfs_start)
+            return {std::nullopt, position + 1};
+        start = *xfs_start;
+    }
     const int32_t type = mbr_type_of(gpt_type_of(file_system));
-    // An encrypted container names no size of its own: it reaches to where
-    // the next partition begins, and the search goes on inside it.
-    if (file_system == QLatin1String("LUKS"))
-        return {partition_item_s{file_system, type, start, open_end}, position + 1};
-    const uint64_t after = start + info.total_bytes / sector_bytes;
+    uint64_t sectors = info.total_bytes / sector_bytes;
+    if (file_system == QLatin1String("LUKS")) {
+        // An encrypted container whose data runs to its device's end names no
+        // size of its own: it reaches to where the next partition begins, and
+        // the search goes on inside it.
+        const std::optional<uint64_t> fixed = luks2_fixed_extent(volume);
+        if (!fixed)
+            return {partition_item_s{file_system, type, start, open_end}, position + 1};
+        sectors = *fixed / sector_bytes + (*fixed % sector_bytes != 0);
+    }
+    const uint64_t after = start + sectors;
     return {partition_item_s{file_system, type, start, after - 1}, after};
 }
 
-followed_hit follow(const boot_sector_hit& hit, uint64_t first, uint64_t drive_sectors, chunk_reads& reads)
+followed_hit follow(const boot_sector_hit& hit, uint64_t first, uint64_t drive_sectors, uint64_t not_before,
+                    chunk_reads& reads)
 {
     const uint64_t position = first + hit.index;
     if (hit.linux_mark)
-        return follow_linux_mark(hit, position, drive_sectors, reads);
+        return follow_linux_mark(hit, position, drive_sectors, not_before, reads);
     // A backup boot sector after an intact primary lies inside the primary's
     // extent, which the search skips; one found here stands for a lost primary.
     const uint64_t start =
@@ -167,6 +197,30 @@ std::optional<partition_item_s> in_disk_sectors(partition_item_s p, uint32_t per
     p.sector_size = per_logical * sector_bytes;
     return p;
 }
+
+// A hole of the disk reads as zeros and holds no boot sector: the walk steps
+// over the chunks that lie wholly in one, as if it had tested them. The disk
+// is asked where its data lies again once the walk passes what it told.
+class hole_steps {
+public:
+    explicit hole_steps(chunk_reads& reads) : reads_(reads) {}
+
+    // The first chunk of the walk from `next` on that may hold data.
+    uint64_t past(uint64_t next)
+    {
+        if (next < data_end_ || next > last_addressable_sector)
+            return next;
+        const chunk_reads::data_sectors data = reads_.data_from(next);
+        data_end_ = data.end;
+        if (data.first < next + chunk_sectors)
+            return next;
+        return next + ((data.first - next - chunk_sectors) / chunk_advance + 1) * chunk_advance;
+    }
+
+private:
+    chunk_reads& reads_;
+    uint64_t data_end_ = 0;
+};
 
 // The search ends at the drive's size.
 bool inside_drive(uint64_t sector, uint64_t size)
@@ -263,8 +317,16 @@ int partition_repair_c::scan(const drive_item_s& drive)
                 append(p);
         }
     };
+    // Past the partitions listed so far: where a volume found by a copy of
+    // its superblock may start.
+    const auto not_before = [&] {
+        if (state.open_ended)
+            return state.open_ended->start_sector + 1;
+        return state.found.isEmpty() ? 0 : (state.found.back().end_sector + 1) * per_logical;
+    };
     // Chunks overlap, and a find may send the search back into one: a bad
     // sector is counted once, on the first read that passes it.
+    hole_steps holes(reads);
     bool stopped = !job_.go_on();
     while (!stopped && !state.finished) {
         chunk_read got;
@@ -285,11 +347,12 @@ int partition_repair_c::scan(const drive_item_s& drive)
         if (const std::optional<boot_sector_hit> hit = find_boot_sector(chunk, chunk_advance)) {
             if (state.next * sector_bytes >= size)
                 break;
-            const followed_hit followed = follow(*hit, state.next, drive_sectors, reads);
+            const followed_hit followed = follow(*hit, state.next, drive_sectors, not_before(), reads);
             if (followed.partition)
                 list(gpt.with(*followed.partition));
             next = followed.next;
         }
+        next = holes.past(next);
         if (!inside_drive(next, size))
             break;
         state.next = next;

@@ -2,6 +2,7 @@
 
 #include "platform/device.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -108,6 +109,19 @@ uint64_t file_bytes::size() const
 {
     const off_t end = ::lseek(fd_, 0, SEEK_END);
     return end < 0 ? 0 : uint64_t(end);
+}
+
+byte_run file_bytes::data_from(uint64_t offset)
+{
+    if (offset > uint64_t(INT64_MAX))
+        return byte_source::data_from(offset);
+    const off_t data = ::lseek(fd_, off_t(offset), SEEK_DATA);
+    if (data < 0 && errno == ENXIO) // no data from `offset` to the end
+        return {std::max(offset, size()), 0};
+    const off_t hole = data < 0 ? -1 : ::lseek(fd_, data, SEEK_HOLE);
+    if (hole < 0) // the file system cannot tell
+        return byte_source::data_from(offset);
+    return {uint64_t(data), uint64_t(hole - data)};
 }
 
 // The unbuffered descriptor takes the transfer when it meets the alignment,

@@ -31,6 +31,8 @@ public:
     bool write(uint64_t offset, const void* buffer, size_t length, size_t& done) override;
     uint64_t size() const override;
     uint32_t sector_size() const override { return sector_size_; }
+    // Where the file system keeps the file's holes, as it tells them.
+    byte_run data_from(uint64_t offset) override;
 
 private:
     file_bytes(int fd, int direct_fd, uint32_t sector_size, bool sync_writes)

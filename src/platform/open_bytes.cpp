@@ -28,6 +28,15 @@ public:
     }
     uint64_t size() const override { return length_; }
     uint32_t sector_size() const override { return bytes_->sector_size(); }
+    byte_run data_from(uint64_t offset) override
+    {
+        if (offset >= length_)
+            return {offset, 0};
+        const byte_run run = bytes_->data_from(base_ + offset);
+        const uint64_t first = std::min(run.offset - base_, length_);
+        const uint64_t end = std::min(run.offset - base_ + std::min(run.length, length_), length_);
+        return {first, end - first};
+    }
 
 private:
     size_t within(uint64_t offset, size_t length) const

@@ -612,3 +612,52 @@ TEST(cli_repair, repairs_a_disk_of_4096_byte_sectors_in_its_own_sectors)
     EXPECT_NE(listed.find("disk.img1256230320488M"), std::string::npos) << listed;
     EXPECT_NE(listed.find("disk.img24352639920488M"), std::string::npos) << listed;
 }
+
+// A 3 TiB sparse disk whose only partition, an ext4 past 2 TiB, is lost:
+// the search steps over the holes rather than read them, finds the volume
+// where it starts, and the repair writes a GPT sgdisk accepts: the one that
+// survives, and where none does, as the partition ends past 32-bit sectors.
+TEST(cli_repair, finds_and_repairs_a_volume_past_2_tib_of_a_sparse_disk)
+{
+    if (const std::string tool = test_support::missing_program({"sgdisk", "mkfs.ext4"}); !tool.empty())
+        return test_support::skip_missing(tool);
+    scratch_dir dir;
+    const uint64_t start = (uint64_t(1) << 32) + 2048;
+    const uint64_t sectors = 131072;
+    const std::string volume = dir.file("ext4.img");
+    test_support::make_sparse_file(volume, sectors * 512);
+    ASSERT_EQ(test_support::run("mkfs.ext4 -q '" + volume + "'"), 0);
+    struct loss {
+        const char* name;
+        bool gpt_left; // the partition's entry made and deleted again, or no table at all
+    };
+    for (const loss& l : {loss{"its entry deleted", true}, loss{"no table", false}}) {
+        const std::string image = dir.file("disk.img");
+        test_support::make_sparse_file(image, uint64_t(3) << 40);
+        if (l.gpt_left)
+            ASSERT_EQ(test_support::run("sgdisk -n 1:" + std::to_string(start) + ":+" + std::to_string(sectors) +
+                                        " -t 1:8300 -d 1 '" + image + "' >/dev/null 2>&1"),
+                      0);
+        ASSERT_EQ(test_support::run("dd if='" + volume + "' of='" + image + "' bs=512 seek=" + std::to_string(start) +
+                                    " conv=sparse,notrunc status=none"),
+                  0);
+
+        const cli_result found = run_cli({"find-partitions", "0", "--json"}, {image});
+        ASSERT_EQ(found.status, 0) << found.err.constData();
+        ASSERT_EQ(found.json().array().size(), 1) << l.name << found.out.constData();
+        const QJsonObject ext4 = found.json().array()[0].toObject();
+        EXPECT_EQ(ext4.value("file_system").toString(), "ext4") << l.name;
+        EXPECT_EQ(ext4.value("start_sector").toInteger(), start) << l.name;
+        EXPECT_EQ(ext4.value("end_sector").toInteger(), start + sectors - 1) << l.name;
+
+        const cli_result r = run_cli({"repair", "0", "--yes", "--json"}, {image}, dir.file("data"));
+        ASSERT_EQ(r.status, 0) << r.err.constData();
+        EXPECT_EQ(r.json().object().value("table").toString(), "gpt") << l.name;
+        const std::string verified = test_support::output_of("sgdisk -v '" + image + "' 2>&1");
+        EXPECT_NE(verified.find("No problems found"), std::string::npos) << l.name << verified;
+        const std::string entry = test_support::output_of("sgdisk -i 1 '" + image + "' 2>&1");
+        EXPECT_NE(entry.find("First sector: " + std::to_string(start) + " "), std::string::npos) << entry;
+        EXPECT_NE(entry.find("Last sector: " + std::to_string(start + sectors - 1) + " "), std::string::npos)
+            << entry;
+    }
+}

@@ -202,9 +202,10 @@ TEST_F(partition_page, finds_the_lost_partitions_and_writes_them_after_yes)
 TEST_F(partition_page, stop_ends_the_search_at_once_and_restart_keeps_its_label)
 {
     // Large and empty: the search is still running whenever it is looked at.
+    // The one part of a split image tells no holes, so the search reads it all.
     test_support::scratch_dir dir;
-    test_support::make_sparse_file(dir.file("big.img"), 64ull << 30);
-    test_support::use_disks({dir.file("big.img")});
+    test_support::make_sparse_file(dir.file("big.001"), 64ull << 30);
+    test_support::use_disks({dir.file("big.001")});
 
     recording_owner owner;
     partition_window_c page(&owner);

@@ -112,3 +112,9 @@ std::optional<partition_item_s> unpack_windows_sample(const std::string& image)
     const uint64_t start = le32(windows_mbr, 446 + 8);
     return partition_item_s{QStringLiteral("NTFS"), 7, start, start + le32(windows_mbr, 446 + 12) - 1};
 }
+
+void put_be(bytes& b, size_t at, uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        b[at + i] = uint8_t(value >> (8 * (width - 1 - i)));
+}

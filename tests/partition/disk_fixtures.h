@@ -44,6 +44,8 @@ void PrintTo(const table_entry& e, std::ostream* out);
 
 // The little-endian 32-bit value at `at`.
 uint32_t le32(const bytes& b, size_t at);
+// Stores `value` big-endian in the `width` bytes at `at`.
+void put_be(bytes& b, size_t at, uint64_t value, int width);
 
 // A FAT32 file system made by mkfs.fat at sector `first` of the image, with
 // the OEM name Windows writes in its boot sector and the backup copy at +6,

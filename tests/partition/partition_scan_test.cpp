@@ -1,5 +1,6 @@
 #include "partition/chunk_reads.h"
 #include "partition/partition_repair.h"
+#include "platform/bytes/big_endian.h"
 
 #include "disk_fixtures.h"
 #include "damaged_image.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <regex>
@@ -199,35 +201,108 @@ TEST(partition_scan, finds_lost_linux_volumes_by_their_superblocks)
     test_support::use_disks({});
 }
 
-// A LUKS container names no size: it reaches to where the next partition
-// begins, or to the disk's end, and what lies after it is still found.
-TEST(partition_scan, a_lost_luks_container_reaches_to_the_next_partition)
+// An XFS partition of a GPT disk, its entry deleted and its first 64 KiB
+// wiped: a copy of its superblock at the start of a later allocation group
+// finds it at its partition's start with the extent mkfs gave it, and the
+// search goes on after it.
+TEST(partition_scan, finds_an_xfs_whose_primary_superblock_is_lost)
+{
+    if (const std::string missing = test_support::missing_program({"mkfs.xfs", "sgdisk"}); !missing.empty())
+        return test_support::skip_missing(missing);
+    scratch_dir dir;
+    const std::string volume = dir.file("xfs.img");
+    const uint64_t volume_sectors = 614400;
+    test_support::make_sparse_file(volume, volume_sectors * sector);
+    ASSERT_EQ(test_support::run("mkfs.xfs -q '" + volume + "' >/dev/null 2>&1"), 0);
+    const bytes sb = test_support::read_bytes(volume, 0, sector);
+    const uint64_t block_bytes = platform::be32(&sb[4]);
+    const uint64_t xfs_sectors = platform::be64(&sb[8]) * block_bytes / sector;
+    const uint64_t group_sectors = platform::be32(&sb[84]) * block_bytes / sector;
+    ASSERT_GE(platform::be32(&sb[88]), 3u) << "the fixture needs three allocation groups";
+
+    const uint64_t start = 2048;
+    const uint64_t ntfs = start + volume_sectors + 2048;
+    const uint64_t disk_sectors = ntfs + 8192 + 2048;
+    const QList<partition_item_s> expected = {{QStringLiteral("XFS"), 0x83, start, start + xfs_sectors - 1},
+                                              record("NTFS", ntfs, ntfs + 8191)};
+    // The GPT's entry made and deleted again, the volume left in place.
+    const std::string made = dir.file("made.img");
+    make_image(made, disk_sectors, ntfs_at(ntfs, 8191));
+    ASSERT_EQ(test_support::run("sgdisk -n 1:" + std::to_string(start) + ":+" + std::to_string(volume_sectors) +
+                                " -t 1:8300 -d 1 '" + made + "' >/dev/null 2>&1 && dd if='" + volume + "' of='" +
+                                made + "' bs=512 seek=" + std::to_string(start) + " conv=sparse,notrunc status=none"),
+              0);
+    struct damage {
+        const char* name;
+        std::vector<uint64_t> wiped; // 64 KiB from each of these sectors
+    };
+    for (const damage& d : {damage{"primary lost", {start}},
+                            damage{"primary and the second group's copy lost", {start, start + group_sectors}}}) {
+        const std::string image = dir.file("disk.img");
+        ASSERT_EQ(test_support::run("cp --sparse=always '" + made + "' '" + image + "'"), 0);
+        for (uint64_t wiped : d.wiped)
+            test_support::write_bytes(image, wiped * sector, bytes(64 << 10, 0));
+        test_support::use_disks({image});
+        partition_repair_c worker;
+        EXPECT_EQ(worker.scan(image_drive(0, disk_sectors * sector)), 0) << d.name;
+        EXPECT_EQ(worker.found(), expected) << d.name;
+    }
+    test_support::use_disks({});
+}
+
+// A LUKS container whose data runs to its device's end names no size: it
+// reaches to where the next partition begins, or to the disk's end, and what
+// lies after it is still found. One whose segments have fixed sizes ends
+// where its furthest segment does, and the search resumes right after it.
+TEST(partition_scan, a_lost_luks_container_reaches_as_far_as_its_segments)
 {
     if (!test_support::can_check_with("cryptsetup"))
         return;
     scratch_dir dir;
-    const std::string luks = dir.file("luks.img");
-    test_support::make_sparse_file(luks, 16 << 20);
-    ASSERT_EQ(test_support::run("printf secret | cryptsetup luksFormat --type luks2 --pbkdf pbkdf2"
-                                " --pbkdf-force-iterations 1000 -q --label vault '" + luks + "' --key-file=-"
-                                " >/dev/null 2>&1"),
-              0);
+    const auto format = [&dir](const std::string& name, uint64_t bytes, const std::string& options) {
+        const std::string luks = dir.file(name);
+        test_support::make_sparse_file(luks, bytes);
+        EXPECT_EQ(test_support::run("printf secret | cryptsetup luksFormat --type luks2 --pbkdf pbkdf2"
+                                    " --pbkdf-force-iterations 1000 -q --label vault " + options + " '" + luks +
+                                    "' --key-file=- >/dev/null 2>&1"),
+                  0);
+        return luks;
+    };
+    const std::string dynamic = format("dynamic.img", 16 << 20, "");
+    // luksFormat makes every segment dynamic: the 8 MiB after the 8 MiB
+    // header are written into both copies of the JSON area by hand.
+    const std::string fixed = format("fixed.img", 20 << 20, "--offset 16384");
+    bytes content = test_support::read_file(fixed);
+    const std::string from = R"("size":"dynamic")", to = R"("size":"8388608")";
+    int copies = 0;
+    for (auto at = content.begin(); (at = std::search(at, content.end(), from.begin(), from.end())) != content.end();
+         ++copies)
+        at = std::copy(to.begin(), to.end(), at);
+    ASSERT_EQ(copies, 2);
+    write_file(fixed, content);
     struct layout {
         const char* name;
-        bool ntfs_after;
+        std::string container;
+        std::optional<uint64_t> ntfs_after;
         QList<partition_item_s> expected;
     } layouts[] = {
-        {"an NTFS after it", true,
+        {"an NTFS after it", dynamic, 65536,
          {record("NTFS", 2048, 10239), {QStringLiteral("LUKS"), 0x83, 12288, 65535}, record("NTFS", 65536, 73727)}},
-        {"the last on the disk", false, {record("NTFS", 2048, 10239), {QStringLiteral("LUKS"), 0x83, 12288, 131071}}},
+        {"the last on the disk", dynamic, std::nullopt,
+         {record("NTFS", 2048, 10239), {QStringLiteral("LUKS"), 0x83, 12288, 131071}}},
+        {"fixed, an NTFS right after its segment", fixed, 12288 + 32768,
+         {record("NTFS", 2048, 10239), {QStringLiteral("LUKS"), 0x83, 12288, 12288 + 32767},
+          record("NTFS", 12288 + 32768, 12288 + 32768 + 8191)}},
+        {"fixed, the last on the disk", fixed, std::nullopt,
+         {record("NTFS", 2048, 10239), {QStringLiteral("LUKS"), 0x83, 12288, 12288 + 32767}}},
     };
     for (const layout& l : layouts) {
         const std::string image = dir.file("disk.img");
         std::vector<placed_sector> placed = ntfs_at(2048, 8191);
         if (l.ntfs_after)
-            placed = placed + ntfs_at(65536, 8191);
+            placed = placed + ntfs_at(*l.ntfs_after, 8191);
         make_image(image, 131072, placed);
-        ASSERT_EQ(test_support::run("dd if='" + luks + "' of='" + image +
+        ASSERT_EQ(test_support::run("dd if='" + l.container + "' of='" + image +
                                     "' bs=512 seek=12288 conv=sparse,notrunc status=none"),
                   0);
         test_support::use_disks({image});
@@ -348,12 +423,14 @@ TEST(partition_scan, fails_without_progress_when_the_disk_cannot_be_opened)
     EXPECT_EQ(worker.progress(), 0.0);
 }
 
-// The drive list's record of a 64 GiB sparse disk: the scan has far to go
-// after its first find, so a stop on that find lands long before the end.
+// The drive list's record of a 64 GiB disk: the scan has far to go after
+// its first find, so a stop on that find lands long before the end. It is
+// the one part of a split image, whose parts do not tell their holes, so
+// the search reads all of it.
 TEST(partition_scan, stop_ends_the_run_and_keeps_what_was_found)
 {
     scratch_dir dir;
-    const std::string big = dir.file("big.img");
+    const std::string big = dir.file("big.001");
     test_support::make_sparse_file(big, uint64_t(64) << 30);
     for (const placed_sector& p : fat32_at(2048, 1000) + fat32_at(100000, 1000))
         test_support::write_bytes(big, p.number * sector, p.content);

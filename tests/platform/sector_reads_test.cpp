@@ -78,6 +78,46 @@ TEST_F(rescued_disk, a_failed_read_names_the_bad_sectors_and_keeps_the_rest)
     }
 }
 
+// A sparse image tells where its data lies, its holes left out: the disk
+// as the file system keeps it, a volume within its own stretch (a hole to
+// its end once its data is passed, though data follows it on the disk).
+TEST(open_bytes, the_holes_of_a_sparse_image_show_through_disk_and_volume)
+{
+    scratch_dir dir;
+    const std::string image = dir.file("disk.img");
+    test_support::make_sparse_file(image, 4 << 20);
+    test_support::write_bytes(image, 0, test_support::mbr_sector({{0x00, 0x0C, 2048, 2048}}));
+    for (uint64_t at : {1 << 20, 3 << 19, 3 << 20})
+        test_support::write_bytes(image, at, std::vector<uint8_t>(4096, 1));
+    test_support::use_disks({image});
+    std::vector<std::string> names;
+    ASSERT_TRUE(volumes::find_volumes(names));
+    ASSERT_EQ(names.size(), 1u);
+    names[0].pop_back();
+    opened_bytes disk = open_bytes("\\\\.\\PhysicalDrive0", device::generic_read, device::no_buffering);
+    opened_bytes volume = open_bytes(names[0], device::generic_read);
+    ASSERT_TRUE(disk.bytes && volume.bytes);
+
+    struct data_case {
+        const char* name;
+        device_bytes& bytes;
+        uint64_t from;
+        byte_run data;
+    };
+    const data_case cases[] = {
+        {"disk, sector 0", *disk.bytes, 0, {0, 4096}},
+        {"disk, past sector 0's block", *disk.bytes, 4096, {1 << 20, 4096}},
+        {"disk, inside a block of data", *disk.bytes, (1 << 20) + 512, {(1 << 20) + 512, 3584}},
+        {"disk, past its last data", *disk.bytes, (3 << 20) + 4096, {4 << 20, 0}},
+        {"volume, its first block", *volume.bytes, 0, {0, 4096}},
+        {"volume, its middle", *volume.bytes, 4096, {1 << 19, 4096}},
+        {"volume, past its data", *volume.bytes, (1 << 19) + 4096, {1 << 20, 0}},
+    };
+    for (const data_case& c : cases)
+        EXPECT_EQ(c.bytes.data_from(c.from), c.data) << c.name;
+    test_support::use_disks({});
+}
+
 // A volume's bytes are its stretch of the disk: reads end at its end, and
 // nothing is written past it.
 TEST(open_bytes, a_volume_is_its_window_of_the_disk)

@@ -34,8 +34,9 @@ using page = main_window_c::page_index;
 namespace {
 
 // Disk 0: an MBR disk with one FAT32 volume. Disk 1: a large empty disk whose
-// partition search runs long enough to be left while it runs; without a
-// table, it is one volume too, listed after the FAT32 one.
+// partition search runs long enough to be left while it runs (the one part
+// of a split image, which tells no holes: the search reads all of it);
+// without a table, it is one volume too, listed after the FAT32 one.
 class main_window_pages : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -47,7 +48,7 @@ protected:
         std::filesystem::current_path(folder->path());
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder->path().string()));
         const std::string fat_disk = folder->file("fat.img");
-        const std::string empty_disk = folder->file("large.img");
+        const std::string empty_disk = folder->file("large.001");
         test_support::make_sparse_file(fat_disk, 64ull << 20);
         test_support::make_sparse_file(empty_disk, 1ull << 40);
         const bool made = test_support::run("printf 'label: dos\\n2048,,c\\n' | sfdisk -q " + fat_disk) == 0
@@ -75,7 +76,7 @@ protected:
         set_file_dialog_answerer({});
         window.reset();
         if (folder)
-            test_support::use_disks({folder->file("fat.img"), folder->file("large.img")});
+            test_support::use_disks({folder->file("fat.img"), folder->file("large.001")});
     }
 
     void start_up()

@@ -39,6 +39,14 @@ public:
         length = 0;
         return nullptr;
     }
+    // The first stretch at or after `offset` that may hold data: it begins
+    // at `offset` or where a hole ends (bytes never written, that read as
+    // zeros) and runs to the next hole or the end; empty at the end when none
+    // follows. A source that cannot tell holds data all through.
+    virtual byte_run data_from(uint64_t offset)
+    {
+        return {offset, offset < size() ? size() - offset : 0};
+    }
     // Another reader of the same bytes, for a second thread to read beside
     // this one; null where the source offers none.
     virtual std::unique_ptr<byte_source> another_reader() { return nullptr; }
