@@ -634,10 +634,11 @@ TEST(cli_repair, finds_and_repairs_a_volume_past_2_tib_of_a_sparse_disk)
     for (const loss& l : {loss{"its entry deleted", true}, loss{"no table", false}}) {
         const std::string image = dir.file("disk.img");
         test_support::make_sparse_file(image, uint64_t(3) << 40);
-        if (l.gpt_left)
+        if (l.gpt_left) {
             ASSERT_EQ(test_support::run("sgdisk -n 1:" + std::to_string(start) + ":+" + std::to_string(sectors) +
                                         " -t 1:8300 -d 1 '" + image + "' >/dev/null 2>&1"),
                       0);
+        }
         ASSERT_EQ(test_support::run("dd if='" + volume + "' of='" + image + "' bs=512 seek=" + std::to_string(start) +
                                     " conv=sparse,notrunc status=none"),
                   0);
