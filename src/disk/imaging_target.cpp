@@ -30,22 +30,6 @@ std::filesystem::path sysfs_node(dev_t device)
         "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)), ec);
 }
 
-// The block device at sysfs `node` is `disk`, one of its partitions, or
-// made of them (device mapper, RAID: its slaves).
-bool built_on(const std::filesystem::path& node, const std::filesystem::path& disk)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (node.empty())
-        return false;
-    if (node == disk || (fs::exists(node / "partition", ec) && node.parent_path() == disk))
-        return true;
-    for (const fs::directory_entry& slave : fs::directory_iterator(node / "slaves", ec))
-        if (built_on(fs::canonical(slave.path(), ec), disk))
-            return true;
-    return false;
-}
-
 // Bytes already in the image file, which a copy going on needs no room for.
 uint64_t bytes_held(const QString& file)
 {
@@ -55,13 +39,27 @@ uint64_t bytes_held(const QString& file)
 
 } // namespace
 
+bool block_device_on(const std::filesystem::path& node, const std::filesystem::path& disk)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (node.empty())
+        return false;
+    if (node == disk || (fs::exists(node / "partition", ec) && node.parent_path() == disk))
+        return true;
+    for (const fs::directory_entry& slave : fs::directory_iterator(node / "slaves", ec))
+        if (block_device_on(fs::canonical(slave.path(), ec), disk))
+            return true;
+    return false;
+}
+
 std::optional<imaging_refusal> on_imaged_disk(const QString& file, const std::string& backing)
 {
     struct stat disk {}, place {};
     if (backing.empty() || stat(backing.c_str(), &disk) != 0 || stat(existing_place(file).constData(), &place) != 0)
         return std::nullopt;
     if (S_ISBLK(disk.st_mode) &&
-        (place.st_dev == disk.st_rdev || built_on(sysfs_node(place.st_dev), sysfs_node(disk.st_rdev))))
+        (place.st_dev == disk.st_rdev || block_device_on(sysfs_node(place.st_dev), sysfs_node(disk.st_rdev))))
         return imaging_refusal{imaging_refusal::lies_on_the_disk, file, QString::fromStdString(backing)};
     if (S_ISREG(disk.st_mode) && place.st_dev == disk.st_dev && place.st_ino == disk.st_ino)
         return imaging_refusal{imaging_refusal::is_the_disk, file, QString::fromStdString(backing)};

@@ -6,8 +6,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+
+// Whether the block device whose sysfs folder is `node` is the disk whose
+// sysfs folder is `disk`, one of its partitions, or built on them (device
+// mapper, RAID: its slaves, followed down).
+bool block_device_on(const std::filesystem::path& node, const std::filesystem::path& disk);
 
 // Why `file` must not be written while imaging the disk whose image file or
 // block device is `backing`: it is that image, or lies on that device or

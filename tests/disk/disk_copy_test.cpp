@@ -1,6 +1,7 @@
 // A copy of a disk is refused, as a kind both programs word, wherever it
 // would write over the disk or could not go on from the map it finds.
 #include "disk/disk_copy.h"
+#include "disk/imaging_target.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -68,4 +69,35 @@ TEST(disk_copy, is_refused_where_it_would_write_over_the_disk_or_cannot_go_on)
     EXPECT_EQ(copy->imaging().figures().rescued, uint64_t(1 << 20));
     EXPECT_EQ(std::filesystem::file_size(out.toStdString()), uint64_t(1 << 20));
     test_support::use_disks({});
+}
+
+// An output on a partition of the disk being imaged, or on a device built
+// on one (an LVM volume, an array), lies on that disk; one on another disk,
+// or on a partition of it, does not. Told from the block devices' folders
+// in sysfs, here a tree of their shape.
+TEST(disk_copy, an_output_on_a_partition_or_a_device_built_on_the_disk_lies_on_it)
+{
+    namespace fs = std::filesystem;
+    scratch_dir dir;
+    const fs::path block = dir.file("devices/pci/block");
+    for (const char* partition : {"sda/sda1", "sda/sda2", "sdb/sdb1"})
+        test_support::write_line(block / partition / "partition", "1");
+    fs::create_directories(block / "dm-0/slaves");
+    fs::create_directories(block / "dm-1/slaves");
+    fs::create_symlink(block / "sda/sda2", block / "dm-0/slaves/sda2");
+    fs::create_symlink(block / "sdb/sdb1", block / "dm-1/slaves/sdb1");
+    fs::create_directories(block / "md0/slaves");
+    fs::create_symlink(block / "dm-0", block / "md0/slaves/dm-0");
+
+    const fs::path sda = block / "sda";
+    struct case_t {
+        const char* where;
+        bool on_sda;
+    } cases[] = {
+        {"sda", true}, {"sda/sda1", true}, {"dm-0", true}, {"md0", true},
+        {"sdb", false}, {"sdb/sdb1", false}, {"dm-1", false},
+    };
+    for (const case_t& c : cases)
+        EXPECT_EQ(block_device_on(fs::canonical(block / c.where), sda), c.on_sda) << c.where;
+    EXPECT_FALSE(block_device_on({}, sda)) << "a file system on no block device";
 }
