@@ -12,6 +12,7 @@
 #include "platform/open_bytes.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -222,6 +223,76 @@ private:
     uint64_t data_end_ = 0;
 };
 
+// What the search lists, kept in its state: partitions in the disk's own
+// sectors, told to `announce` as they are listed; one without an end of its
+// own waiting for the next one to begin; the surviving GPT's partitions laid
+// among them.
+class found_list {
+public:
+    found_list(search_state& state, std::vector<partition_item_s> gpt, uint32_t per_logical,
+               std::function<void(const partition_item_s&)> announce)
+        : state_(state), gpt_(std::move(gpt), state.gpt_listed), per_logical_(per_logical),
+          announce_(std::move(announce))
+    {
+    }
+
+    // A volume the walk found.
+    void add(const partition_item_s& found)
+    {
+        list(gpt_.with(found));
+        state_.gpt_listed = gpt_.listed();
+    }
+    // The walk reached the disk's end: the GPT's partitions after the last
+    // volume, and the one waiting, are listed.
+    void finish(uint64_t drive_sectors)
+    {
+        list(gpt_.before(UINT64_MAX));
+        state_.gpt_listed = gpt_.listed();
+        close_open_ended(drive_sectors);
+    }
+    // The one waiting ends before `next_start`, and is listed.
+    void close_open_ended(uint64_t next_start)
+    {
+        if (!state_.open_ended)
+            return;
+        state_.open_ended->end_sector = std::max(next_start, state_.open_ended->start_sector + 1) - 1;
+        append(*state_.open_ended);
+        state_.open_ended.reset();
+    }
+    // Past the partitions listed so far: where a volume found by a copy of
+    // its superblock may start.
+    uint64_t not_before() const
+    {
+        if (state_.open_ended)
+            return state_.open_ended->start_sector + 1;
+        return state_.found.isEmpty() ? 0 : (state_.found.back().end_sector + 1) * per_logical_;
+    }
+
+private:
+    void list(const QList<partition_item_s>& partitions)
+    {
+        for (const partition_item_s& p : partitions) {
+            close_open_ended(p.start_sector);
+            if (p.end_sector == open_end)
+                state_.open_ended = p;
+            else
+                append(p);
+        }
+    }
+    void append(const partition_item_s& p)
+    {
+        if (const std::optional<partition_item_s> listed = in_disk_sectors(p, per_logical_)) {
+            state_.found.append(*listed);
+            announce_(*listed);
+        }
+    }
+
+    search_state& state_;
+    gpt_partitions gpt_;
+    uint32_t per_logical_;
+    std::function<void(const partition_item_s&)> announce_;
+};
+
 // The search ends at the drive's size.
 bool inside_drive(uint64_t sector, uint64_t size)
 {
@@ -293,37 +364,8 @@ int partition_repair_c::scan(const drive_item_s& drive)
     for (const partition_item_s& p : state.found)
         append_found(p);
     unread_.store(state.unread);
-    gpt_partitions gpt(surviving_gpt(reads, per_logical), state.gpt_listed);
-    const auto append = [&](const partition_item_s& p) {
-        if (const std::optional<partition_item_s> listed = in_disk_sectors(p, per_logical)) {
-            state.found.append(*listed);
-            append_found(*listed);
-        }
-    };
-    // A partition without an end of its own waits for the next one.
-    const auto close_open_ended = [&](uint64_t next_start) {
-        if (!state.open_ended)
-            return;
-        state.open_ended->end_sector = std::max(next_start, state.open_ended->start_sector + 1) - 1;
-        append(*state.open_ended);
-        state.open_ended.reset();
-    };
-    const auto list = [&](const QList<partition_item_s>& partitions) {
-        for (const partition_item_s& p : partitions) {
-            close_open_ended(p.start_sector);
-            if (p.end_sector == open_end)
-                state.open_ended = p;
-            else
-                append(p);
-        }
-    };
-    // Past the partitions listed so far: where a volume found by a copy of
-    // its superblock may start.
-    const auto not_before = [&] {
-        if (state.open_ended)
-            return state.open_ended->start_sector + 1;
-        return state.found.isEmpty() ? 0 : (state.found.back().end_sector + 1) * per_logical;
-    };
+    found_list listed(state, surviving_gpt(reads, per_logical), per_logical,
+                      [this](const partition_item_s& p) { append_found(p); });
     // Chunks overlap, and a find may send the search back into one: a bad
     // sector is counted once, on the first read that passes it.
     hole_steps holes(reads);
@@ -347,16 +389,15 @@ int partition_repair_c::scan(const drive_item_s& drive)
         if (const std::optional<boot_sector_hit> hit = find_boot_sector(chunk, chunk_advance)) {
             if (state.next * sector_bytes >= size)
                 break;
-            const followed_hit followed = follow(*hit, state.next, drive_sectors, not_before(), reads);
+            const followed_hit followed = follow(*hit, state.next, drive_sectors, listed.not_before(), reads);
             if (followed.partition)
-                list(gpt.with(*followed.partition));
+                listed.add(*followed.partition);
             next = followed.next;
         }
         next = holes.past(next);
         if (!inside_drive(next, size))
             break;
         state.next = next;
-        state.gpt_listed = gpt.listed();
         job_.set_progress(double(next * sector_bytes) / double(size));
         if (checkpoint_ && checkpoint_->due() && !keep_state(state))
             return -1;
@@ -365,10 +406,8 @@ int partition_repair_c::scan(const drive_item_s& drive)
 
     unread_.store(state.unread);
     if (!stopped && !state.finished) {
-        list(gpt.before(UINT64_MAX));
-        close_open_ended(drive_sectors);
+        listed.finish(drive_sectors);
         state.finished = true;
-        state.gpt_listed = gpt.listed();
     }
     if (!keep_state(state))
         return -1;
@@ -376,6 +415,7 @@ int partition_repair_c::scan(const drive_item_s& drive)
         job_.set_progress(1.0);
         finished_.store(true);
     }
-    close_open_ended(drive_sectors);
+    // Shown as reaching the disk's end, kept as waiting in the state.
+    listed.close_open_ended(drive_sectors);
     return 0;
 }
