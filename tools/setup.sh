@@ -16,7 +16,7 @@ packages=(
   nasm qemu-system-x86 dosfstools mtools exfatprogs fdisk gdisk sleuthkit testdisk gddrescue
   # failing disks for the imaging tests
   libfuse3-dev fuse3
-  e2fsprogs btrfs-progs xfsprogs cryptsetup-bin
+  e2fsprogs btrfs-progs xfsprogs cryptsetup-bin ntfs-3g
   xvfb xauth imagemagick python3
   # Arial and Verdana fall back on Noto Sans; Arabic and CJK texts need their own
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -316,6 +317,53 @@ struct exfat_fill {
 };
 
 } // namespace
+
+// A big NTFS folder keeps its entries in index blocks outside the MFT: a
+// folder whose own record is gone is still named by the entry its folder's
+// index holds for it. Made by ntfs-3g; the folder's record then wiped.
+TEST(carved_names, a_folder_whose_ntfs_record_is_gone_is_named_by_its_folders_index)
+{
+    if (const std::string tool = test_support::missing_program({"mkntfs", "ntfs-3g"}); !tool.empty())
+        return test_support::skip_missing(tool);
+    test_support::scratch_dir dir;
+    const std::string image = dir.file("ntfs.img"), mount = dir.file("mnt");
+    test_support::make_sparse_file(image, 64 << 20);
+    std::filesystem::create_directory(mount);
+    ASSERT_EQ(test_support::run("mkntfs -Q -F -q -c 4096 '" + image + "' >/dev/null 2>&1"), 0);
+    if (test_support::run("ntfs-3g '" + image + "' '" + mount + "' 2>/dev/null") != 0)
+        GTEST_SKIP() << "ntfs-3g cannot mount here (no FUSE, or not allowed to)";
+    const std::string picture = installed("*.png", 1).at(0);
+    std::string fill = "mkdir -p '" + mount + "/Photos/Trip' && cp '" + picture + "' '" + mount +
+                       "/Photos/Trip/Beach.png'";
+    for (int i = 1; i <= 60; ++i)
+        fill += " && mkdir '" + mount + "/Photos/Album number " + std::to_string(i) + " of the summer'";
+    const int filled = test_support::run(fill);
+    ASSERT_EQ(test_support::run("umount '" + mount + "'"), 0);
+    ASSERT_EQ(filled, 0);
+
+    std::vector<uint8_t> bytes = test_support::read_file(image);
+    const std::u16string trip = u"Trip";
+    const auto* name = reinterpret_cast<const uint8_t*>(trip.data());
+    size_t wiped = 0;
+    for (size_t at = 0; at + 1024 <= bytes.size(); at += 1024)
+        if (std::equal(bytes.begin() + long(at), bytes.begin() + long(at) + 4, "FILE") &&
+            std::search(bytes.begin() + long(at), bytes.begin() + long(at) + 1024, name, name + 8) !=
+                bytes.begin() + long(at) + 1024) {
+            std::fill_n(bytes.begin() + long(at), 1024, 0);
+            ++wiped;
+        }
+    ASSERT_EQ(wiped, 1u) << "the folder's record";
+    test_support::write_bytes(image, 0, bytes);
+
+    const cli_result r = run_cli({"scan", "1", "--deep", "--json"}, {image});
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    QStringList named;
+    for (const QJsonValue& folder : r.json()["folders"].toArray())
+        for (const QJsonValue& row : folder["files"].toArray())
+            if (row["name_source"].toString() == "ntfs")
+                named.append(row["original_path"].toString());
+    EXPECT_EQ(named, QStringList{"/Photos/Trip/Beach.png"});
+}
 
 TEST(carved_names, files_of_a_lost_exfat_come_back_under_their_names_and_folders)
 {

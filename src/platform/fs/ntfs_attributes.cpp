@@ -112,12 +112,21 @@ std::optional<ntfs_file_name> parse_ntfs_file_name(std::span<const uint8_t> valu
     ntfs_file_name n;
     n.parent = le64(value.data());
     n.times = read_times(value.data() + 0x08);
+    n.flags = le32(value.data() + 0x38);
     const size_t units = value[0x40];
     n.space = value[0x41];
     if (units == 0 || n.space > ntfs_names_win32_and_dos || 0x42 + 2 * units > value.size())
         return std::nullopt;
     n.name = value.subspan(0x42, 2 * units);
     return n;
+}
+
+std::u16string ntfs_name_units(std::span<const uint8_t> name)
+{
+    std::u16string units(name.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = char16_t(le16(&name[2 * i]));
+    return units;
 }
 
 bool better_ntfs_name(const ntfs_file_name& candidate, const ntfs_file_name& current)

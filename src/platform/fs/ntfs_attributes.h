@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -63,13 +64,19 @@ enum ntfs_name_space : uint8_t {
     ntfs_names_win32_and_dos = 3,
 };
 
+enum : uint32_t { ntfs_name_of_directory = 0x10000000 }; // in ntfs_file_name::flags
+
 struct ntfs_file_name {
     uint64_t parent = 0; // file reference
     ntfs_times times;
+    uint32_t flags = 0;  // the file's attributes as the name last saw them
     uint8_t space = ntfs_names_posix;
     std::span<const uint8_t> name; // UTF-16LE, name_length units
 };
 std::optional<ntfs_file_name> parse_ntfs_file_name(std::span<const uint8_t> value);
+
+// The UTF-16 units of a name's bytes.
+std::u16string ntfs_name_units(std::span<const uint8_t> name);
 
 // Which of two names to show: Win32 names over POSIX ones over DOS-only ones.
 bool better_ntfs_name(const ntfs_file_name& candidate, const ntfs_file_name& current);

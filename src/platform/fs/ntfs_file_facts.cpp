@@ -16,14 +16,6 @@ std::optional<uint32_t> record_number(std::span<const uint8_t> record)
     return le32(record.data() + 0x2C);
 }
 
-std::u16string utf16_units(std::span<const uint8_t> name)
-{
-    std::u16string units(name.size() / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i] = char16_t(le16(&name[2 * i]));
-    return units;
-}
-
 } // namespace
 
 std::optional<ntfs_file_facts> read_ntfs_file_facts(std::span<const uint8_t> record)
@@ -40,7 +32,7 @@ std::optional<ntfs_file_facts> read_ntfs_file_facts(std::span<const uint8_t> rec
     f.in_use = header->flags & ntfs_record_in_use;
     f.directory = header->flags & ntfs_record_directory;
     if (summary.name)
-        f.name = ntfs_file_facts::name_facts{utf16_units(summary.name->name), summary.name->space,
+        f.name = ntfs_file_facts::name_facts{ntfs_name_units(summary.name->name), summary.name->space,
                                              ntfs_reference_record(summary.name->parent)};
     if (summary.standard_times)
         f.times = *summary.standard_times;

@@ -12,10 +12,14 @@ namespace {
 constexpr size_t stride = 512;
 constexpr size_t header_bytes = 0x28;
 
+} // namespace
+
 // The array lies after the header and before the first stride's end, one
 // entry per stride after the sequence number itself.
-bool undo_fixups(std::span<uint8_t> record)
+bool undo_ntfs_fixups(std::span<uint8_t> record)
 {
+    if (record.size() < stride || record.size() % stride != 0)
+        return false;
     uint8_t* r = record.data();
     const size_t array_offset = le16(r + 0x04);
     const size_t count = le16(r + 0x06);
@@ -30,8 +34,6 @@ bool undo_fixups(std::span<uint8_t> record)
         std::memcpy(r + i * stride - 2, usn + 2 * i, 2);
     return true;
 }
-
-} // namespace
 
 std::optional<ntfs_record_header> read_ntfs_record_header(std::span<const uint8_t> record)
 {
@@ -52,7 +54,7 @@ std::optional<ntfs_record_header> read_ntfs_record_header(std::span<const uint8_
 std::optional<ntfs_record_header> open_ntfs_record(std::span<uint8_t> record)
 {
     if (record.size() < stride || record.size() % stride != 0 || std::memcmp(record.data(), "FILE", 4) != 0 ||
-        !undo_fixups(record))
+        !undo_ntfs_fixups(record))
         return std::nullopt;
     return read_ntfs_record_header(record);
 }

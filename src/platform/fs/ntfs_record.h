@@ -33,6 +33,11 @@ inline uint16_t ntfs_reference_sequence(uint64_t ref)
 // "FILE" record or its attributes would start outside the bytes in use.
 std::optional<ntfs_record_header> read_ntfs_record_header(std::span<const uint8_t> record);
 
+// Undoes the update-sequence fixups of a record or index block as stored,
+// in place; false when it is not a whole number of strides or is torn (a
+// stride's last two bytes differ from the update sequence number).
+bool undo_ntfs_fixups(std::span<uint8_t> record);
+
 // Applies the fixups of a record as stored, in place, and reads its header.
 // Nothing when read_ntfs_record_header refuses it, when it is not a whole
 // number of strides, or when it is torn (a stride's last two bytes differ

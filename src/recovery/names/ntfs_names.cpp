@@ -67,10 +67,15 @@ ntfs_names::ntfs_names(const remnant_index& found, uint64_t cluster_size, const 
 
 const remnant* ntfs_names::directory(uint64_t record) const
 {
+    // The folder's own record over an index entry naming it, a live one
+    // over a deleted one.
+    const auto rank = [](const remnant* r) {
+        return (r->is(remnant_listed) ? 0 : 2) + (r->is(remnant_deleted) ? 0 : 1);
+    };
     const remnant* chosen = nullptr;
     const auto [from, to] = directories_.equal_range(record);
     for (auto it = from; it != to; ++it)
-        if (!chosen || (chosen->is(remnant_deleted) && !it->second->is(remnant_deleted)))
+        if (!chosen || rank(it->second) > rank(chosen))
             chosen = it->second;
     return chosen;
 }

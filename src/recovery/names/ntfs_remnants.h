@@ -1,7 +1,8 @@
 // NTFS file records wherever they lie on a volume: in an MFT a quick
 // reformat left behind past its first records, or one whose boot sector is
 // gone. Each gives its file's name, its folder's record number, its times,
-// and where its data starts.
+// and where its data starts. Folders' index blocks too: each entry names a
+// record and its folder, which names folders whose own records are gone.
 #pragma once
 
 #include "recovery/names/remnant_index.h"
@@ -22,8 +23,9 @@ public:
     void look(uint64_t offset, const uint8_t* data, size_t length);
 
 private:
-    // Takes the record whose bytes are all in `record_`.
+    // Takes the record or index block whose bytes are all in `record_`.
     void take_record();
+    void take_index_block();
 
     remnant_index& index_;
     std::vector<uint8_t> record_; // a record begun, or whole

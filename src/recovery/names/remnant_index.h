@@ -24,6 +24,7 @@ enum remnant_flag : uint8_t {
     remnant_leading = 0x20,    // exFAT: a set at a sector's start that no set ends right before,
                                // as one opening a directory's cluster is
     remnant_root = 0x40,       // exFAT: the root directory's bitmap entry; it names nothing
+    remnant_listed = 0x80,     // NTFS: an entry of a folder's index: it names a record, not its data
 };
 
 struct remnant {
