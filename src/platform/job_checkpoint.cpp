@@ -3,8 +3,7 @@
 #include "platform/bytes/little_endian.h"
 #include "platform/replace_file.h"
 
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -34,10 +33,12 @@ job_checkpoint::job_checkpoint(std::string path, std::string kind, uint32_t vers
 std::optional<job_state> job_checkpoint::load(std::string& error) const
 {
     error.clear();
+    std::error_code absent;
+    if (!std::filesystem::exists(path_, absent) && !absent)
+        return std::nullopt;
     std::ifstream file(path_, std::ios::binary);
     if (!file) {
-        if (errno != ENOENT)
-            error = "cannot read the state file " + path_ + ": " + std::strerror(errno);
+        error = "cannot read the state file " + path_;
         return std::nullopt;
     }
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
